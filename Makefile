@@ -1,0 +1,32 @@
+# The two everyday commands: `make run` and `make test`. Both install what is missing first.
+JOBS ?= 2
+RUN_DIR  := build/release
+TEST_DIR := build/test
+BENCH_DIR := build/bench
+
+.PHONY: run test bench deps build-run build-test clean
+
+deps:
+	@bash scripts/install-deps
+
+build-run: deps
+	cmake -S . -B $(RUN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIA_TESTS=OFF
+	cmake --build $(RUN_DIR) -j $(JOBS)
+
+run: build-run
+	./$(RUN_DIR)/bin/tessaria
+
+build-test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARIA_SANITIZE=ON -DTESSARIA_TESTS=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(TEST_DIR) && XDG_RUNTIME_DIR=$$(mktemp -d) ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIA_TESTS=OFF -DTESSARIA_APP=OFF -DTESSARIA_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	for b in $(BENCH_DIR)/bin/bench_*; do $$b; done
+
+clean:
+	rm -rf build

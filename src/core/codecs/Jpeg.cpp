@@ -1,0 +1,270 @@
+// JPEG reading (EXIF orientation applied, optional DCT down-scaling) and writing at a
+// quality of 1 to 100, through libjpeg-turbo; EXIF is read with libexif.
+#include "codecs/CodecUtil.h"
+#include "common/AtomicFile.h"
+#include "raster/Orient.h"
+#include "raster/Rounding.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+#include <libexif/exif-data.h>
+
+namespace tessaria {
+
+using namespace codec;
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool truncated;
+};
+
+void OnError(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+// Warnings are not fatal, except running out of data: a truncated file is refused.
+void OnMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+}
+
+struct Decoded {
+    int width = 0, height = 0;
+    int orientation = 1;
+};
+
+// All libjpeg work in one frame without destructible objects after setjmp. Fills `out`
+// (sized by the callback `size`) and returns an empty string, or the error text.
+template <typename SizeFn>
+std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn size, TBitmap32& out,
+                       std::vector<uint8_t>& exif, std::vector<uint8_t>& cmykRow)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    err.truncated = false;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return err.message;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo, TRUE);
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            exif.assign(m->data, m->data + m->data_length);
+            break;
+        }
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
+    cinfo.dct_method = JDCT_ISLOW;
+    if (!size(static_cast<int64_t>(cinfo.image_width), static_cast<int64_t>(cinfo.image_height))) {
+        jpeg_destroy_decompress(&cinfo);
+        return {};
+    }
+    jpeg_start_decompress(&cinfo);
+    out.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    if (cmyk)
+        cmykRow.resize(static_cast<size_t>(cinfo.output_width) * 4);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = static_cast<int>(cinfo.output_scanline);
+        if (cmyk) {
+            JSAMPROW row = cmykRow.data();
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            // Adobe writes CMYK inverted: each byte is 255 - ink.
+            TColor32* d = out.Row(y);
+            for (unsigned x = 0; x < cinfo.output_width; ++x) {
+                const uint32_t c = row[4 * x], m = row[4 * x + 1], ye = row[4 * x + 2], k = row[4 * x + 3];
+                d[x] = Color32(MulDiv255(c, k), MulDiv255(m, k), MulDiv255(ye, k), 255);
+            }
+        } else {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(out.Row(y));
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    if (err.truncated)
+        return "the file is truncated";
+    return {};
+}
+
+int OrientationFromExif(const std::vector<uint8_t>& exif)
+{
+    if (exif.empty())
+        return 1;
+    ExifData* ed = exif_data_new_from_data(exif.data(), static_cast<unsigned>(exif.size()));
+    if (!ed)
+        return 1;
+    int orientation = 1;
+    if (ExifEntry* e = exif_data_get_entry(ed, EXIF_TAG_ORIENTATION)) {
+        if (e->format == EXIF_FORMAT_SHORT && e->components >= 1 && e->data && e->size >= 2) {
+            const int v = exif_get_short(e->data, exif_data_get_byte_order(ed));
+            if (v >= 1 && v <= 8)
+                orientation = v;
+        }
+    }
+    exif_data_unref(ed);
+    return orientation;
+}
+
+} // namespace
+
+void ApplyExifOrientation(TBitmap32& bmp, int orientation)
+{
+    switch (orientation) {
+    case 2: FlipHorizontal(bmp); break;
+    case 3: Rotate180(bmp); break;
+    case 4: FlipVertical(bmp); break;
+    case 5: RotateClockwise90(bmp); FlipHorizontal(bmp); break; // transpose
+    case 6: RotateClockwise90(bmp); break;
+    case 7: RotateClockwise90(bmp); FlipVertical(bmp); break; // transverse
+    case 8: RotateCounterclockwise90(bmp); break;
+    default: break;
+    }
+}
+
+int JpegExifOrientation(std::span<const uint8_t> data)
+{
+    // Walk the markers up to the first scan looking for the EXIF APP1 segment.
+    size_t i = 2;
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return 1;
+    while (i + 4 <= data.size()) {
+        if (data[i] != 0xFF)
+            return 1;
+        const uint8_t marker = data[i + 1];
+        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0xFF) {
+            i += marker == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return 1;
+        const size_t len = (size_t(data[i + 2]) << 8) | data[i + 3];
+        if (len < 2 || i + 2 + len > data.size())
+            return 1;
+        if (marker == 0xE1 && len > 8 && std::memcmp(&data[i + 4], "Exif\0\0", 6) == 0)
+            return OrientationFromExif(std::vector<uint8_t>(data.begin() + i + 4, data.begin() + i + 2 + len));
+        i += 2 + len;
+    }
+    return 1;
+}
+
+TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int scaleDenom)
+{
+    if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
+        scaleDenom = 1;
+    TBitmap32 out;
+    std::vector<uint8_t> exif, cmykRow;
+    std::string sizeProblem;
+    int64_t badW = 0, badH = 0;
+    auto sizeOk = [&](int64_t w, int64_t h) {
+        if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) {
+            badW = w;
+            badH = h;
+            sizeProblem = "size";
+            return false;
+        }
+        return true;
+    };
+    const std::string error = DecodeInto(data, scaleDenom, sizeOk, out, exif, cmykRow);
+    if (!sizeProblem.empty())
+        CheckSize(name, badW, badH);
+    if (!error.empty())
+        Fail(name, "the JPEG data is damaged (" + error + ")");
+    ApplyExifOrientation(out, OrientationFromExif(exif));
+    return out;
+}
+
+namespace {
+
+std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer, unsigned long* size,
+                       std::vector<uint8_t>& row)
+{
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnError;
+    err.pub.emit_message = OnMessage;
+    err.truncated = false;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return err.message;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, buffer, size);
+    cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
+    cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.dct_method = JDCT_ISLOW;
+    if (quality >= 90) { // keep full colour resolution where the user asked for quality
+        cinfo.comp_info[0].h_samp_factor = 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    // Rows are converted as they are encoded (alpha dropped), never as a whole copy.
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const TColor32* s = bmp.Row(static_cast<int>(cinfo.next_scanline));
+        for (int x = 0; x < bmp.Width(); ++x) {
+            row[3 * x] = static_cast<uint8_t>(s[x]);
+            row[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(s[x] >> 16);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return {};
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
+{
+    if (bmp.Empty())
+        FailWrite("JPEG", "the picture is empty");
+    if (bmp.Width() > 65500 || bmp.Height() > 65500)
+        FailWrite("JPEG", "JPEG pictures are limited to 65500 pixels a side");
+    quality = std::clamp(quality, 1, 100);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> row(static_cast<size_t>(bmp.Width()) * 3);
+    const std::string error = EncodeInto(bmp, quality, &buffer, &size, row);
+    std::vector<uint8_t> out;
+    if (error.empty() && buffer)
+        out.assign(buffer, buffer + size);
+    std::free(buffer);
+    if (!error.empty())
+        FailWrite("JPEG", error);
+    return out;
+}
+
+void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality)
+{
+    const auto bytes = EncodeJpeg(bmp, quality);
+    WriteFileAtomically(path, bytes);
+}
+
+} // namespace tessaria

@@ -1,0 +1,76 @@
+// Reading and writing pictures: the general loader that picks a decoder by the file's
+// content, one decoder per format, the writers of the export formats, and thumbnails.
+#pragma once
+#include "raster/Bitmap32.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tessaria {
+
+enum class TPictureFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, Ico, Wmf, Emf };
+
+// Largest width or height any decoder accepts, and the largest pixel count.
+inline constexpr int kMaxPictureSide = 32000;
+inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 28;
+
+// Tells the format from the first bytes of a file.
+TPictureFormat DetectPictureFormat(std::span<const uint8_t> data);
+
+// The general loader: reads the file and decodes it by its content. Pictures without alpha
+// come back with alpha 255; 32-bit BMPs, PNGs and icons keep theirs. Errors name the file.
+TBitmap32 LoadPicture(const std::string& path);
+// The same on bytes already in memory; `name` is used in error messages.
+TBitmap32 DecodePicture(std::span<const uint8_t> data, const std::string& name);
+
+TBitmap32 DecodeBmp(std::span<const uint8_t> data, const std::string& name);
+TBitmap32 DecodePng(std::span<const uint8_t> data, const std::string& name);
+// scaleDenom 1, 2, 4 or 8 decodes at that fraction of the size (DCT scaling). EXIF
+// orientation is applied, so the picture stands upright.
+TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int scaleDenom = 1);
+// The first frame, on the logical screen; transparent pixels get alpha 0.
+TBitmap32 DecodeGif(std::span<const uint8_t> data, const std::string& name);
+TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name);
+// The largest image of the icon file.
+TBitmap32 DecodeIco(std::span<const uint8_t> data, const std::string& name);
+
+// Metafiles (WMF, EMF) are rendered by a decoder that the application registers; without one
+// they are refused with a clear message.
+using TMetafileDecoder = std::function<TBitmap32(std::span<const uint8_t> data, TPictureFormat format)>;
+void SetMetafileDecoder(TMetafileDecoder decoder);
+
+// Width and height from a JPEG's frame header, without decoding; false when there is none.
+bool JpegDimensions(std::span<const uint8_t> data, int& width, int& height);
+// The EXIF orientation (1..8) of a JPEG file's bytes; 1 when there is none.
+int JpegExifOrientation(std::span<const uint8_t> data);
+// Turns and mirrors a decoded picture so that a picture with EXIF orientation `orientation`
+// stands upright.
+void ApplyExifOrientation(TBitmap32& bmp, int orientation);
+
+// Writers. Each writes to a temporary file and renames it over `path`, so a failure leaves
+// an earlier file of that name intact.
+std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp);   // bottom-up, B G R A
+void SaveBmp32(const std::string& path, const TBitmap32& bmp);
+std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality); // alpha dropped
+void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality);
+std::vector<uint8_t> EncodePng24(const TBitmap32& bmp);  // alpha dropped
+void SavePng24(const std::string& path, const TBitmap32& bmp);
+std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp); // alpha dropped
+void SaveTiff24(const std::string& path, const TBitmap32& bmp);
+
+// GIF colour depth: 1, 4 and 8 bits give at most 2, 16 and 256 colours; 24 leaves the
+// reduction to at most 256 colours to the writer.
+enum class TGifDepth { Bits1 = 1, Bits4 = 4, Bits8 = 8, Bits24 = 24 };
+std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth);
+void SaveGif(const std::string& path, const TBitmap32& bmp, TGifDepth depth);
+
+// A picture scaled to fit within maxWidth x maxHeight (never enlarged), proportions kept.
+// JPEGs are decoded at a reduced DCT scale, which makes galleries of photos fast.
+TBitmap32 LoadThumbnail(const std::string& path, int maxWidth, int maxHeight);
+// Scales a picture to fit the box with linear sampling (never enlarges).
+TBitmap32 FitWithin(const TBitmap32& bmp, int maxWidth, int maxHeight);
+
+} // namespace tessaria

@@ -1,0 +1,76 @@
+// Gallery thumbnails: JPEGs are decoded at a reduced DCT scale, everything else in full and
+// scaled down with linear sampling.
+#include "codecs/CodecUtil.h"
+#include "common/AtomicFile.h"
+#include "raster/Draw.h"
+#include "raster/Rounding.h"
+
+#include <algorithm>
+
+namespace tessaria {
+
+using namespace codec;
+
+TBitmap32 FitWithin(const TBitmap32& bmp, int maxWidth, int maxHeight)
+{
+    if (bmp.Empty() || maxWidth <= 0 || maxHeight <= 0)
+        return TBitmap32{};
+    if (bmp.Width() <= maxWidth && bmp.Height() <= maxHeight)
+        return bmp;
+    const double k = std::min(double(maxWidth) / bmp.Width(), double(maxHeight) / bmp.Height());
+    const int w = std::max(1, RoundEven(bmp.Width() * k)), h = std::max(1, RoundEven(bmp.Height() * k));
+    TBitmap32 out(w, h);
+    TBitmap32 src = bmp; // sampling settings belong to the source; keep the caller's intact
+    src.StretchFilter = TStretchFilter::Linear;
+    src.DrawMode = TDrawMode::Opaque;
+    StretchDraw(out, TDoubleRect{0, 0, double(w), double(h)}, src);
+    return out;
+}
+
+bool JpegDimensions(std::span<const uint8_t> data, int& width, int& height)
+{
+    size_t i = 2;
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    while (i + 4 <= data.size()) {
+        if (data[i] != 0xFF)
+            return false;
+        const uint8_t m = data[i + 1];
+        if (m == 0xFF || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
+            i += m == 0xFF ? 1 : 2;
+            continue;
+        }
+        const size_t len = (size_t(data[i + 2]) << 8) | data[i + 3];
+        if (len < 2 || i + 2 + len > data.size())
+            return false;
+        const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (sof && len >= 7) {
+            height = (data[i + 5] << 8) | data[i + 6];
+            width = (data[i + 7] << 8) | data[i + 8];
+            return width > 0 && height > 0;
+        }
+        i += 2 + len;
+    }
+    return false;
+}
+
+TBitmap32 LoadThumbnail(const std::string& path, int maxWidth, int maxHeight)
+{
+    const auto data = ReadWholeFile(path);
+    if (DetectPictureFormat(data) != TPictureFormat::Jpeg)
+        return FitWithin(DecodePicture(data, path), maxWidth, maxHeight);
+    int w = 0, h = 0;
+    if (!JpegDimensions(data, w, h))
+        return FitWithin(DecodeJpeg(data, path), maxWidth, maxHeight);
+    if (JpegExifOrientation(data) >= 5)
+        std::swap(w, h);
+    // The largest DCT reduction whose result still covers the thumbnail.
+    const double k = std::min(double(maxWidth) / w, double(maxHeight) / h);
+    int denom = 8;
+    while (denom > 1 && 1.0 / denom < k)
+        denom /= 2;
+    TBitmap32 scaled = DecodeJpeg(data, path, denom);
+    return FitWithin(scaled, maxWidth, maxHeight);
+}
+
+} // namespace tessaria

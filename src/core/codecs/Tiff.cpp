@@ -1,0 +1,170 @@
+// TIFF reading (any layout libtiff can turn into RGBA) and 24-bit writing, in memory.
+#include "codecs/CodecUtil.h"
+#include "common/AtomicFile.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <memory>
+#include <tiffio.h>
+
+namespace tessaria {
+
+using namespace codec;
+
+namespace {
+
+struct MemoryStream {
+    std::vector<uint8_t> owned;          // writing
+    const uint8_t* data = nullptr;       // reading
+    size_t size = 0;
+    size_t pos = 0;
+    bool writable = false;
+
+    const uint8_t* Bytes() const { return writable ? owned.data() : data; }
+};
+
+tsize_t StreamRead(thandle_t h, tdata_t buf, tsize_t len)
+{
+    auto* s = static_cast<MemoryStream*>(h);
+    if (len <= 0 || s->pos >= s->size)
+        return 0;
+    const size_t n = std::min<size_t>(static_cast<size_t>(len), s->size - s->pos);
+    std::memcpy(buf, s->Bytes() + s->pos, n);
+    s->pos += n;
+    return static_cast<tsize_t>(n);
+}
+
+tsize_t StreamWrite(thandle_t h, tdata_t buf, tsize_t len)
+{
+    auto* s = static_cast<MemoryStream*>(h);
+    if (!s->writable || len < 0)
+        return -1;
+    const size_t end = s->pos + static_cast<size_t>(len);
+    if (end > s->owned.size())
+        s->owned.resize(end);
+    std::memcpy(s->owned.data() + s->pos, buf, static_cast<size_t>(len));
+    s->pos = end;
+    s->size = std::max(s->size, end);
+    return len;
+}
+
+toff_t StreamSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* s = static_cast<MemoryStream*>(h);
+    int64_t base = whence == SEEK_CUR ? int64_t(s->pos) : whence == SEEK_END ? int64_t(s->size) : 0;
+    const int64_t target = base + static_cast<int64_t>(off);
+    if (target < 0)
+        return static_cast<toff_t>(-1);
+    if (!s->writable && static_cast<size_t>(target) > s->size)
+        return static_cast<toff_t>(-1);
+    s->pos = static_cast<size_t>(target);
+    return static_cast<toff_t>(target);
+}
+
+int StreamClose(thandle_t) { return 0; }
+toff_t StreamSize(thandle_t h) { return static_cast<toff_t>(static_cast<MemoryStream*>(h)->size); }
+int StreamMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void StreamUnmap(thandle_t, tdata_t, toff_t) {}
+
+// libtiff reports through global handlers; they are silenced so that nothing is printed, and
+// failures are told by the return values.
+void Quiet(const char*, const char*, va_list) {}
+
+struct Silence {
+    TIFFErrorHandler oldError = TIFFSetErrorHandler(Quiet);
+    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(Quiet);
+    ~Silence()
+    {
+        TIFFSetErrorHandler(oldError);
+        TIFFSetWarningHandler(oldWarning);
+    }
+};
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+} // namespace
+
+TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
+{
+    Silence quiet;
+    MemoryStream stream;
+    stream.data = data.data();
+    stream.size = data.size();
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpen(name.c_str(), "rm", &stream, StreamRead, StreamWrite,
+                                                         StreamSeek, StreamClose, StreamSize, StreamMap, StreamUnmap));
+    if (!tif)
+        Fail(name, "it is not a readable TIFF file");
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h);
+    CheckSize(name, w, h);
+    char emsg[1024] = {0};
+    if (!TIFFRGBAImageOK(tif.get(), emsg))
+        Fail(name, std::string("the TIFF layout is not supported (") + emsg + ")");
+    // Uncompressed strips must fit the file; compressed ones are checked as they decode.
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_NONE) {
+        const uint64_t need = static_cast<uint64_t>(TIFFScanlineSize64(tif.get())) * h;
+        if (need > data.size())
+            Fail(name, "the file holds less pixel data than its header claims");
+    }
+    TBitmap32 out(static_cast<int>(w), static_cast<int>(h));
+    if (!TIFFReadRGBAImageOriented(tif.get(), w, h, reinterpret_cast<uint32_t*>(out.Bits()), ORIENTATION_TOPLEFT, 1))
+        Fail(name, "the TIFF picture data is damaged or truncated");
+    // libtiff packs A B G R from the top byte down; TColor32 wants A R G B.
+    for (TColor32& p : out.Pixels())
+        p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+    return out;
+}
+
+std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp)
+{
+    if (bmp.Empty())
+        FailWrite("TIFF", "the picture is empty");
+    Silence quiet;
+    MemoryStream stream;
+    stream.writable = true;
+    TIFF* tif = TIFFClientOpen("export", "w", &stream, StreamRead, StreamWrite, StreamSeek, StreamClose, StreamSize,
+                               StreamMap, StreamUnmap);
+    if (!tif)
+        FailWrite("TIFF", "the encoder could not start");
+    std::unique_ptr<TIFF, TiffCloser> guard(tif);
+    const auto w = static_cast<uint32_t>(bmp.Width()), h = static_cast<uint32_t>(bmp.Height());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (uint32_t y = 0; y < h; ++y) {
+        const TColor32* s = bmp.Row(static_cast<int>(y));
+        for (uint32_t x = 0; x < w; ++x) {
+            row[3 * x] = static_cast<uint8_t>(s[x] >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(s[x]);
+        }
+        if (TIFFWriteScanline(tif, row.data(), y, 0) < 0)
+            FailWrite("TIFF", "the encoder failed");
+    }
+    if (!TIFFWriteDirectory(tif))
+        FailWrite("TIFF", "the encoder failed");
+    guard.reset();
+    stream.owned.resize(stream.size);
+    return std::move(stream.owned);
+}
+
+void SaveTiff24(const std::string& path, const TBitmap32& bmp)
+{
+    const auto bytes = EncodeTiff24(bmp);
+    WriteFileAtomically(path, bytes);
+}
+
+} // namespace tessaria

@@ -1,0 +1,78 @@
+#include "raster/Bitmap32.h"
+
+#include <algorithm>
+
+namespace tessaria {
+
+TBitmap32::TBitmap32(int width, int height, TColor32 fill) { SetSize(width, height, fill); }
+
+void TBitmap32::SetSize(int width, int height, TColor32 fill)
+{
+    m_width = width > 0 && height > 0 ? width : 0;
+    m_height = width > 0 && height > 0 ? height : 0;
+    m_pixels.assign(static_cast<size_t>(m_width) * m_height, fill);
+}
+
+void TBitmap32::Clear(TColor32 fill) { std::fill(m_pixels.begin(), m_pixels.end(), fill); }
+
+void TBitmap32::FillRect(int left, int top, int right, int bottom, TColor32 fill)
+{
+    TRect r = Intersect(TRect{left, top, right, bottom}, BoundsRect());
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::fill(Row(y) + r.Left, Row(y) + r.Right, fill);
+}
+
+void TBitmap32::ResetAlpha(uint32_t alpha)
+{
+    const TColor32 a = alpha << 24;
+    for (TColor32& p : m_pixels)
+        p = (p & 0x00FFFFFFu) | a;
+}
+
+void TBitmap32::TakePixels(TBitmap32& other)
+{
+    m_width = other.m_width;
+    m_height = other.m_height;
+    m_pixels = std::move(other.m_pixels);
+    other.m_pixels.clear();
+    other.m_width = other.m_height = 0;
+}
+
+void TWorkBitmap::SetSize(int width, int height)
+{
+    m_width = width > 0 && height > 0 ? width : 0;
+    m_height = width > 0 && height > 0 ? height : 0;
+    m_bytes.assign(Stride() * m_height, 0);
+}
+
+TWorkBitmap ToWorkBitmap(const TBitmap32& src)
+{
+    TWorkBitmap w(src.Width(), src.Height());
+    for (int y = 0; y < src.Height(); ++y) {
+        const TColor32* s = src.Row(y);
+        uint8_t* d = w.Row(y);
+        for (int x = 0; x < src.Width(); ++x) {
+            d[0] = static_cast<uint8_t>(s[x]);
+            d[1] = static_cast<uint8_t>(s[x] >> 8);
+            d[2] = static_cast<uint8_t>(s[x] >> 16);
+            d += 3;
+        }
+    }
+    return w;
+}
+
+void FromWorkBitmap(const TWorkBitmap& src, TBitmap32& dst)
+{
+    if (dst.Width() != src.Width() || dst.Height() != src.Height())
+        dst.SetSize(src.Width(), src.Height());
+    for (int y = 0; y < src.Height(); ++y) {
+        const uint8_t* s = src.Row(y);
+        TColor32* d = dst.Row(y);
+        for (int x = 0; x < src.Width(); ++x) {
+            d[x] = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+            s += 3;
+        }
+    }
+}
+
+} // namespace tessaria

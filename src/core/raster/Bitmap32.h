@@ -1,0 +1,141 @@
+// TBitmap32: the 32-bit ARGB picture every layer, canvas and effect works on, and the
+// 24-bit work bitmap that most pixel routines use.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tessaria {
+
+// A 32-bit pixel: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
+using TColor32 = uint32_t;
+
+inline constexpr TColor32 Color32(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+inline constexpr uint32_t AlphaOf(TColor32 c) { return c >> 24; }
+inline constexpr uint32_t RedOf(TColor32 c) { return (c >> 16) & 0xFF; }
+inline constexpr uint32_t GreenOf(TColor32 c) { return (c >> 8) & 0xFF; }
+inline constexpr uint32_t BlueOf(TColor32 c) { return c & 0xFF; }
+
+// A Windows colour value (red in bits 0-7, green 8-15, blue 16-23) as an opaque TColor32.
+inline constexpr TColor32 Color32FromWinColor(uint32_t win)
+{
+    return Color32(win & 0xFF, (win >> 8) & 0xFF, (win >> 16) & 0xFF, 255);
+}
+inline constexpr uint32_t WinColorFromColor32(TColor32 c)
+{
+    return RedOf(c) | (GreenOf(c) << 8) | (BlueOf(c) << 16);
+}
+
+// The grey level that turns a grey picture into alpha.
+inline constexpr uint32_t MaskIntensity(TColor32 c)
+{
+    return (RedOf(c) * 61 + GreenOf(c) * 174 + BlueOf(c) * 21) >> 8;
+}
+
+enum class TStretchFilter { Nearest, Linear, Cubic };
+enum class TDrawMode { Opaque, Blend };
+
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TRect Intersect(const TRect& a, const TRect& b)
+{
+    TRect r{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
+            a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+    if (r.IsEmpty())
+        return TRect{};
+    return r;
+}
+
+// Layer locations are single-precision, as they are stored in project files.
+struct TFloatRect {
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;
+    float Width() const { return Right - Left; }
+    float Height() const { return Bottom - Top; }
+    friend bool operator==(const TFloatRect&, const TFloatRect&) = default;
+};
+
+class TBitmap32 {
+public:
+    TBitmap32() = default;
+    TBitmap32(int width, int height, TColor32 fill = 0);
+
+    // Resizes; all pixels become `fill`. Negative sizes count as 0.
+    void SetSize(int width, int height, TColor32 fill = 0);
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    // A bitmap is empty when its width or height is 0.
+    bool Empty() const { return m_width == 0 || m_height == 0; }
+    TRect BoundsRect() const { return TRect{0, 0, m_width, m_height}; }
+
+    TColor32* Bits() { return m_pixels.data(); }
+    const TColor32* Bits() const { return m_pixels.data(); }
+    TColor32* Row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    const TColor32* Row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    std::span<TColor32> Scanline(int y) { return {Row(y), static_cast<size_t>(m_width)}; }
+    std::span<const TColor32> Scanline(int y) const { return {Row(y), static_cast<size_t>(m_width)}; }
+    std::span<TColor32> Pixels() { return m_pixels; }
+    std::span<const TColor32> Pixels() const { return m_pixels; }
+
+    TColor32 Pixel(int x, int y) const { return Row(y)[x]; }
+    void SetPixel(int x, int y, TColor32 c) { Row(y)[x] = c; }
+
+    void Clear(TColor32 fill);
+    // Fills the part of [left, right) x [top, bottom) that lies inside the bitmap.
+    void FillRect(int left, int top, int right, int bottom, TColor32 fill);
+    // Sets every pixel's alpha to `alpha`, keeping its colour.
+    void ResetAlpha(uint32_t alpha = 255);
+    // Copies size, pixels and drawing properties (a plain copy, never a blend).
+    void Assign(const TBitmap32& other) { *this = other; }
+    // Takes the pixels of `other`, leaving it empty; the drawing properties stay.
+    void TakePixels(TBitmap32& other);
+
+    uint8_t MasterAlpha = 255;
+    TStretchFilter StretchFilter = TStretchFilter::Nearest;
+    TDrawMode DrawMode = TDrawMode::Opaque;
+
+    friend bool operator==(const TBitmap32& a, const TBitmap32& b)
+    {
+        return a.m_width == b.m_width && a.m_height == b.m_height && a.m_pixels == b.m_pixels;
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<TColor32> m_pixels;
+};
+
+// A 24-bit picture without alpha: rows of blue, green, red bytes, row 0 at the top.
+class TWorkBitmap {
+public:
+    TWorkBitmap() = default;
+    TWorkBitmap(int width, int height) { SetSize(width, height); }
+    void SetSize(int width, int height);
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    size_t Stride() const { return static_cast<size_t>(m_width) * 3; }
+    uint8_t* Row(int y) { return m_bytes.data() + static_cast<size_t>(y) * Stride(); }
+    const uint8_t* Row(int y) const { return m_bytes.data() + static_cast<size_t>(y) * Stride(); }
+    std::span<uint8_t> Bytes() { return m_bytes; }
+    std::span<const uint8_t> Bytes() const { return m_bytes; }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint8_t> m_bytes;
+};
+
+// Drops alpha.
+TWorkBitmap ToWorkBitmap(const TBitmap32& src);
+// Resizes `dst` to the work bitmap's size; every pixel's alpha becomes 255.
+void FromWorkBitmap(const TWorkBitmap& src, TBitmap32& dst);
+
+} // namespace tessaria

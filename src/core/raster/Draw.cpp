@@ -1,0 +1,110 @@
+#include "raster/Draw.h"
+
+#include "raster/Blend.h"
+#include "raster/Sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tessaria {
+
+void BlendRow(const TColor32* src, TColor32* dst, int count, uint32_t masterAlpha)
+{
+    for (int i = 0; i < count; ++i)
+        dst[i] = BlendPixel(src[i], dst[i], masterAlpha);
+}
+
+void CombineRow(const TColor32* src, TColor32* dst, int count, TDrawMode mode, uint32_t masterAlpha)
+{
+    if (count <= 0)
+        return;
+    if (mode == TDrawMode::Opaque)
+        std::memmove(dst, src, static_cast<size_t>(count) * sizeof(TColor32));
+    else if (masterAlpha != 0)
+        BlendRow(src, dst, count, masterAlpha);
+}
+
+void CoveredSpan(double lo, double hi, int& first, int& last)
+{
+    // Clamp first so that absurd coordinates cannot overflow int.
+    lo = std::clamp(lo, -1e9, 1e9);
+    hi = std::clamp(hi, -1e9, 1e9);
+    first = static_cast<int>(std::ceil(lo - 0.5));
+    last = static_cast<int>(std::ceil(hi - 0.5));
+    if (last < first)
+        last = first;
+}
+
+void Draw(TBitmap32& dst, int x, int y, const TRect& srcRect, const TBitmap32& src)
+{
+    TRect s = Intersect(srcRect, src.BoundsRect());
+    if (s.IsEmpty())
+        return;
+    // Destination area, then clip back to the source.
+    TRect d{x + (s.Left - srcRect.Left), y + (s.Top - srcRect.Top), 0, 0};
+    d.Right = d.Left + s.Width();
+    d.Bottom = d.Top + s.Height();
+    TRect c = Intersect(d, dst.BoundsRect());
+    if (c.IsEmpty())
+        return;
+    const int sx = s.Left + (c.Left - d.Left);
+    const int sy = s.Top + (c.Top - d.Top);
+    for (int row = 0; row < c.Height(); ++row)
+        CombineRow(src.Row(sy + row) + sx, dst.Row(c.Top + row) + c.Left, c.Width(), src.DrawMode,
+                   src.MasterAlpha);
+}
+
+void Draw(TBitmap32& dst, int x, int y, const TBitmap32& src)
+{
+    Draw(dst, x, y, src.BoundsRect(), src);
+}
+
+void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TBitmap32& src)
+{
+    StretchDraw(dst, dstRect, dst.BoundsRect(), src, src.BoundsRect());
+}
+
+void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, const TBitmap32& src,
+                 const TRect& srcRectIn)
+{
+    const TRect srcRect = Intersect(srcRectIn, src.BoundsRect());
+    if (srcRect.IsEmpty() || dst.Empty())
+        return;
+    const double dw = dstRect.Right - dstRect.Left;
+    const double dh = dstRect.Bottom - dstRect.Top;
+    if (!(dw > 0) || !(dh > 0))
+        return;
+    int x0, x1, y0, y1;
+    CoveredSpan(dstRect.Left, dstRect.Right, x0, x1);
+    CoveredSpan(dstRect.Top, dstRect.Bottom, y0, y1);
+    const TRect area = Intersect(Intersect(TRect{x0, y0, x1, y1}, clip), dst.BoundsRect());
+    if (area.IsEmpty())
+        return;
+    if (src.DrawMode == TDrawMode::Blend && src.MasterAlpha == 0)
+        return;
+
+    const AxisMap mx(dstRect.Left, dw, srcRect.Left, srcRect.Width(), area.Left, area.Width(),
+                     src.StretchFilter);
+    const AxisMap my(dstRect.Top, dh, srcRect.Top, srcRect.Height(), area.Top, area.Height(),
+                     src.StretchFilter);
+    std::vector<TColor32> line(static_cast<size_t>(area.Width()));
+    for (int j = 0; j < area.Height(); ++j) {
+        switch (src.StretchFilter) {
+        case TStretchFilter::Nearest:
+            SampleRowNearest(src, mx, my.index0[j], line.data());
+            break;
+        case TStretchFilter::Linear:
+            SampleRowLinear(src, mx, my.index0[j], my.index1[j], my.weight[j], line.data());
+            break;
+        case TStretchFilter::Cubic:
+            SampleRowCubic(src, mx, my, j, line.data());
+            break;
+        }
+        CombineRow(line.data(), dst.Row(area.Top + j) + area.Left, area.Width(), src.DrawMode,
+                   src.MasterAlpha);
+    }
+}
+
+} // namespace tessaria

@@ -1,0 +1,111 @@
+#include "raster/Sampling.h"
+
+#include "raster/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaria {
+
+double CubicKernel(double t)
+{
+    t = std::fabs(t);
+    if (t < 1)
+        return (1.5 * t - 2.5) * t * t + 1;
+    if (t < 2)
+        return ((-0.5 * t + 2.5) * t - 4) * t + 2;
+    return 0;
+}
+
+AxisMap::AxisMap(double dstStart, double dstLen, int srcStart, int srcLen, int first, int count,
+                 TStretchFilter filter)
+{
+    const double scale = static_cast<double>(srcLen) / dstLen;
+    const int last = srcLen - 1;
+    index0.resize(static_cast<size_t>(count));
+    if (filter == TStretchFilter::Nearest) {
+        for (int i = 0; i < count; ++i) {
+            const double u = (first + i + 0.5 - dstStart) * scale;
+            index0[i] = srcStart + std::clamp(static_cast<int>(std::floor(u)), 0, last);
+        }
+        return;
+    }
+    if (filter == TStretchFilter::Linear) {
+        index1.resize(static_cast<size_t>(count));
+        weight.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const double u = (first + i + 0.5 - dstStart) * scale - 0.5;
+            const auto f = static_cast<int64_t>(std::floor(u * 256.0 + 0.5));
+            const int64_t whole = f >> 8; // floor division by 256
+            weight[i] = static_cast<uint32_t>(f - whole * 256);
+            index0[i] = srcStart + static_cast<int>(std::clamp<int64_t>(whole, 0, last));
+            index1[i] = srcStart + static_cast<int>(std::clamp<int64_t>(whole + 1, 0, last));
+        }
+        return;
+    }
+    taps.resize(static_cast<size_t>(count) * 4);
+    coeffs.resize(static_cast<size_t>(count) * 4);
+    for (int i = 0; i < count; ++i) {
+        const double u = (first + i + 0.5 - dstStart) * scale - 0.5;
+        const double fl = std::floor(u);
+        const double t = u - fl;
+        for (int k = 0; k < 4; ++k) {
+            const int64_t idx = static_cast<int64_t>(fl) - 1 + k;
+            taps[i * 4 + k] = srcStart + static_cast<int>(std::clamp<int64_t>(idx, 0, last));
+            coeffs[i * 4 + k] = static_cast<float>(CubicKernel(t - (k - 1)));
+        }
+    }
+}
+
+void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor32* out)
+{
+    const TColor32* row = src.Row(srcY);
+    const int n = static_cast<int>(mx.index0.size());
+    const int* ix = mx.index0.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = row[ix[i]];
+}
+
+void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out)
+{
+    const TColor32* r0 = src.Row(y0);
+    const TColor32* r1 = src.Row(y1);
+    const int n = static_cast<int>(mx.index0.size());
+    for (int i = 0; i < n; ++i) {
+        const int a = mx.index0[i], b = mx.index1[i];
+        out[i] = Bilinear4(r0[a], r0[b], r1[a], r1[b], mx.weight[i], wy);
+    }
+}
+
+void SampleRowCubic(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, int j, TColor32* out)
+{
+    const TColor32* rows[4];
+    float wy[4];
+    for (int k = 0; k < 4; ++k) {
+        rows[k] = src.Row(my.taps[j * 4 + k]);
+        wy[k] = my.coeffs[j * 4 + k];
+    }
+    const int n = static_cast<int>(mx.index0.size());
+    for (int i = 0; i < n; ++i) {
+        float acc[4] = {0, 0, 0, 0};
+        for (int ky = 0; ky < 4; ++ky) {
+            float h[4] = {0, 0, 0, 0};
+            for (int kx = 0; kx < 4; ++kx) {
+                const TColor32 c = rows[ky][mx.taps[i * 4 + kx]];
+                const float w = mx.coeffs[i * 4 + kx];
+                h[0] += w * static_cast<float>(c & 0xFF);
+                h[1] += w * static_cast<float>((c >> 8) & 0xFF);
+                h[2] += w * static_cast<float>((c >> 16) & 0xFF);
+                h[3] += w * static_cast<float>(c >> 24);
+            }
+            for (int ch = 0; ch < 4; ++ch)
+                acc[ch] += wy[ky] * h[ch];
+        }
+        TColor32 o = 0;
+        for (int ch = 0; ch < 4; ++ch)
+            o |= static_cast<TColor32>(ClampByte(RoundEven(acc[ch]))) << (8 * ch);
+        out[i] = o;
+    }
+}
+
+} // namespace tessaria
