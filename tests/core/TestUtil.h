@@ -1,0 +1,53 @@
+// Small helpers the core tests share: seeded random bitmaps and temporary folders.
+#pragma once
+#include "raster/Bitmap32.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace tessaria::test {
+
+inline TBitmap32 RandomBitmap(int w, int h, uint32_t seed, bool randomAlpha = true)
+{
+    std::mt19937 rng(seed);
+    TBitmap32 b(w, h);
+    for (TColor32& p : b.Pixels()) {
+        p = rng();
+        if (!randomAlpha)
+            p |= 0xFF000000u;
+    }
+    return b;
+}
+
+// Alpha drawn from a few interesting values (0, 255 and in between) so every branch is hit.
+inline TBitmap32 MixedAlphaBitmap(int w, int h, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    static const uint32_t alphas[] = {0, 255, 1, 254, 128, 77};
+    TBitmap32 b(w, h);
+    for (TColor32& p : b.Pixels()) {
+        const uint32_t r = rng();
+        const uint32_t a = (r & 7) < 6 ? alphas[r & 7] : (r >> 24);
+        p = (a << 24) | (rng() & 0xFFFFFF);
+    }
+    return b;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tessaria-test-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace tessaria::test

@@ -1,0 +1,542 @@
+// Picture readers and writers: round trips, every BMP depth, EXIF orientation, icons,
+// thumbnails, and damaged or oversized files of every format.
+#include "TestUtil.h"
+#include "codecs/Picture.h"
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+using namespace tessaria;
+using tessaria::test::MixedAlphaBitmap;
+using tessaria::test::RandomBitmap;
+using tessaria::test::TempDir;
+
+namespace {
+
+void Put16(std::vector<uint8_t>& v, uint32_t x)
+{
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
+}
+
+// A BMP built byte by byte: `rows` are stored rows (already padded), palette as B G R 0.
+std::vector<uint8_t> MakeBmp(int w, int h, int bpp, const std::vector<uint8_t>& palette, const std::vector<uint8_t>& pixels,
+                             uint32_t compression = 0)
+{
+    std::vector<uint8_t> v = {'B', 'M'};
+    const uint32_t off = 14 + 40 + static_cast<uint32_t>(palette.size());
+    Put32(v, off + static_cast<uint32_t>(pixels.size()));
+    Put32(v, 0);
+    Put32(v, off);
+    Put32(v, 40);
+    Put32(v, static_cast<uint32_t>(w));
+    Put32(v, static_cast<uint32_t>(h));
+    Put16(v, 1);
+    Put16(v, static_cast<uint32_t>(bpp));
+    Put32(v, compression);
+    Put32(v, static_cast<uint32_t>(pixels.size()));
+    Put32(v, 0);
+    Put32(v, 0);
+    Put32(v, static_cast<uint32_t>(palette.size() / 4));
+    Put32(v, 0);
+    v.insert(v.end(), palette.begin(), palette.end());
+    v.insert(v.end(), pixels.begin(), pixels.end());
+    return v;
+}
+
+int CountColours(const TBitmap32& b)
+{
+    std::set<uint32_t> s;
+    for (TColor32 p : b.Pixels())
+        s.insert(p & 0xFFFFFF);
+    return static_cast<int>(s.size());
+}
+
+// A picture of flat 8 x 8 blocks, so JPEG keeps each block's colour nearly exactly.
+TBitmap32 BlockPicture(int bw, int bh)
+{
+    TBitmap32 b(bw * 8, bh * 8);
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx)
+            b.FillRect(bx * 8, by * 8, bx * 8 + 8, by * 8 + 8,
+                       Color32((bx * 97 + by * 31) % 256, (bx * 13 + by * 151) % 256, (bx * 211 + by * 71) % 256));
+    return b;
+}
+
+bool CloseColour(TColor32 a, TColor32 b, int tol)
+{
+    for (int sh = 0; sh < 24; sh += 8)
+        if (std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)) > tol)
+            return false;
+    return true;
+}
+
+std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& jpeg, int orientation)
+{
+    // APP1: "Exif\0\0", little-endian TIFF header, one IFD entry 0x0112 SHORT = orientation.
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
+                                 uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+std::vector<uint8_t> EncodeRgbaPng(const TBitmap32& b)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = static_cast<png_uint_32>(b.Width());
+    img.height = static_cast<png_uint_32>(b.Height());
+    img.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&img, nullptr, &size, 0, b.Bits(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, b.Bits(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace
+
+TEST(Bmp, ThirtyTwoBitsRoundTripKeepsAlphaBitForBit)
+{
+    const TBitmap32 b = MixedAlphaBitmap(37, 11, 5);
+    const auto bytes = EncodeBmp32(b);
+    ASSERT_EQ(bytes.size(), 54u + 37 * 11 * 4);
+    // Bottom-up: the first stored row is the picture's last row, as B G R A.
+    EXPECT_EQ(bytes[54], BlueOf(b.Pixel(0, 10)));
+    EXPECT_EQ(bytes[57], AlphaOf(b.Pixel(0, 10)));
+    EXPECT_EQ(DecodeBmp(bytes, "x.bmp"), b);
+}
+
+TEST(Bmp, EveryDepthAndRowOrder)
+{
+    // 3 x 2 picture: top row red, green, blue; bottom row white, black, grey.
+    const TColor32 top[3] = {Color32(255, 0, 0), Color32(0, 255, 0), Color32(0, 0, 255)};
+    const TColor32 bottom[3] = {Color32(255, 255, 255), Color32(0, 0, 0), Color32(128, 128, 128)};
+    const std::vector<uint8_t> pal = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128, 0};
+    struct Case {
+        const char* name;
+        int bpp;
+        int height; // negative: top-down
+        std::vector<uint8_t> palette, pixels;
+        uint32_t compression = 0;
+    };
+    const std::vector<Case> cases = {
+        {"8 bit bottom-up", 8, 2, pal, {3, 4, 5, 0, 0, 1, 2, 0}},
+        {"8 bit top-down", 8, -2, pal, {0, 1, 2, 0, 3, 4, 5, 0}},
+        {"4 bit", 4, 2, pal, {0x34, 0x50, 0, 0, 0x01, 0x20, 0, 0}},
+        {"24 bit", 24, 2, {}, {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0}},
+        {"16 bit 555", 16, 2, {}, {0xFF, 0x7F, 0, 0, 0x10, 0x42, 0, 0, 0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}},
+        {"RLE8", 8, 2, pal, {3, 3, 0, 0, 0, 3, 0, 1, 2, 0, 0, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        const auto bytes = MakeBmp(3, c.height, c.bpp, c.palette, c.pixels, c.compression);
+        const TBitmap32 b = DecodeBmp(bytes, c.name);
+        ASSERT_EQ(b.Width(), 3) << c.name;
+        ASSERT_EQ(b.Height(), 2) << c.name;
+        for (int x = 0; x < 3; ++x) {
+            if (c.bpp == 16 && x == 2) // 5-bit grey 16 widens to 132, not 128
+                continue;
+            EXPECT_EQ(b.Pixel(x, 0), top[x]) << c.name << " x " << x;
+            // The RLE8 stream codes its bottom row as one run of white.
+            const TColor32 expectBottom = c.compression == 1 ? Color32(255, 255, 255) : bottom[x];
+            EXPECT_EQ(b.Pixel(x, 1), expectBottom) << c.name << " x " << x;
+        }
+    }
+}
+
+TEST(Bmp, OneBitUsesItsTwoColours)
+{
+    const std::vector<uint8_t> pal = {0, 0, 0, 0, 255, 255, 255, 0};
+    // 10 x 1: bits 1010000011
+    const auto bytes = MakeBmp(10, 1, 1, pal, {0xA0, 0xC0, 0, 0});
+    const TBitmap32 b = DecodeBmp(bytes, "mono.bmp");
+    const int expect[10] = {1, 0, 1, 0, 0, 0, 0, 0, 1, 1};
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(b.Pixel(x, 0), expect[x] ? Color32(255, 255, 255) : Color32(0, 0, 0)) << x;
+}
+
+TEST(Png, RoundTripKeepsEveryRgbValueAndReadsAlpha)
+{
+    const TBitmap32 b = RandomBitmap(53, 17, 8);
+    const TBitmap32 back = DecodePng(EncodePng24(b), "x.png");
+    ASSERT_EQ(back.Width(), 53);
+    for (int i = 0; i < 53 * 17; ++i)
+        ASSERT_EQ(back.Bits()[i], b.Bits()[i] | 0xFF000000u);
+    const TBitmap32 alpha = MixedAlphaBitmap(9, 4, 2);
+    EXPECT_EQ(DecodePng(EncodeRgbaPng(alpha), "a.png"), alpha) << "PNG alpha is kept";
+}
+
+TEST(Tiff, RoundTripKeepsEveryRgbValue)
+{
+    const TBitmap32 b = RandomBitmap(61, 23, 9);
+    const TBitmap32 back = DecodeTiff(EncodeTiff24(b), "x.tif");
+    ASSERT_EQ(back.Width(), 61);
+    ASSERT_EQ(back.Height(), 23);
+    for (int i = 0; i < 61 * 23; ++i)
+        ASSERT_EQ(back.Bits()[i], b.Bits()[i] | 0xFF000000u);
+}
+
+TEST(Jpeg, SizeGrowsWithQualityAndPictureSurvives)
+{
+    const TBitmap32 b = RandomBitmap(64, 48, 10, false);
+    size_t last = 0;
+    for (int q : {1, 20, 70, 100}) {
+        const auto bytes = EncodeJpeg(b, q);
+        EXPECT_GT(bytes.size(), last) << "quality " << q;
+        last = bytes.size();
+    }
+    const TBitmap32 blocks = BlockPicture(6, 4);
+    const TBitmap32 back = DecodeJpeg(EncodeJpeg(blocks, 100), "b.jpg");
+    for (int y = 4; y < 32; y += 8)
+        for (int x = 4; x < 48; x += 8)
+            EXPECT_TRUE(CloseColour(back.Pixel(x, y), blocks.Pixel(x, y), 6)) << x << "," << y;
+    EXPECT_EQ(AlphaOf(back.Pixel(0, 0)), 255u);
+}
+
+class ExifOrientation : public ::testing::TestWithParam<int> {};
+
+TEST_P(ExifOrientation, EveryOrientationLoadsUpright)
+{
+    const int o = GetParam();
+    const TBitmap32 upright = BlockPicture(4, 2); // 32 x 16
+    const int W = upright.Width(), H = upright.Height();
+    // The stored picture, from the EXIF definition of where row 0 and column 0 lie.
+    const bool swap = o >= 5;
+    TBitmap32 stored(swap ? H : W, swap ? W : H);
+    for (int y = 0; y < stored.Height(); ++y)
+        for (int x = 0; x < stored.Width(); ++x) {
+            int ux = x, uy = y;
+            switch (o) {
+            case 2: ux = W - 1 - x; break;
+            case 3: ux = W - 1 - x; uy = H - 1 - y; break;
+            case 4: uy = H - 1 - y; break;
+            case 5: ux = y; uy = x; break;
+            case 6: ux = W - 1 - y; uy = x; break;
+            case 7: ux = W - 1 - y; uy = H - 1 - x; break;
+            case 8: ux = y; uy = H - 1 - x; break;
+            default: break;
+            }
+            stored.SetPixel(x, y, upright.Pixel(ux, uy));
+        }
+    const auto bytes = WithExifOrientation(EncodeJpeg(stored, 100), o);
+    EXPECT_EQ(JpegExifOrientation(bytes), o);
+    const TBitmap32 loaded = DecodeJpeg(bytes, "phone.jpg");
+    ASSERT_EQ(loaded.Width(), W);
+    ASSERT_EQ(loaded.Height(), H);
+    for (int y = 4; y < H; y += 8)
+        for (int x = 4; x < W; x += 8)
+            EXPECT_TRUE(CloseColour(loaded.Pixel(x, y), upright.Pixel(x, y), 8)) << "block " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllEight, ExifOrientation, ::testing::Range(1, 9));
+
+TEST(Gif, ColourCountsFollowTheDepth)
+{
+    const TBitmap32 photo = RandomBitmap(40, 30, 12, false);
+    const struct {
+        TGifDepth depth;
+        int maxColours;
+    } cases[] = {{TGifDepth::Bits1, 2}, {TGifDepth::Bits4, 16}, {TGifDepth::Bits8, 256}, {TGifDepth::Bits24, 256}};
+    for (const auto& c : cases) {
+        const TBitmap32 back = DecodeGif(EncodeGif(photo, c.depth), "x.gif");
+        ASSERT_EQ(back.Width(), 40);
+        ASSERT_EQ(back.Height(), 30);
+        const int n = CountColours(back);
+        EXPECT_LE(n, c.maxColours);
+        if (c.maxColours == 2) {
+            EXPECT_EQ(n, 2) << "two colours exactly";
+        }
+    }
+    const TBitmap32 solid(20, 10, Color32(10, 200, 30));
+    const TBitmap32 back = DecodeGif(EncodeGif(solid, TGifDepth::Bits24), "s.gif");
+    EXPECT_EQ(CountColours(back), 1);
+    EXPECT_TRUE(CloseColour(back.Pixel(3, 3), Color32(10, 200, 30), 2));
+}
+
+TEST(Gif, FewColoursSurviveExactly)
+{
+    TBitmap32 b(16, 8);
+    const TColor32 colours[4] = {Color32(255, 0, 0), Color32(0, 0, 255), Color32(250, 250, 250), Color32(20, 90, 60)};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            b.SetPixel(x, y, colours[(x / 4 + y / 4) % 4]);
+    const TBitmap32 back = DecodeGif(EncodeGif(b, TGifDepth::Bits24), "f.gif");
+    for (int i = 0; i < 16 * 8; ++i)
+        ASSERT_EQ(back.Bits()[i], b.Bits()[i]) << i;
+}
+
+TEST(Ico, LargestImageWinsAndTheAndMaskMakesTransparency)
+{
+    // One 2 x 2 24-bit DIB entry with an AND mask, and one 4 x 4 PNG entry.
+    std::vector<uint8_t> dib;
+    Put32(dib, 40);
+    Put32(dib, 2);
+    Put32(dib, 4); // doubled height
+    Put16(dib, 1);
+    Put16(dib, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(dib, 0);
+    // bottom row: blue, blue; top row: red, red (rows padded to 8 bytes)
+    const uint8_t px[16] = {255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+    dib.insert(dib.end(), px, px + 16);
+    const uint8_t mask[8] = {0x40, 0, 0, 0, 0x00, 0, 0, 0}; // bottom row, second pixel transparent
+    dib.insert(dib.end(), mask, mask + 8);
+    const TBitmap32 big(4, 4, Color32(1, 2, 3));
+    const auto png = EncodeRgbaPng(big);
+
+    auto makeIco = [&](bool withPng) {
+        std::vector<uint8_t> ico;
+        Put16(ico, 0);
+        Put16(ico, 1);
+        Put16(ico, withPng ? 2 : 1);
+        const uint32_t first = 6 + (withPng ? 32 : 16);
+        ico.insert(ico.end(), {2, 2, 0, 0});
+        Put16(ico, 1);
+        Put16(ico, 24);
+        Put32(ico, static_cast<uint32_t>(dib.size()));
+        Put32(ico, first);
+        if (withPng) {
+            ico.insert(ico.end(), {4, 4, 0, 0});
+            Put16(ico, 1);
+            Put16(ico, 32);
+            Put32(ico, static_cast<uint32_t>(png.size()));
+            Put32(ico, first + static_cast<uint32_t>(dib.size()));
+        }
+        ico.insert(ico.end(), dib.begin(), dib.end());
+        if (withPng)
+            ico.insert(ico.end(), png.begin(), png.end());
+        return ico;
+    };
+    EXPECT_EQ(DecodeIco(makeIco(true), "i.ico"), big);
+    const TBitmap32 small = DecodeIco(makeIco(false), "i.ico");
+    ASSERT_EQ(small.Width(), 2);
+    EXPECT_EQ(small.Pixel(0, 0), Color32(255, 0, 0));
+    EXPECT_EQ(small.Pixel(0, 1), Color32(0, 0, 255));
+    EXPECT_EQ(AlphaOf(small.Pixel(1, 1)), 0u);
+    EXPECT_EQ(AlphaOf(small.Pixel(1, 0)), 255u);
+}
+
+TEST(Loader, PicksTheDecoderByContentNotByName)
+{
+    TempDir dir;
+    const TBitmap32 b = RandomBitmap(8, 6, 3, false);
+    const struct {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        TPictureFormat format;
+    } cases[] = {
+        {"really-a-png.jpg", EncodePng24(b), TPictureFormat::Png},
+        {"a.bmp", EncodeBmp32(b), TPictureFormat::Bmp},
+        {"noext", EncodeTiff24(b), TPictureFormat::Tiff},
+        {"b.gif", EncodeGif(b, TGifDepth::Bits8), TPictureFormat::Gif},
+        {"c.JPG", EncodeJpeg(b, 90), TPictureFormat::Jpeg},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DetectPictureFormat(c.bytes), c.format) << c.file;
+        WriteBytes(dir.File(c.file), c.bytes);
+        const TBitmap32 loaded = LoadPicture(dir.File(c.file));
+        EXPECT_EQ(loaded.Width(), 8) << c.file;
+        EXPECT_EQ(loaded.Height(), 6) << c.file;
+    }
+    const uint8_t emf[44] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ' ', 'E', 'M', 'F'};
+    EXPECT_EQ(DetectPictureFormat(emf), TPictureFormat::Emf);
+    const uint8_t wmf[4] = {0xD7, 0xCD, 0xC6, 0x9A};
+    EXPECT_EQ(DetectPictureFormat(wmf), TPictureFormat::Wmf);
+}
+
+TEST(Loader, MetafilesNeedARegisteredDecoder)
+{
+    const std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0};
+    SetMetafileDecoder(nullptr);
+    try {
+        DecodePicture(wmf, "clip.wmf");
+        FAIL() << "no decoder: must be refused";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("clip.wmf"), std::string::npos);
+    }
+    SetMetafileDecoder([](std::span<const uint8_t>, TPictureFormat f) {
+        return TBitmap32(f == TPictureFormat::Wmf ? 3 : 5, 2, 0xFF000000u);
+    });
+    EXPECT_EQ(DecodePicture(wmf, "clip.wmf").Width(), 3);
+    SetMetafileDecoder(nullptr);
+}
+
+TEST(Loader, MissingFileNamesTheFile)
+{
+    try {
+        LoadPicture("/nonexistent/folder/photo.jpg");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/folder/photo.jpg"), std::string::npos);
+    }
+}
+
+TEST(Thumbnail, JpegIsScaledToFitTheBox)
+{
+    TempDir dir;
+    const TBitmap32 b = BlockPicture(50, 30); // 400 x 240
+    WriteBytes(dir.File("p.jpg"), EncodeJpeg(b, 95));
+    const TBitmap32 t = LoadThumbnail(dir.File("p.jpg"), 100, 100);
+    EXPECT_EQ(t.Width(), 100);
+    EXPECT_EQ(t.Height(), 60);
+    WriteBytes(dir.File("p.png"), EncodePng24(b));
+    const TBitmap32 p = LoadThumbnail(dir.File("p.png"), 120, 40);
+    EXPECT_EQ(p.Width(), 67);
+    EXPECT_EQ(p.Height(), 40);
+    WriteBytes(dir.File("s.png"), EncodePng24(TBitmap32(10, 5, Color32(1, 1, 1))));
+    EXPECT_EQ(LoadThumbnail(dir.File("s.png"), 100, 100).Width(), 10) << "never enlarged";
+}
+
+// Damaged and oversized files: each must fail with an Error, never crash or allocate wildly.
+TEST(BadInput, EveryDecoderRefusesDamagedFiles)
+{
+    const TBitmap32 b = RandomBitmap(24, 16, 4, false);
+    struct Format {
+        const char* name;
+        std::vector<uint8_t> good;
+    };
+    std::vector<Format> formats = {{"bmp", EncodeBmp32(b)},           {"png", EncodePng24(b)},
+                                   {"jpg", EncodeJpeg(b, 80)},        {"gif", EncodeGif(b, TGifDepth::Bits8)},
+                                   {"tif", EncodeTiff24(b)},          {"ico", {}}};
+    // An icon wrapping the BMP's DIB.
+    {
+        auto& ico = formats.back().good;
+        const auto& bmp = formats[0].good;
+        Put16(ico, 0);
+        Put16(ico, 1);
+        Put16(ico, 1);
+        ico.insert(ico.end(), {24, 16, 0, 0});
+        Put16(ico, 1);
+        Put16(ico, 32);
+        std::vector<uint8_t> dib(bmp.begin() + 14, bmp.end());
+        dib[8] = 32; // doubled height
+        Put32(ico, static_cast<uint32_t>(dib.size()));
+        Put32(ico, 22);
+        ico.insert(ico.end(), dib.begin(), dib.end());
+    }
+    for (const auto& f : formats) {
+        ASSERT_NO_THROW(DecodePicture(f.good, f.name)) << f.name;
+        for (size_t cut : {size_t(0), size_t(3), size_t(10), f.good.size() / 3, f.good.size() / 2, f.good.size() - 20}) {
+            std::vector<uint8_t> t(f.good.begin(), f.good.begin() + static_cast<long>(cut));
+            EXPECT_THROW(DecodePicture(t, f.name), Error) << f.name << " cut at " << cut;
+        }
+        // Random damage: either decodes to something sane or throws Error.
+        std::mt19937 rng(99);
+        for (int i = 0; i < 200; ++i) {
+            std::vector<uint8_t> d = f.good;
+            for (int k = 0; k < 4; ++k)
+                d[rng() % d.size()] = static_cast<uint8_t>(rng());
+            try {
+                const TBitmap32 r = DecodePicture(d, f.name);
+                EXPECT_LE(r.Width(), kMaxPictureSide);
+            } catch (const Error&) {
+            }
+        }
+    }
+}
+
+TEST(BadInput, OversizedAndInconsistentHeadersAreRefused)
+{
+    // BMP claiming 33000 x 10 and a BMP claiming far more pixels than it holds.
+    auto wide = MakeBmp(33000, 10, 24, {}, std::vector<uint8_t>(64, 0));
+    auto greedy = MakeBmp(4000, 4000, 32, {}, std::vector<uint8_t>(64, 0));
+    // PNG header patched to 40000 x 1 (CRC left wrong on purpose too).
+    auto png = EncodePng24(TBitmap32(2, 2, 0xFF000000u));
+    png[16] = 0;
+    png[17] = 0;
+    png[18] = 0x9C;
+    png[19] = 0x40;
+    // JPEG frame header patched to 60000 wide.
+    auto jpg = EncodeJpeg(TBitmap32(8, 8, 0xFF000000u), 50);
+    for (size_t i = 2; i + 8 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
+            jpg[i + 7] = 0xEA;
+            jpg[i + 8] = 0x60;
+            break;
+        }
+    // GIF logical screen 65535 x 65535.
+    auto gif = EncodeGif(TBitmap32(4, 4, 0xFF000000u), TGifDepth::Bits8);
+    gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+    // ICO whose only entry points past the end.
+    std::vector<uint8_t> ico;
+    Put16(ico, 0);
+    Put16(ico, 1);
+    Put16(ico, 1);
+    ico.insert(ico.end(), {16, 16, 0, 0});
+    Put16(ico, 1);
+    Put16(ico, 32);
+    Put32(ico, 1000);
+    Put32(ico, 22);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{"wide.bmp", wide}, {"greedy.bmp", greedy}, {"huge.png", png},
+                 {"wide.jpg", jpg},  {"screen.gif", gif},    {"past-end.ico", ico}};
+    for (const auto& c : cases) {
+        try {
+            DecodePicture(c.bytes, c.name);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SafeWrite, FailedWriteLeavesTheEarlierFileIntact)
+{
+    TempDir dir;
+    const std::string path = dir.File("collage.png");
+    SavePng24(path, RandomBitmap(5, 5, 1));
+    const auto before = ReadWholeFile(path);
+    EXPECT_THROW(SavePng24(path, TBitmap32()), Error) << "an empty picture cannot be written";
+    EXPECT_EQ(ReadWholeFile(path), before);
+    // A target that is a folder: the rename fails, the temporary file is cleaned away.
+    std::filesystem::create_directory(dir.File("folder.jpg"));
+    EXPECT_THROW(SaveJpeg(dir.File("folder.jpg"), RandomBitmap(5, 5, 1), 70), Error);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1) << "only collage.png remains";
+    EXPECT_THROW(SaveBmp32("/nonexistent-folder/x.bmp", RandomBitmap(2, 2, 1)), Error);
+}
+
+TEST(SafeWrite, EveryWriterProducesAReadableFile)
+{
+    TempDir dir;
+    const TBitmap32 b = RandomBitmap(30, 20, 6, false);
+    SaveBmp32(dir.File("a.bmp"), b);
+    SaveJpeg(dir.File("a.jpg"), b, 70);
+    SavePng24(dir.File("a.png"), b);
+    SaveTiff24(dir.File("a.tif"), b);
+    SaveGif(dir.File("a.gif"), b, TGifDepth::Bits24);
+    for (const char* f : {"a.bmp", "a.jpg", "a.png", "a.tif", "a.gif"}) {
+        const TBitmap32 r = LoadPicture(dir.File(f));
+        EXPECT_EQ(r.Width(), 30) << f;
+        EXPECT_EQ(r.Height(), 20) << f;
+    }
+}

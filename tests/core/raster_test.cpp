@@ -1,0 +1,476 @@
+// Raster layer: every fast loop is checked against a plain version of its rule.
+#include "TestUtil.h"
+#include "raster/Bitmap32.h"
+#include "raster/Blend.h"
+#include "raster/Draw.h"
+#include "raster/Orient.h"
+#include "raster/Random.h"
+#include "raster/Rounding.h"
+#include "raster/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace tessaria;
+using tessaria::test::MixedAlphaBitmap;
+using tessaria::test::RandomBitmap;
+
+namespace ref {
+
+uint32_t D(uint32_t x, uint32_t y) { return static_cast<uint32_t>(RoundEven(x * y / 255.0)); }
+
+TColor32 Blend(TColor32 s, TColor32 d, uint32_t m)
+{
+    const uint32_t a = D(m, s >> 24);
+    if (a == 0)
+        return d;
+    if (a == 255)
+        return s;
+    TColor32 out = d & 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8)
+        out |= (D(a, (s >> sh) & 0xFF) + D(255 - a, (d >> sh) & 0xFF)) << sh;
+    return out;
+}
+
+TColor32 Combine(TColor32 s, TColor32 d, const TBitmap32& src)
+{
+    return src.DrawMode == TDrawMode::Opaque ? s : Blend(s, d, src.MasterAlpha);
+}
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+TColor32 Bilinear(const TBitmap32& src, double u, double v, int il, int it, int ir, int ib)
+{
+    const auto fu = static_cast<int64_t>(std::floor(u * 256.0 + 0.5));
+    const auto fv = static_cast<int64_t>(std::floor(v * 256.0 + 0.5));
+    const int64_t xu = (fu - ((fu % 256) + 256) % 256) / 256, yv = (fv - ((fv % 256) + 256) % 256) / 256;
+    const int wx = static_cast<int>(fu - xu * 256), wy = static_cast<int>(fv - yv * 256);
+    const int x0 = Clamp(int(xu), il, ir), x1 = Clamp(int(xu) + 1, il, ir);
+    const int y0 = Clamp(int(yv), it, ib), y1 = Clamp(int(yv) + 1, it, ib);
+    TColor32 out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        auto c = [&](int x, int y) { return int((src.Pixel(x, y) >> sh) & 0xFF); };
+        const int top = c(x0, y0) * (256 - wx) + c(x1, y0) * wx;
+        const int bot = c(x0, y1) * (256 - wx) + c(x1, y1) * wx;
+        out |= static_cast<TColor32>((top * (256 - wy) + bot * wy + 32768) >> 16) << sh;
+    }
+    return out;
+}
+
+// Stretch drawing written pixel by pixel straight from the documented conventions.
+void Stretch(TBitmap32& dst, const TDoubleRect& r, const TRect& clip, const TBitmap32& src)
+{
+    const int sw = src.Width(), sh = src.Height();
+    const double dw = r.Right - r.Left, dh = r.Bottom - r.Top;
+    for (int y = 0; y < dst.Height(); ++y) {
+        for (int x = 0; x < dst.Width(); ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            if (!(cx >= r.Left && cx < r.Right && cy >= r.Top && cy < r.Bottom))
+                continue;
+            if (x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom)
+                continue;
+            TColor32 s;
+            if (src.StretchFilter == TStretchFilter::Nearest) {
+                const int ix = Clamp(int(std::floor((cx - r.Left) * sw / dw)), 0, sw - 1);
+                const int iy = Clamp(int(std::floor((cy - r.Top) * sh / dh)), 0, sh - 1);
+                s = src.Pixel(ix, iy);
+            } else {
+                s = Bilinear(src, (cx - r.Left) * sw / dw - 0.5, (cy - r.Top) * sh / dh - 0.5, 0, 0, sw - 1, sh - 1);
+            }
+            dst.SetPixel(x, y, Combine(s, dst.Pixel(x, y), src));
+        }
+    }
+}
+
+// Transform drawing: the source point of each destination centre is found by solving the
+// forward mapping (Cramer's rule on the affine matrix), not by the code's own inverse.
+// Pixels whose source point lies within rounding noise of a pixel boundary may go either way;
+// they are marked in `ambiguous` and not compared.
+void AffineDraw(TBitmap32& dst, const TBitmap32& src, const TAffineTransformation& t, std::vector<bool>& ambiguous)
+{
+    ambiguous.assign(static_cast<size_t>(dst.Width()) * dst.Height(), false);
+    auto nearInt = [](double a, double step) {
+        const double f = a / step - std::floor(a / step);
+        return f < 1e-7 || f > 1 - 1e-7;
+    };
+    const TMatrix3& m = t.Matrix();
+    const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+    for (int y = 0; y < dst.Height(); ++y)
+        for (int x = 0; x < dst.Width(); ++x) {
+            const double px = x + 0.5 - m[0][2], py = y + 0.5 - m[1][2];
+            const double u = (px * m[1][1] - m[0][1] * py) / det;
+            const double v = (m[0][0] * py - m[1][0] * px) / det;
+            const double step = src.StretchFilter == TStretchFilter::Nearest ? 1.0 : 1.0 / 256;
+            const double shift = src.StretchFilter == TStretchFilter::Nearest ? 0.0 : 0.5 / 256 - 0.5;
+            if (nearInt(u, 1.0) || nearInt(v, 1.0) || nearInt(u + shift, step) || nearInt(v + shift, step))
+                ambiguous[static_cast<size_t>(y) * dst.Width() + x] = true;
+            if (!(u >= 0 && u < src.Width() && v >= 0 && v < src.Height()))
+                continue;
+            TColor32 s = src.StretchFilter == TStretchFilter::Nearest
+                             ? src.Pixel(int(std::floor(u)), int(std::floor(v)))
+                             : Bilinear(src, u - 0.5, v - 0.5, 0, 0, src.Width() - 1, src.Height() - 1);
+            dst.SetPixel(x, y, Combine(s, dst.Pixel(x, y), src));
+        }
+}
+
+} // namespace ref
+
+TEST(Rounding, RoundEvenTiesToEven)
+{
+    const struct {
+        double in;
+        int out;
+    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.49999, 0}, {1.5, 2}, {494.97, 495}, {-0.5, 0},
+                 {1e20, 2147483647}, {-1e20, -2147483647 - 1}, {NAN, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundEven(c.in), c.out) << c.in;
+}
+
+TEST(Rounding, ClampByteAndMulDiv255)
+{
+    EXPECT_EQ(ClampByte(-1), 0);
+    EXPECT_EQ(ClampByte(256), 255);
+    EXPECT_EQ(ClampByte(17), 17);
+    for (uint32_t x = 0; x < 256; ++x)
+        for (uint32_t y = 0; y < 256; ++y)
+            ASSERT_EQ(MulDiv255(x, y), ref::D(x, y)) << x << "*" << y;
+}
+
+TEST(Blend, PixelRuleMatchesReference)
+{
+    std::mt19937 rng(7);
+    for (int i = 0; i < 200000; ++i) {
+        const TColor32 s = rng(), d = rng();
+        const uint32_t m = (i & 3) == 0 ? 255 : rng() & 0xFF;
+        ASSERT_EQ(BlendPixel(s, d, m), ref::Blend(s, d, m));
+    }
+}
+
+TEST(Blend, EdgeRulesOfAlpha)
+{
+    const TColor32 dst = Color32(10, 20, 30, 40);
+    EXPECT_EQ(BlendPixel(Color32(200, 100, 50, 0), dst, 255), dst) << "a = 0 keeps the destination";
+    EXPECT_EQ(BlendPixel(Color32(200, 100, 50, 255), dst, 255), Color32(200, 100, 50, 255)) << "a = 255 copies";
+    EXPECT_EQ(BlendPixel(Color32(200, 100, 50, 255), dst, 0), dst) << "master alpha 0";
+    // Half transparent: colour mixes, destination alpha stays.
+    EXPECT_EQ(AlphaOf(BlendPixel(Color32(200, 100, 50, 128), dst, 255)), 40u);
+}
+
+TEST(Blend, RowMatchesReferenceAtEveryWidth)
+{
+    for (int w = 1; w <= 64; ++w) {
+        const TBitmap32 src = MixedAlphaBitmap(w, 1, w);
+        TBitmap32 dst = RandomBitmap(w + 8, 1, 100 + w); // guard band after the row
+        TBitmap32 expect = dst;
+        const uint32_t m = (w * 37) & 0xFF;
+        BlendRow(src.Row(0), dst.Row(0), w, m);
+        for (int x = 0; x < w; ++x)
+            expect.SetPixel(x, 0, ref::Blend(src.Pixel(x, 0), expect.Pixel(x, 0), m));
+        ASSERT_EQ(dst, expect) << "width " << w;
+    }
+}
+
+TEST(Draw, IntegerDrawClipsAtEveryEdge)
+{
+    TBitmap32 src = MixedAlphaBitmap(5, 4, 3);
+    src.DrawMode = TDrawMode::Blend;
+    src.MasterAlpha = 200;
+    for (int ox = -6; ox <= 8; ox += 2)
+        for (int oy = -5; oy <= 7; oy += 3) {
+            TBitmap32 dst = RandomBitmap(7, 6, 11);
+            TBitmap32 expect = dst;
+            Draw(dst, ox, oy, src);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 5; ++x)
+                    if (ox + x >= 0 && ox + x < 7 && oy + y >= 0 && oy + y < 6)
+                        expect.SetPixel(ox + x, oy + y, ref::Blend(src.Pixel(x, y), expect.Pixel(ox + x, oy + y), 200));
+            ASSERT_EQ(dst, expect) << ox << "," << oy;
+        }
+}
+
+struct StretchCase {
+    TStretchFilter filter;
+    TDrawMode mode;
+    uint8_t master;
+};
+
+class StretchTest : public ::testing::TestWithParam<StretchCase> {};
+
+TEST_P(StretchTest, MatchesReferenceOverWidthsAndOffsets)
+{
+    const StretchCase c = GetParam();
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> frac(-3.0, 3.0);
+    for (int w = 1; w <= 64; ++w) {
+        TBitmap32 src = MixedAlphaBitmap(1 + static_cast<int>(rng() % 13), 1 + static_cast<int>(rng() % 9), w);
+        src.StretchFilter = c.filter;
+        src.DrawMode = c.mode;
+        src.MasterAlpha = c.master;
+        const int guard = 5;
+        TBitmap32 dst = RandomBitmap(w + guard, 12, 500 + w);
+        TBitmap32 expect = dst;
+        const double left = frac(rng);
+        const TDoubleRect r{left, frac(rng), left + w + frac(rng) * 0.3, 12 + frac(rng)};
+        const TRect clip{0, 1, w, 11}; // the guard columns and first/last rows must stay untouched
+        StretchDraw(dst, r, clip, src, src.BoundsRect());
+        ref::Stretch(expect, r, clip, src);
+        ASSERT_EQ(dst, expect) << "width " << w;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, StretchTest,
+                         ::testing::Values(StretchCase{TStretchFilter::Nearest, TDrawMode::Opaque, 255},
+                                           StretchCase{TStretchFilter::Nearest, TDrawMode::Blend, 255},
+                                           StretchCase{TStretchFilter::Linear, TDrawMode::Blend, 180},
+                                           StretchCase{TStretchFilter::Linear, TDrawMode::Opaque, 255}));
+
+TEST(Stretch, IdentityScaleCopiesExactlyWithEveryFilter)
+{
+    for (auto f : {TStretchFilter::Nearest, TStretchFilter::Linear, TStretchFilter::Cubic}) {
+        TBitmap32 src = RandomBitmap(9, 7, 5);
+        src.StretchFilter = f;
+        TBitmap32 dst(9, 7);
+        StretchDraw(dst, TDoubleRect{0, 0, 9, 7}, src);
+        EXPECT_EQ(dst, src) << static_cast<int>(f);
+    }
+}
+
+TEST(Stretch, CubicKeepsFlatAreasFlatAndStaysInRange)
+{
+    TBitmap32 src(6, 6, Color32(90, 140, 200));
+    src.StretchFilter = TStretchFilter::Cubic;
+    TBitmap32 dst(17, 13);
+    StretchDraw(dst, TDoubleRect{0, 0, 17, 13}, src);
+    for (TColor32 p : dst.Pixels())
+        ASSERT_EQ(p, Color32(90, 140, 200));
+    // A hard edge overshoots in float; the result is clamped to bytes, never wrapped.
+    TBitmap32 edge(4, 1);
+    edge.SetPixel(0, 0, Color32(0, 0, 0));
+    edge.SetPixel(1, 0, Color32(0, 0, 0));
+    edge.SetPixel(2, 0, Color32(255, 255, 255));
+    edge.SetPixel(3, 0, Color32(255, 255, 255));
+    edge.StretchFilter = TStretchFilter::Cubic;
+    TBitmap32 wide(40, 1);
+    StretchDraw(wide, TDoubleRect{0, 0, 40, 1}, edge);
+    for (int x = 1; x < 40; ++x)
+        EXPECT_GE(RedOf(wide.Pixel(x, 0)), RedOf(wide.Pixel(x - 1, 0))) << "monotone, no wrap-around at " << x;
+}
+
+TEST(Stretch, EmptyOrInvertedRectanglesDrawNothing)
+{
+    TBitmap32 src = RandomBitmap(4, 4, 1);
+    TBitmap32 dst = RandomBitmap(8, 8, 2);
+    const TBitmap32 before = dst;
+    StretchDraw(dst, TDoubleRect{5, 5, 5, 9}, src);
+    StretchDraw(dst, TDoubleRect{6, 1, 2, 7}, src);
+    StretchDraw(dst, TDoubleRect{1e12, 1e12, 2e12, 2e12}, src);
+    StretchDraw(dst, TDoubleRect{0.6, 0, 1.4, 8}, src); // covers no pixel centre
+    EXPECT_EQ(dst, before);
+}
+
+struct AffineCase {
+    double angle;
+    TStretchFilter filter;
+    TDrawMode mode;
+};
+
+class AffineTest : public ::testing::TestWithParam<AffineCase> {};
+
+TEST_P(AffineTest, MatchesReference)
+{
+    const AffineCase c = GetParam();
+    for (int w = 1; w <= 64; w += (w < 16 ? 1 : 7)) {
+        TBitmap32 src = MixedAlphaBitmap(w, 1 + w % 11, 77 + w);
+        src.StretchFilter = c.filter;
+        src.DrawMode = c.mode;
+        src.MasterAlpha = 230;
+        TAffineTransformation t;
+        t.SetSrcRect(0, 0, src.Width(), src.Height());
+        t.Translate(-src.Width() / 2.0, -src.Height() / 2.0);
+        t.Rotate(c.angle);
+        t.Scale(1.3, 0.9);
+        t.Translate(40.25, 30.5);
+        TBitmap32 dst = RandomBitmap(90, 70, 9);
+        TBitmap32 expect = dst;
+        Transform(dst, src, t);
+        std::vector<bool> ambiguous;
+        ref::AffineDraw(expect, src, t, ambiguous);
+        int compared = 0;
+        for (int i = 0; i < 90 * 70; ++i) {
+            if (ambiguous[i])
+                continue;
+            ++compared;
+            ASSERT_EQ(dst.Bits()[i], expect.Bits()[i]) << "width " << w << " pixel " << i;
+        }
+        ASSERT_GT(compared, 90 * 70 / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, AffineTest,
+                         ::testing::Values(AffineCase{10, TStretchFilter::Linear, TDrawMode::Blend},
+                                           AffineCase{10, TStretchFilter::Nearest, TDrawMode::Opaque},
+                                           AffineCase{-47, TStretchFilter::Linear, TDrawMode::Opaque},
+                                           AffineCase{180, TStretchFilter::Nearest, TDrawMode::Blend}));
+
+TEST(Affine, RotationIsClockwiseOnScreen)
+{
+    TAffineTransformation t;
+    t.Rotate(90);
+    const TFloatPoint p = t.Transform({1, 0});
+    EXPECT_NEAR(p.X, 0, 1e-9);
+    EXPECT_NEAR(p.Y, 1, 1e-9) << "x axis turns towards +y (down the screen)";
+}
+
+TEST(Projective, CornersMapOntoTheQuad)
+{
+    TProjectiveTransformation t;
+    t.SetSrcRect(0, 0, 400, 300);
+    t.Corners = {TFloatPoint{60, 0}, TFloatPoint{340, 0}, TFloatPoint{400, 300}, TFloatPoint{0, 300}};
+    const TFloatPoint src[4] = {{0, 0}, {400, 0}, {400, 300}, {0, 300}};
+    for (int i = 0; i < 4; ++i) {
+        const TFloatPoint p = t.Transform(src[i]);
+        EXPECT_NEAR(p.X, t.Corners[i].X, 1e-6);
+        EXPECT_NEAR(p.Y, t.Corners[i].Y, 1e-6);
+    }
+}
+
+TEST(Projective, AxisAlignedQuadEqualsNearestStretch)
+{
+    TBitmap32 src = RandomBitmap(13, 7, 3);
+    src.StretchFilter = TStretchFilter::Nearest;
+    TProjectiveTransformation t;
+    t.SetSrcRect(0, 0, 13, 7);
+    t.Corners = {TFloatPoint{0, 0}, TFloatPoint{26, 0}, TFloatPoint{26, 14}, TFloatPoint{0, 14}};
+    TBitmap32 a(30, 16, 0x12345678), b(30, 16, 0x12345678);
+    Transform(a, src, t);
+    StretchDraw(b, TDoubleRect{0, 0, 26, 14}, src);
+    EXPECT_EQ(a, b);
+}
+
+TEST(Projective, OutsideTheQuadStaysUntouched)
+{
+    TBitmap32 src(40, 30, Color32(255, 0, 0));
+    src.StretchFilter = TStretchFilter::Linear;
+    TProjectiveTransformation t;
+    t.SetSrcRect(0, 0, 40, 30);
+    t.Corners = {TFloatPoint{6, 0}, TFloatPoint{34, 0}, TFloatPoint{40, 30}, TFloatPoint{0, 30}};
+    TBitmap32 dst(40, 30, 0);
+    Transform(dst, src, t);
+    EXPECT_EQ(dst.Pixel(0, 0), 0u) << "upper corner triangle";
+    EXPECT_EQ(dst.Pixel(39, 0), 0u);
+    EXPECT_EQ(dst.Pixel(20, 15), Color32(255, 0, 0));
+    EXPECT_EQ(dst.Pixel(0, 29), Color32(255, 0, 0));
+}
+
+TEST(Projective, CollapsedQuadDrawsNothing)
+{
+    TBitmap32 src(4, 4, Color32(1, 2, 3));
+    TProjectiveTransformation t;
+    t.SetSrcRect(0, 0, 4, 4);
+    t.Corners = {TFloatPoint{1, 1}, TFloatPoint{1, 1}, TFloatPoint{1, 1}, TFloatPoint{1, 1}};
+    TBitmap32 dst(8, 8, 7);
+    Transform(dst, src, t);
+    for (TColor32 p : dst.Pixels())
+        ASSERT_EQ(p, 7u);
+}
+
+TEST(Orient, QuarterTurnsOfA4x2Bitmap)
+{
+    TBitmap32 b(4, 2);
+    for (int i = 0; i < 8; ++i)
+        b.Bits()[i] = i + 1;
+    TBitmap32 cw = b;
+    RotateClockwise90(cw);
+    ASSERT_EQ(cw.Width(), 2);
+    ASSERT_EQ(cw.Height(), 4);
+    EXPECT_EQ(cw.Pixel(1, 0), b.Pixel(0, 0)) << "top-right is the old top-left";
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(cw.Pixel(2 - 1 - y, x), b.Pixel(x, y));
+    TBitmap32 ccw = b;
+    RotateCounterclockwise90(ccw);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(ccw.Pixel(y, 4 - 1 - x), b.Pixel(x, y));
+    RotateCounterclockwise90(cw);
+    EXPECT_EQ(cw, b) << "turning back restores it exactly";
+}
+
+TEST(Orient, FlipsAndHalfTurnAreExactAndReversible)
+{
+    for (int w = 1; w <= 40; w += 3) {
+        const TBitmap32 b = RandomBitmap(w, 1 + w % 7, w);
+        TBitmap32 h = b, v = b, r = b;
+        FlipHorizontal(h);
+        FlipVertical(v);
+        Rotate180(r);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(h.Pixel(x, y), b.Pixel(w - 1 - x, y));
+                ASSERT_EQ(v.Pixel(x, y), b.Pixel(x, b.Height() - 1 - y));
+                ASSERT_EQ(r.Pixel(x, y), b.Pixel(w - 1 - x, b.Height() - 1 - y));
+            }
+        FlipHorizontal(h);
+        FlipVertical(v);
+        EXPECT_EQ(h, b);
+        EXPECT_EQ(v, b);
+    }
+}
+
+TEST(WorkBitmap, ConversionDropsAlphaAndSetsItBack)
+{
+    const TBitmap32 b = MixedAlphaBitmap(7, 3, 4);
+    const TWorkBitmap w = ToWorkBitmap(b);
+    ASSERT_EQ(w.Stride(), 21u);
+    EXPECT_EQ(w.Row(2)[3 * 4 + 2], RedOf(b.Pixel(4, 2)));
+    EXPECT_EQ(w.Row(2)[3 * 4 + 0], BlueOf(b.Pixel(4, 2)));
+    TBitmap32 back;
+    FromWorkBitmap(w, back);
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(back.Bits()[i], b.Bits()[i] | 0xFF000000u);
+}
+
+TEST(Helpers, MaskIntensityAndWindowsColours)
+{
+    EXPECT_EQ(MaskIntensity(Color32(255, 255, 255)), 255u);
+    EXPECT_EQ(MaskIntensity(Color32(0, 0, 0, 255)), 0u);
+    EXPECT_EQ(MaskIntensity(Color32(100, 50, 200)), (100u * 61 + 50 * 174 + 200 * 21) >> 8);
+    EXPECT_EQ(Color32FromWinColor(7847880), Color32(0xC8, 0xBF, 0x77));
+    EXPECT_EQ(WinColorFromColor32(Color32(0xC8, 0xBF, 0x77)), 7847880u);
+}
+
+TEST(Random, RangeAndSeeding)
+{
+    EXPECT_EQ(Random(0), 0);
+    EXPECT_EQ(Random(-5), 0);
+    RandSeed(123);
+    std::vector<int> first;
+    int seen[10] = {0};
+    for (int i = 0; i < 2000; ++i) {
+        const int r = Random(10);
+        ASSERT_GE(r, 0);
+        ASSERT_LT(r, 10);
+        ++seen[r];
+        first.push_back(r);
+    }
+    for (int k = 0; k < 10; ++k)
+        EXPECT_GT(seen[k], 120) << "roughly uniform";
+    RandSeed(123);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(Random(10), first[i]);
+}
+
+TEST(Bitmap, FillRectClipsAndSizesAreSane)
+{
+    TBitmap32 b(4, 3, 1);
+    b.FillRect(-2, 1, 2, 10, 9);
+    EXPECT_EQ(b.Pixel(0, 0), 1u);
+    EXPECT_EQ(b.Pixel(1, 2), 9u);
+    EXPECT_EQ(b.Pixel(2, 2), 1u);
+    TBitmap32 e(-3, 5);
+    EXPECT_TRUE(e.Empty());
+    EXPECT_EQ(e.Width(), 0);
+    EXPECT_EQ(e.Height(), 0);
+}
