@@ -1,0 +1,54 @@
+#include "shell/AppFolder.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace tessaria {
+
+namespace {
+std::string& FolderSlot()
+{
+    static std::string folder;
+    return folder;
+}
+
+std::string WithSlash(std::string s)
+{
+    if (s.empty() || s.back() != '/')
+        s += '/';
+    return s;
+}
+} // namespace
+
+const std::string& AppFolder()
+{
+    std::string& f = FolderSlot();
+    if (f.empty())
+        f = WithSlash(QCoreApplication::applicationDirPath().toStdString());
+    return f;
+}
+
+void SetAppFolder(const std::string& folder) { FolderSlot() = WithSlash(folder); }
+
+std::string SettingsFolder()
+{
+    const std::string& app = AppFolder();
+    if (access(app.c_str(), W_OK) == 0)
+        return app;
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.config";
+    else
+        base = QDir::tempPath().toStdString();
+    const std::string folder = WithSlash(base) + "tessaria/";
+    QDir().mkpath(QString::fromStdString(folder));
+    return folder;
+}
+
+} // namespace tessaria

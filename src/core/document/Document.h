@@ -1,0 +1,127 @@
+// The collage document: the canvas, the ordered layer list over it, the selected layer and
+// its selection frame, the flattened picture, the modified mark and the undo/redo snapshots.
+#pragma once
+#include "document/Layers.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaria {
+
+// What the window is told about the document; every method has an empty default.
+class IDocumentObserver {
+public:
+    virtual ~IDocumentObserver() = default;
+    // SelectedLayer changed (panels follow it).
+    virtual void SelectionChanged() {}
+    // Canvas pixels or a content layer changed; ChangeMark is already 777.
+    virtual void DocumentChanged() {}
+    // The canvas took a new size (possibly empty).
+    virtual void CanvasSizeChanged() {}
+    // Layers were added, removed or reordered.
+    virtual void LayerListChanged() {}
+    // Something on screen must be drawn again, without a change of the document (zoom, frame).
+    virtual void RepaintNeeded() {}
+};
+
+// Snapshot kinds of the one-step history.
+enum class TUndoKind { None, Effect, Holst, Geom, Size, Crop };
+// Text form of a kind, as the history names it ("none", "effect", "holst", "geom", ...).
+const char* UndoKindName(TUndoKind kind);
+
+inline constexpr int kCanvasIndex = 777;     // a snapshot of the canvas
+inline constexpr int kRestoreCanvasIndex = 999; // RestoreLayerBitmap's canvas marker
+
+struct TSnapshot {
+    TUndoKind Kind = TUndoKind::None;
+    int LayerIndex = 0;
+    TBitmap32 Bitmap;
+    TFloatRect Location;
+    int CropOffsetX = 0, CropOffsetY = 0;
+};
+
+inline constexpr int kChangeMarkChanged = 777;
+inline constexpr int kChangeMarkSaved = 100;
+
+class TDocument {
+public:
+    TDocument();
+    ~TDocument();
+    TDocument(const TDocument&) = delete;
+    TDocument& operator=(const TDocument&) = delete;
+
+    void SetObserver(IDocumentObserver* observer) { m_observer = observer; }
+
+    // --- the canvas -------------------------------------------------------------------
+    TBitmap32 Canvas;
+    // A document is open exactly when the canvas is not empty.
+    bool HasDocument() const { return !Canvas.Empty(); }
+    // Zoom: canvas pixels to screen pixels. Changing it never marks the document changed.
+    float Scale() const { return m_scale; }
+    void SetScale(float scale);
+
+    // --- the layer list ---------------------------------------------------------------
+    int LayerCount() const { return static_cast<int>(m_layers.size()); }
+    TPositionedLayer* Layer(int index) const { return m_layers[static_cast<size_t>(index)].get(); }
+    int IndexOf(const TPositionedLayer* layer) const;
+    // Appends a layer at the top of the list and returns it.
+    TBitmapLayer* AddBitmapLayer();
+    TPositionedLayer* AddLayer(std::unique_ptr<TPositionedLayer> layer);
+    // Moves the layer at `from` to `to` (both clamped to the list).
+    void MoveLayer(int from, int to);
+    // Frees a layer: the snapshots are adjusted first (a snapshot of this layer is dropped,
+    // those of higher layers move down one index); a selected layer is deselected first.
+    void DeleteLayer(TPositionedLayer* layer);
+    // Frees every layer; SelectionFrame is forgotten and both snapshots are emptied.
+    void ClearLayers();
+
+    // --- selection --------------------------------------------------------------------
+    TPositionedLayer* SelectedLayer() const { return m_selected; }
+    TRubberbandLayer* SelectionFrame() const { return m_frame; }
+    // The only way to change SelectedLayer.
+    void SelectLayer(TPositionedLayer* layer);
+    // A press on a layer selects it.
+    void LayerMouseDown(TPositionedLayer* layer) { SelectLayer(layer); }
+    // SelectLayer(nil), then the layer again, so that the frame takes its new rectangle.
+    void Reselect(TPositionedLayer* layer);
+    // Moves the frame's child to the frame's location (the frame was dragged).
+    void ApplyFrameLocation(const TFloatRect& location);
+
+    // --- tool rectangles --------------------------------------------------------------
+    // Appends a 64 x 64 rectangle centred on (cx, cy), canvas coordinates; the caller sets
+    // its tag and painting and selects it.
+    TToolRectangle* CreateToolRectangle(float cx, float cy);
+    // Frees the first tool rectangle (tag 3 or 4) and deselects; nothing when there is none.
+    void RemoveToolRectangle();
+    // The first tool rectangle of the list, or null.
+    TPositionedLayer* FirstToolRectangle() const;
+
+    // --- whole-document operations ----------------------------------------------------
+    // Deselects, frees every layer, zoom 1, canvas width x height filled with `color`.
+    void ResetCanvas(int width, int height, TColor32 color);
+    // Canvas and every visible layer merged at canvas size into FlatImage (deselects first).
+    void BuildFlatImage();
+    TBitmap32 FlatImage;
+
+    // --- change tracking --------------------------------------------------------------
+    int ChangeMark = 0;
+    // Reports a change of the canvas pixels or of a content layer: ChangeMark 777.
+    void Changed();
+    void CanvasSizeChanged();
+    void RepaintNeeded();
+
+    // --- one-step history (operations in history/) -------------------------------------
+    TSnapshot Undo;
+    TSnapshot Redo;
+
+private:
+    void NotifyLayerList();
+    std::vector<std::unique_ptr<TPositionedLayer>> m_layers;
+    TPositionedLayer* m_selected = nullptr;
+    TRubberbandLayer* m_frame = nullptr;
+    IDocumentObserver* m_observer = nullptr;
+    float m_scale = 1;
+};
+
+} // namespace tessaria

@@ -1,0 +1,55 @@
+// The kinds of entries in a collage's layer list: content layers with a bitmap, tool
+// rectangles that mark an area for a command, and the one selection frame.
+#pragma once
+#include "raster/Bitmap32.h"
+
+namespace tessaria {
+
+class TPositionedLayer {
+public:
+    virtual ~TPositionedLayer() = default;
+    // The rectangle the layer covers, in canvas pixels; may reach outside the canvas.
+    TFloatRect Location;
+    bool Scaled = true;
+    bool Visible = true;
+    bool MouseEvents = true;
+    int Tag = 0;
+};
+
+// Tool rectangle tags.
+inline constexpr int kTagSelectionRect = 3;
+inline constexpr int kTagCutRect = 4;
+inline constexpr int kTagDuplicateRect = 2;
+
+// How a tool rectangle paints itself on screen.
+enum class TToolPaint { Nothing, GreyMarker };
+
+class TToolRectangle : public TPositionedLayer {
+public:
+    TToolPaint Paint = TToolPaint::Nothing;
+};
+
+class TBitmapLayer : public TPositionedLayer {
+public:
+    TBitmapLayer() { Bitmap.DrawMode = TDrawMode::Blend; }
+    TBitmap32 Bitmap;
+    // Drawn clipped to the canvas rectangle (set on every layer by a canvas cut).
+    bool Cropped = false;
+};
+
+// The frame with eight handles that carries the selected layer.
+class TRubberbandLayer : public TPositionedLayer {
+public:
+    TPositionedLayer* ChildLayer = nullptr;
+    float MinWidth = 1;
+    float MinHeight = 1;
+};
+
+inline TBitmapLayer* AsBitmapLayer(TPositionedLayer* l) { return dynamic_cast<TBitmapLayer*>(l); }
+inline const TBitmapLayer* AsBitmapLayer(const TPositionedLayer* l) { return dynamic_cast<const TBitmapLayer*>(l); }
+inline bool IsToolRectangle(const TPositionedLayer* l)
+{
+    return l && !dynamic_cast<const TBitmapLayer*>(l) && (l->Tag == kTagSelectionRect || l->Tag == kTagCutRect);
+}
+
+} // namespace tessaria

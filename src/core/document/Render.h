@@ -1,0 +1,26 @@
+// The compositor: the canvas and its visible layers drawn at view scale into a
+// viewport-sized buffer, or at canvas size into the flattened picture.
+#pragma once
+#include "document/Document.h"
+#include "raster/Draw.h"
+
+namespace tessaria {
+
+// Draws the document into `viewport` (already holding the view background) with canvas pixel
+// (0, 0) at screen point (offsetX, offsetY) and `scale` screen pixels per canvas pixel.
+// Tool rectangles paint their screen markers; the selection frame is left to the widget.
+void RenderView(const TDocument& doc, TBitmap32& viewport, double scale, double offsetX, double offsetY);
+
+// The canvas with every visible content layer merged, at canvas size; tool rectangles and
+// the frame leave no trace. The canvas is copied, not blended, so its own alpha survives.
+TBitmap32 RenderFlat(const TDocument& doc);
+
+// The view background: a chess board of 8 x 8 screen-pixel cells fixed to the screen (grey
+// 0x1FB0B0B0 where bit 3 of x equals bit 3 of y, white elsewhere). (originX, originY) is the
+// buffer's position on the screen.
+void FillChessBoard(TBitmap32& buffer, int originX = 0, int originY = 0);
+
+// The screen rectangle of a canvas rectangle.
+TDoubleRect ToScreen(const TFloatRect& r, double scale, double offsetX, double offsetY);
+
+} // namespace tessaria

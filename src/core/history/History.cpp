@@ -1,0 +1,237 @@
+#include "history/History.h"
+
+#include "raster/Rounding.h"
+
+namespace tessaria {
+
+namespace {
+
+TBitmapLayer* ContentLayerAt(TDocument& doc, int index)
+{
+    if (index < 0 || index >= doc.LayerCount())
+        return nullptr;
+    return AsBitmapLayer(doc.Layer(index));
+}
+
+// The bitmap a snapshot index names: the canvas for 777, else a content layer (or null).
+TBitmap32* TargetOf(TDocument& doc, int index)
+{
+    if (index == kCanvasIndex)
+        return &doc.Canvas;
+    TBitmapLayer* l = ContentLayerAt(doc, index);
+    return l ? &l->Bitmap : nullptr;
+}
+
+void ReselectIfSelected(TDocument& doc, TPositionedLayer* layer)
+{
+    if (doc.SelectedLayer() == layer)
+        doc.Reselect(layer);
+}
+
+void MoveLayersBy(TDocument& doc, float dx, float dy)
+{
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        TPositionedLayer* l = doc.Layer(i);
+        if (l == doc.SelectionFrame())
+            continue;
+        l->Location.Left += dx;
+        l->Location.Right += dx;
+        l->Location.Top += dy;
+        l->Location.Bottom += dy;
+    }
+    if (doc.SelectionFrame() && doc.SelectionFrame()->ChildLayer)
+        doc.SelectionFrame()->Location = doc.SelectionFrame()->ChildLayer->Location;
+}
+
+void SetCanvas(TDocument& doc, const TBitmap32& bitmap)
+{
+    const bool resized = bitmap.Width() != doc.Canvas.Width() || bitmap.Height() != doc.Canvas.Height();
+    doc.Canvas = bitmap;
+    if (resized)
+        doc.CanvasSizeChanged();
+}
+
+} // namespace
+
+void RecordEffectUndo(TDocument& doc)
+{
+    doc.Undo.Kind = TUndoKind::Effect;
+    if (TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer())) {
+        doc.Undo.LayerIndex = doc.IndexOf(l);
+        doc.Undo.Bitmap = l->Bitmap;
+    } else {
+        doc.Undo.LayerIndex = kCanvasIndex;
+        doc.Undo.Bitmap = doc.Canvas;
+    }
+}
+
+void RecordCanvasUndo(TDocument& doc)
+{
+    doc.Undo.Kind = TUndoKind::Holst;
+    doc.Undo.Bitmap = doc.Canvas;
+}
+
+void RecordGeometryUndo(TDocument& doc)
+{
+    TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer());
+    if (!l)
+        return;
+    doc.Undo.Kind = TUndoKind::Geom;
+    doc.Undo.Bitmap = l->Bitmap;
+    doc.Undo.Location = l->Location;
+    doc.Undo.LayerIndex = doc.IndexOf(l);
+}
+
+void RecordSizeUndo(TDocument& doc)
+{
+    doc.Undo.Kind = TUndoKind::Size;
+    doc.Undo.Bitmap = doc.Canvas;
+}
+
+void RecordCropUndo(TDocument& doc)
+{
+    doc.Undo.Kind = TUndoKind::Crop;
+    doc.Undo.Bitmap = doc.Canvas;
+}
+
+void RestoreLayerBitmap(TDocument& doc, const TBitmap32& bitmap, int index, const TFloatRect& location)
+{
+    if (index == kRestoreCanvasIndex) {
+        SetCanvas(doc, bitmap);
+    } else if (TBitmapLayer* l = ContentLayerAt(doc, index)) {
+        l->Bitmap = bitmap;
+        l->Location = location;
+        ReselectIfSelected(doc, l);
+    } else {
+        return;
+    }
+    doc.Changed();
+}
+
+void RescaleLayerLocations(TDocument& doc, double rx, double ry)
+{
+    if (!(rx > 0) || !(ry > 0))
+        return;
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        TFloatRect& r = doc.Layer(i)->Location;
+        r.Left = static_cast<float>(RoundEven(r.Left / rx));
+        r.Right = static_cast<float>(RoundEven(r.Right / rx));
+        r.Top = static_cast<float>(RoundEven(r.Top / ry));
+        r.Bottom = static_cast<float>(RoundEven(r.Bottom / ry));
+    }
+}
+
+void PerformUndo(TDocument& doc)
+{
+    TSnapshot& u = doc.Undo;
+    TSnapshot& r = doc.Redo;
+    switch (u.Kind) {
+    case TUndoKind::None:
+        return;
+    case TUndoKind::Effect: {
+        TBitmap32* target = TargetOf(doc, u.LayerIndex);
+        if (!target)
+            break;
+        r.Kind = TUndoKind::Effect;
+        r.LayerIndex = u.LayerIndex;
+        r.Bitmap = *target;
+        if (u.LayerIndex == kCanvasIndex)
+            SetCanvas(doc, u.Bitmap);
+        else
+            *target = u.Bitmap;
+        break;
+    }
+    case TUndoKind::Size:
+        r.Kind = TUndoKind::Size;
+        r.Bitmap = doc.Canvas;
+        if (!u.Bitmap.Empty())
+            RescaleLayerLocations(doc, double(doc.Canvas.Width()) / u.Bitmap.Width(),
+                                  double(doc.Canvas.Height()) / u.Bitmap.Height());
+        SetCanvas(doc, u.Bitmap);
+        break;
+    case TUndoKind::Holst:
+        r.Kind = TUndoKind::Holst;
+        r.Bitmap = doc.Canvas;
+        SetCanvas(doc, u.Bitmap);
+        break;
+    case TUndoKind::Geom: {
+        TBitmapLayer* l = ContentLayerAt(doc, u.LayerIndex);
+        if (!l)
+            break;
+        r.Kind = TUndoKind::Geom;
+        r.LayerIndex = u.LayerIndex;
+        r.Location = l->Location;
+        r.Bitmap = l->Bitmap;
+        l->Bitmap = u.Bitmap;
+        l->Location = u.Location;
+        ReselectIfSelected(doc, l);
+        break;
+    }
+    case TUndoKind::Crop:
+        r.Kind = TUndoKind::Crop;
+        r.Bitmap = doc.Canvas;
+        r.CropOffsetX = u.CropOffsetX;
+        r.CropOffsetY = u.CropOffsetY;
+        SetCanvas(doc, u.Bitmap);
+        MoveLayersBy(doc, float(u.CropOffsetX), float(u.CropOffsetY));
+        break;
+    }
+    u.Kind = TUndoKind::None;
+    doc.Changed();
+}
+
+void PerformRedo(TDocument& doc)
+{
+    TSnapshot& u = doc.Undo;
+    TSnapshot& r = doc.Redo;
+    switch (r.Kind) {
+    case TUndoKind::None:
+        return;
+    case TUndoKind::Effect: {
+        TBitmap32* target = TargetOf(doc, r.LayerIndex);
+        if (!target)
+            break;
+        u.Kind = TUndoKind::Effect;
+        u.LayerIndex = r.LayerIndex;
+        u.Bitmap = *target;
+        if (r.LayerIndex == kCanvasIndex)
+            SetCanvas(doc, r.Bitmap);
+        else
+            *target = r.Bitmap;
+        break;
+    }
+    case TUndoKind::Size:
+        RecordSizeUndo(doc);
+        if (!r.Bitmap.Empty())
+            RescaleLayerLocations(doc, double(doc.Canvas.Width()) / r.Bitmap.Width(),
+                                  double(doc.Canvas.Height()) / r.Bitmap.Height());
+        SetCanvas(doc, r.Bitmap);
+        break;
+    case TUndoKind::Holst:
+        RecordCanvasUndo(doc);
+        SetCanvas(doc, r.Bitmap);
+        break;
+    case TUndoKind::Geom: {
+        TBitmapLayer* l = ContentLayerAt(doc, r.LayerIndex);
+        if (!l)
+            break;
+        u.Kind = TUndoKind::Geom;
+        u.LayerIndex = r.LayerIndex;
+        u.Location = l->Location;
+        u.Bitmap = l->Bitmap;
+        l->Bitmap = r.Bitmap;
+        l->Location = r.Location;
+        ReselectIfSelected(doc, l);
+        break;
+    }
+    case TUndoKind::Crop:
+        RecordCropUndo(doc);
+        SetCanvas(doc, r.Bitmap);
+        MoveLayersBy(doc, -float(r.CropOffsetX), -float(r.CropOffsetY));
+        break;
+    }
+    r.Kind = TUndoKind::None;
+    doc.Changed();
+}
+
+} // namespace tessaria

@@ -1,0 +1,29 @@
+// The one-step undo and redo: recording a snapshot before a change, and putting it back.
+#pragma once
+#include "document/Document.h"
+
+namespace tessaria {
+
+// "effect": the selected content layer's bitmap, or the canvas (index 777) when no content
+// layer is selected.
+void RecordEffectUndo(TDocument& doc);
+// "holst": the canvas.
+void RecordCanvasUndo(TDocument& doc);
+// "geom": bitmap and location of the selected content layer (nothing without one).
+void RecordGeometryUndo(TDocument& doc);
+// "size": the canvas before an image resize.
+void RecordSizeUndo(TDocument& doc);
+// "crop": the canvas before a canvas cut; the caller stores the cut offset in doc.Undo.
+void RecordCropUndo(TDocument& doc);
+// Puts a dialog's backup back without touching the snapshots: index 999 means the canvas,
+// otherwise the layer at `index` takes the bitmap and the location.
+void RestoreLayerBitmap(TDocument& doc, const TBitmap32& bitmap, int index, const TFloatRect& location);
+
+// "Undo" and "Redo".
+void PerformUndo(TDocument& doc);
+void PerformRedo(TDocument& doc);
+
+// Every positioned layer's location divided by (rx, ry), each side rounded to a whole unit.
+void RescaleLayerLocations(TDocument& doc, double rx, double ry);
+
+} // namespace tessaria
