@@ -1,0 +1,944 @@
+#include "shell/TMainForm.h"
+
+#include "codecs/Picture.h"
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+#include "document/Zoom.h"
+#include "history/History.h"
+#include "shell/AppFolder.h"
+#include "shell/TAboutTSA.h"
+#include "shell/TCollapsiblePanel.h"
+#include "view/TImgView32.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtCore/QUrl>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QDesktopServices>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tessaria {
+
+namespace {
+
+constexpr int kDesignedClientWidth = 895;
+constexpr int kDesignedClientHeight = 627;
+const char* const kStatusHint = "Please use mouse wheel in order to scale image";
+
+std::string ReadTextFile(const std::string& path)
+{
+    try {
+        const auto bytes = ReadWholeFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+void WriteTextFile(const std::string& path, const std::string& text)
+{
+    WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+// A start-panel link: underlined blue text with a hand cursor that reports clicks.
+class TLinkLabel : public QLabel {
+public:
+    TLinkLabel(const QString& text, QWidget* parent, std::function<void()> onClick)
+        : QLabel(text, parent), m_onClick(std::move(onClick))
+    {
+        SetActive(true);
+    }
+    void SetActive(bool active)
+    {
+        m_active = active;
+        setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setStyleSheet(active ? "color: #0645ad; text-decoration: underline;" : "color: #808080;");
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_active && m_onClick)
+            m_onClick();
+        QLabel::mousePressEvent(e);
+    }
+
+private:
+    std::function<void()> m_onClick;
+    bool m_active = true;
+};
+
+QLabel* Heading(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    l->setFont(f);
+    return l;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    // 1. Title.
+    QApplication::setApplicationName(QStringLiteral("Tessaria"));
+    setWindowTitle(QStringLiteral("Tessaria"));
+    setAttribute(Qt::WA_OpaquePaintEvent); // the window never erases its own background
+
+    m_doc.SetObserver(this);
+    m_view = new TImgView32(m_doc, this);
+    m_view->setObjectName(QStringLiteral("ImgView"));
+
+    BuildMenus();
+    BuildToolbar();
+    BuildSidePanel();
+    BuildStatusBar();
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_view, 1);
+    row->addWidget(m_sidePanel);
+    setCentralWidget(central);
+
+    // 2-3. View background and window placement; 6. the recent list.
+    ReadSettings();
+    if (m_panelLeft) {
+        row->removeWidget(m_sidePanel);
+        row->insertWidget(0, m_sidePanel);
+    }
+    // 4. The undo and redo snapshots start empty.
+    m_doc.Undo.Kind = TUndoKind::None;
+    m_doc.Redo.Kind = TUndoKind::None;
+
+    m_about = new TAboutTSA(QSettings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat)
+                                .value("Links/Support", "support@tessaria.example.org")
+                                .toString(),
+                            this);
+
+    connect(m_view, &TImgView32::WheelScaled, this, &TMainForm::ShowScale);
+    connect(m_view, &TImgView32::MouseDown, this, [this](QMouseEvent*, TPositionedLayer* layer) {
+        if (!layer) {
+            m_doc.SelectLayer(nullptr);
+            if (m_doc.FirstToolRectangle())
+                m_doc.RemoveToolRectangle();
+        }
+    });
+    connect(m_view, &TImgView32::ContextRequested, this, [this](QPoint global) {
+        if (m_doc.SelectedLayer()) {
+            UpdateMenus();
+            m_layerPopup->popup(global);
+        }
+    });
+
+    m_startTimer.setSingleShot(true);
+    m_startTimer.setInterval(100);
+    connect(&m_startTimer, &QTimer::timeout, this, &TMainForm::StartGalleryLoading);
+
+    UpdateMenus();
+    UpdateStatusSize();
+}
+
+TMainForm::~TMainForm()
+{
+    m_doc.SetObserver(nullptr);
+    m_doc.SelectLayer(nullptr);
+}
+
+void TMainForm::RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const Error& e) {
+        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+    }
+}
+
+QAction* TMainForm::Action(const QString& path) const { return m_actions.value(path, nullptr); }
+
+QListWidget* TMainForm::Gallery(const QString& folder) const { return m_galleries.value(folder, nullptr); }
+
+QAction* TMainForm::AddAction(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key,
+                              bool built)
+{
+    auto* a = new QAction(text, this);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    if (menu)
+        menu->addAction(a);
+    m_actions.insert(path, a);
+    if (!built) {
+        m_unbuilt.insert(a);
+        a->setEnabled(false);
+    }
+    connect(a, &QAction::triggered, this, [this, a] {
+        // Menu states can lag a keyboard shortcut; check once more before running.
+        if (m_unbuilt.contains(a))
+            return;
+    });
+    return a;
+}
+
+void TMainForm::SetEnabled(QAction* a, bool on)
+{
+    if (a)
+        a->setEnabled(on && !m_unbuilt.contains(a));
+}
+
+void TMainForm::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    // File
+    m_fileMenu = bar->addMenu(QStringLiteral("File"));
+    AddAction(m_fileMenu, "File/New", "New", QKeySequence(Qt::CTRL | Qt::Key_N), false);
+    AddAction(m_fileMenu, "File/Open", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), false);
+    AddAction(m_fileMenu, "File/Save", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), false);
+    AddAction(m_fileMenu, "File/Save As...", "Save As...", {}, false);
+    m_fileMenu->addSeparator();
+    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Recent Collages"));
+    QMenu* exportMenu = m_fileMenu->addMenu(QStringLiteral("Export Collage To"));
+    for (const char* t : {"BMP", "JPEG", "GIF", "PNG", "TIFF"})
+        AddAction(exportMenu, QStringLiteral("File/Export Collage To/") + t, t, {}, false);
+    m_fileMenu->addSeparator();
+    AddAction(m_fileMenu, "File/Print Setup", "Print Setup", {}, false);
+    AddAction(m_fileMenu, "File/Print", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), false);
+    m_fileMenu->addSeparator();
+    AddAction(m_fileMenu, "File/Create Collage Using Templates", "Create Collage Using Templates", {}, false);
+    m_fileMenu->addSeparator();
+    QAction* exit = AddAction(m_fileMenu, "File/Exit", "Exit", QKeySequence(Qt::Key_F10));
+    connect(exit, &QAction::triggered, this, [this] {
+        RunCommand([this] {
+            WriteTextFile(SettingsFolder() + "Dirs.lst", JoinLinesCrLf(m_recent.Entries()));
+            close();
+        });
+    });
+
+    // Edit
+    m_editMenu = bar->addMenu(QStringLiteral("Edit"));
+    QAction* undo = AddAction(m_editMenu, "Edit/Undo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, [this] { RunCommand([this] { PerformUndo(m_doc); }); });
+    QAction* redo = AddAction(m_editMenu, "Edit/Redo", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    connect(redo, &QAction::triggered, this, [this] { RunCommand([this] { PerformRedo(m_doc); }); });
+    m_editMenu->addSeparator();
+    AddAction(m_editMenu, "Edit/Cut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), false);
+    AddAction(m_editMenu, "Edit/Copy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), false);
+    AddAction(m_editMenu, "Edit/Paste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), false);
+    AddAction(m_editMenu, "Edit/Paste As New", "Paste As New", {}, false);
+    m_editMenu->addSeparator();
+    AddAction(m_editMenu, "Edit/Select", "Select", {}, false);
+    AddAction(m_editMenu, "Edit/Select All", "Select All", {}, false);
+
+    // Image
+    m_imageMenu = bar->addMenu(QStringLiteral("Image"));
+    for (const char* t : {"Add Caption", "Brightness / Contrast ...", "Color Balance", "Make Auto Collage",
+                          "Add New Photo", "Image Size", "Cut Canvas", "Add Picture Frame", "Button Effect",
+                          "Add Borders"})
+        AddAction(m_imageMenu, QStringLiteral("Image/") + t, t, {}, false);
+
+    // Process
+    m_processMenu = bar->addMenu(QStringLiteral("Process"));
+    for (const char* t : {"Grayscale", "Invert", "Colorize", "Simple Sepia", "Ancient Photo"})
+        AddAction(m_processMenu, QStringLiteral("Process/") + t, t, {}, false);
+    m_processMenu->addSeparator();
+    AddAction(m_processMenu, "Process/Perspective Correction", "Perspective Correction", {}, false);
+    AddAction(m_processMenu, "Process/Effects Browser", "Effects Browser", {}, false);
+    m_processMenu->addSeparator();
+    AddAction(m_processMenu, "Process/Flatten Layers", "Flatten Layers", {}, false);
+
+    // Selection, and the layer pop-up with its own captions and order.
+    m_selectionMenu = bar->addMenu(QStringLiteral("Selection"));
+    m_layerPopup = new QMenu(this);
+    auto addBoth = [this](const QString& sel, const QString& pop) {
+        QAction* a = sel.isEmpty() ? nullptr : AddAction(m_selectionMenu, "Selection/" + sel, sel.section('/', -1), {}, false);
+        QAction* b = pop.isEmpty() ? nullptr : AddAction(m_layerPopup, "Popup/" + pop, pop.section('/', -1), {}, false);
+        return std::make_pair(a, b);
+    };
+    auto reorder = [&](const QString& sel, const QString& pop) {
+        auto [a, b] = addBoth(sel, pop);
+        m_selectionEntries << a;
+        m_popupEntries << b;
+    };
+    reorder("Bring To Front", "Bring To Front");
+    reorder("Send To Back", "Send To Back");
+    m_selectionMenu->addSeparator();
+    m_layerPopup->addSeparator();
+    reorder("One Level Up", "One Layer Up");
+    reorder("One Level Down", "One Layer Down");
+    m_selectionMenu->addSeparator();
+    m_layerPopup->addSeparator();
+    QMenu* selRotate = m_selectionMenu->addMenu(QStringLiteral("Rotate"));
+    QMenu* popRotate = m_layerPopup->addMenu(QStringLiteral("Rotate"));
+    for (const char* t : {"Clockwise 90", "Counterclockwise 90", "Free Rotate"}) {
+        m_selectionEntries << AddAction(selRotate, QStringLiteral("Selection/Rotate/") + t, t, {}, false);
+        m_popupEntries << AddAction(popRotate, QStringLiteral("Popup/Rotate/") + t, t, {}, false);
+    }
+    QMenu* selFlip = m_selectionMenu->addMenu(QStringLiteral("Flip"));
+    QMenu* popFlip = m_layerPopup->addMenu(QStringLiteral("Flip"));
+    for (const char* t : {"Vertical", "Horizontal (Mirror)"})
+        m_selectionEntries << AddAction(selFlip, QStringLiteral("Selection/Flip/") + t, t, {}, false);
+    for (const char* t : {"Horizontal", "Vertical"})
+        m_popupEntries << AddAction(popFlip, QStringLiteral("Popup/Flip/") + t, t, {}, false);
+    m_selectionEntries << selRotate->menuAction() << selFlip->menuAction();
+    m_popupEntries << popRotate->menuAction() << popFlip->menuAction();
+    for (const char* t : {"Add Borders", "Add Mask", "Remove Mask"})
+        reorder(t, t);
+    m_selectionMenu->addSeparator();
+    m_layerPopup->addSeparator();
+    for (const char* t : {"Add Shadow", "Crop Layer"})
+        reorder(t, t);
+    AddAction(m_selectionMenu, "Selection/Duplicate", "Duplicate", QKeySequence(Qt::CTRL | Qt::Key_D), false);
+    QAction* del = AddAction(m_selectionMenu, "Selection/Delete Layer", "Delete Layer", QKeySequence(Qt::Key_Delete), false);
+    // The Delete key belongs to the canvas view; text boxes keep theirs.
+    del->setShortcutContext(Qt::WidgetShortcut);
+    AddAction(m_layerPopup, "Popup/Duplicate", "Duplicate", {}, false);
+    AddAction(m_layerPopup, "Popup/Delete Layer", "Delete Layer", {}, false);
+
+    // View
+    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QAction* actual = AddAction(view, "View/Actual Size", "Actual Size", QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(actual, &QAction::triggered, this, &TMainForm::ActualSize);
+    QAction* fit = AddAction(view, "View/Fit To Window", "Fit To Window", QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(fit, &QAction::triggered, this, &TMainForm::FitToWindow);
+    AddAction(view, "View/Full Screen Preview", "Full Screen Preview", {}, false);
+    QMenu* bg = view->addMenu(QStringLiteral("Background"));
+    QAction* select = AddAction(bg, "View/Background/Select Color", "Select Color");
+    connect(select, &QAction::triggered, this, [this] {
+        const QColor c = QColorDialog::getColor(QColor(128, 128, 128), this, QStringLiteral("Select Color"));
+        if (c.isValid())
+            SelectBackgroundColor(c);
+    });
+    QAction* chess = AddAction(bg, "View/Background/Chess", "Chess");
+    chess->setCheckable(true);
+    chess->setChecked(true);
+    connect(chess, &QAction::triggered, this, &TMainForm::ToggleChess);
+
+    // Help
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QAction* h = AddAction(help, "Help/Help", "Help", QKeySequence(Qt::Key_F1));
+    connect(h, &QAction::triggered, this, &TMainForm::ShowHelp);
+    QAction* web = AddAction(help, "Help/Tessaria On The Web", "Tessaria On The Web");
+    connect(web, &QAction::triggered, this, [this] { OpenUrlSetting("Links/Web", "https://tessaria.example.org/"); });
+    QAction* samples = AddAction(help, "Help/Collage Samples", "Collage Samples");
+    connect(samples, &QAction::triggered, this,
+            [this] { OpenUrlSetting("Links/Samples", "https://tessaria.example.org/samples/"); });
+    QAction* support = AddAction(help, "Help/Technical Support", "Technical Support");
+    connect(support, &QAction::triggered, this,
+            [this] { OpenUrlSetting("Links/Support", "support@tessaria.example.org"); });
+    help->addSeparator();
+    QAction* about = AddAction(help, "Help/About", "About");
+    connect(about, &QAction::triggered, this, [this] { m_about->exec(); });
+
+    for (QMenu* m : {m_fileMenu, m_editMenu, m_imageMenu, m_processMenu, m_selectionMenu})
+        connect(m, &QMenu::aboutToShow, this, &TMainForm::UpdateMenus);
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &TMainForm::ApplyRecentToMenu);
+}
+
+void TMainForm::BuildToolbar()
+{
+    QToolBar* tb = addToolBar(QStringLiteral("Toolbar"));
+    tb->setObjectName(QStringLiteral("ToolBar"));
+    tb->setMovable(false);
+    tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tb->setIconSize(QSize(48, 48));
+    QStyle* st = style();
+    auto button = [&](const QString& text, QStyle::StandardPixmap icon, const QString& mirrors) {
+        QAction* a = AddAction(nullptr, "Toolbar/" + text.trimmed(), text, {}, !m_unbuilt.contains(Action(mirrors)));
+        a->setIcon(st->standardIcon(icon));
+        tb->addAction(a);
+        if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
+            w->setFixedSize(77, 68);
+        // The button runs the menu command it mirrors.
+        if (QAction* target = Action(mirrors))
+            connect(a, &QAction::triggered, target, &QAction::trigger);
+        return a;
+    };
+    button("Blank", QStyle::SP_FileIcon, "File/New");
+    button("    Templates   ", QStyle::SP_FileDialogDetailedView, "File/Create Collage Using Templates")
+        ->setToolTip(QStringLiteral("Создание коллажа за 5 минут"));
+    button("Open", QStyle::SP_DialogOpenButton, "File/Open");
+    button("Save", QStyle::SP_DialogSaveButton, "File/Save");
+    button("Print", QStyle::SP_ComputerIcon, "File/Print");
+    tb->addSeparator();
+    button("Copy", QStyle::SP_FileDialogNewFolder, "Edit/Copy");
+    button("Paste", QStyle::SP_DialogApplyButton, "Edit/Paste");
+    tb->addSeparator();
+    button("Preview", QStyle::SP_DesktopIcon, "View/Full Screen Preview");
+    button("Help", QStyle::SP_DialogHelpButton, "Help/Help");
+}
+
+void TMainForm::BuildSidePanel()
+{
+    m_sidePanel = new QWidget(this);
+    m_sidePanel->setObjectName(QStringLiteral("SidePanel"));
+    m_sidePanel->setFixedWidth(336);
+    m_sideLayout = new QVBoxLayout(m_sidePanel);
+    m_sideLayout->setContentsMargins(0, 0, 0, 0);
+    m_sideLayout->setSpacing(1);
+
+    // 1. Image
+    m_pnlImage = new TCollapsiblePanel(QStringLiteral("Image"), 144, 104, m_sidePanel);
+    {
+        auto* body = m_pnlImage->Body();
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Scale"), body));
+        m_scaleCombo = new QComboBox(body);
+        m_scaleCombo->setObjectName(QStringLiteral("ScaleCombo"));
+        m_scaleCombo->setEditable(true);
+        m_scaleCombo->addItems({"5%", "7%", "10%", "15%", "25%", "50%", "75%", "100%", "200%", "300%", "400%",
+                                "800%", "1600%"});
+        m_scaleCombo->setMaxVisibleItems(9);
+        m_scaleCombo->setInsertPolicy(QComboBox::NoInsert);
+        m_scaleCombo->setCurrentText(QStringLiteral("100%"));
+        connect(m_scaleCombo, &QComboBox::textActivated, this, &TMainForm::ScaleComboChange);
+        connect(m_scaleCombo->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::ScaleComboChange);
+        row->addWidget(m_scaleCombo, 1);
+        auto* fit = new QPushButton(QStringLiteral("Fit to Window"), body);
+        connect(fit, &QPushButton::clicked, this, &TMainForm::FitToWindow);
+        auto* actual = new QPushButton(QStringLiteral("100%"), body);
+        connect(actual, &QPushButton::clicked, this, &TMainForm::ActualSize);
+        row->addWidget(fit);
+        row->addWidget(actual);
+        m_pnlImage->BodyLayout()->addLayout(row);
+        m_imageInterpolate = new QCheckBox(QStringLiteral("Interpolate Layers"), body);
+        m_imageInterpolate->setChecked(true);
+        connect(m_imageInterpolate, &QCheckBox::clicked, this, [this](bool on) {
+            // From the first click on, the canvas follows the box too.
+            m_canvasFollowsInterpolate = true;
+            const TStretchFilter f = on ? TStretchFilter::Linear : TStretchFilter::Nearest;
+            m_doc.Canvas.StretchFilter = f;
+            for (int i = 0; i < m_doc.LayerCount(); ++i)
+                if (TBitmapLayer* l = AsBitmapLayer(m_doc.Layer(i)))
+                    l->Bitmap.StretchFilter = f;
+            m_view->viewport()->update();
+        });
+        m_pnlImage->BodyLayout()->addWidget(m_imageInterpolate);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("Add New Photo"), body);
+        auto* autoCollage = new QPushButton(QStringLiteral("Make Auto Collage"), body);
+        add->setEnabled(false);
+        autoCollage->setEnabled(false);
+        buttons->addWidget(add);
+        buttons->addWidget(autoCollage);
+        m_pnlImage->BodyLayout()->addLayout(buttons);
+        m_pnlImage->setVisible(false);
+    }
+
+    // 2. Collage Properties
+    m_panel1 = new TCollapsiblePanel(QStringLiteral("Collage Properties"), 299, 299, m_sidePanel);
+    {
+        m_propertyTabs = new QTabWidget(m_panel1->Body());
+        auto gallery = [this](const QString& folder, int thumb) {
+            auto* list = new QListWidget;
+            list->setObjectName(folder);
+            list->setViewMode(QListView::IconMode);
+            list->setIconSize(QSize(thumb, thumb));
+            list->setResizeMode(QListView::Adjust);
+            list->setMovement(QListView::Static);
+            list->setUniformItemSizes(true);
+            m_galleries.insert(folder, list);
+            return list;
+        };
+        m_propertyTabs->addTab(new QWidget, QStringLiteral("Background"));
+        m_propertyTabs->addTab(new QWidget, QStringLiteral("Selector"));
+        auto* perspective = new QWidget;
+        auto* pl = new QVBoxLayout(perspective);
+        pl->setContentsMargins(2, 2, 2, 2);
+        pl->addWidget(gallery(QStringLiteral("Captions"), 120), 1);
+        auto* prow = new QHBoxLayout;
+        auto* apply = new QPushButton(QStringLiteral("Apply effect"));
+        apply->setEnabled(false);
+        auto* round = new QCheckBox(QStringLiteral("Round corners"));
+        prow->addWidget(apply);
+        prow->addWidget(round);
+        pl->addLayout(prow);
+        m_propertyTabs->addTab(perspective, QStringLiteral("Perspective"));
+        auto* atmosphere = new QWidget;
+        auto* al = new QVBoxLayout(atmosphere);
+        al->setContentsMargins(2, 2, 2, 2);
+        al->addWidget(gallery(QStringLiteral("Prewe"), 64), 1);
+        m_propertyTabs->addTab(atmosphere, QStringLiteral("Atmosphere"));
+        auto* clip = new QWidget;
+        auto* cl = new QVBoxLayout(clip);
+        cl->setContentsMargins(2, 2, 2, 2);
+        cl->addWidget(gallery(QStringLiteral("Decor"), 64), 1);
+        m_propertyTabs->addTab(clip, QStringLiteral("Clip Art"));
+        m_panel1->BodyLayout()->addWidget(m_propertyTabs);
+        m_panel1->setVisible(false);
+    }
+
+    // 3. Layer Properties
+    m_pnlBitmapLayer = new TCollapsiblePanel(QStringLiteral("Layer Properties"), 132, 132, m_sidePanel);
+    {
+        auto* body = m_pnlBitmapLayer->Body();
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Opacity"), body));
+        m_layerOpacity = new QSlider(Qt::Horizontal, body);
+        m_layerOpacity->setObjectName(QStringLiteral("LayerOpacity"));
+        m_layerOpacity->setRange(0, 255);
+        m_layerOpacity->setValue(255);
+        connect(m_layerOpacity, &QSlider::valueChanged, this, [this](int v) {
+            if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
+                l->Bitmap.MasterAlpha = static_cast<uint8_t>(v);
+                m_doc.Changed();
+            }
+        });
+        row->addWidget(m_layerOpacity, 1);
+        m_pnlBitmapLayer->BodyLayout()->addLayout(row);
+        auto* checks = new QHBoxLayout;
+        m_layerInterpolate = new QCheckBox(QStringLiteral("Interpolation"), body);
+        m_layerInterpolate->setChecked(true);
+        connect(m_layerInterpolate, &QCheckBox::clicked, this, [this](bool on) {
+            if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
+                l->Bitmap.StretchFilter = on ? TStretchFilter::Linear : TStretchFilter::Nearest;
+                m_doc.Changed();
+            }
+        });
+        m_propos = new QCheckBox(QStringLiteral("Keep Proportions"), body);
+        m_propos->setChecked(true);
+        connect(m_propos, &QCheckBox::clicked, this, [this] {
+            m_doc.ChangeMark = kChangeMarkChanged;
+        });
+        m_cropped = new QCheckBox(QStringLiteral("Cropped"), body);
+        m_cropped->setVisible(false);
+        checks->addWidget(m_layerInterpolate);
+        checks->addWidget(m_propos);
+        m_pnlBitmapLayer->BodyLayout()->addLayout(checks);
+        auto* buttons = new QHBoxLayout;
+        for (const char* t : {"Delete", "Duplicate", "Mask", "Halo Effect"}) {
+            auto* b = new QPushButton(QString::fromUtf8(t), body);
+            b->setObjectName(QStringLiteral("LayerButton ") + t);
+            b->setEnabled(false);
+            buttons->addWidget(b);
+        }
+        m_pnlBitmapLayer->BodyLayout()->addLayout(buttons);
+        m_pnlBitmapLayer->setVisible(false);
+    }
+
+    // 4. Start Panel
+    m_start = new TCollapsiblePanel(QStringLiteral("Start Panel"), 260, 0, m_sidePanel);
+    {
+        m_start->setAutoFillBackground(true);
+        QPalette pal = m_start->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        m_start->setPalette(pal);
+        auto* body = m_start->Body();
+        auto* l = m_start->BodyLayout();
+        l->addWidget(Heading(QStringLiteral("Create Collage"), body));
+        auto* blank = new TLinkLabel(QStringLiteral("Blank Project"), body, [this] { Action("File/New")->trigger(); });
+        blank->SetActive(!m_unbuilt.contains(Action("File/New")));
+        auto* templ = new TLinkLabel(QStringLiteral("Collage Templates"), body,
+                                     [this] { Action("File/Create Collage Using Templates")->trigger(); });
+        templ->SetActive(!m_unbuilt.contains(Action("File/Create Collage Using Templates")));
+        l->addWidget(blank);
+        l->addWidget(templ);
+        l->addSpacing(8);
+        l->addWidget(Heading(QStringLiteral("Open Project"), body));
+        for (int i = 0; i < 4; ++i) {
+            auto* lab = new TLinkLabel(QString::fromLatin1(kRecentPlaceholder), body, [this, i] {
+                // Opening a recent entry arrives with the open command.
+                if (m_labs[i]->text() == QLatin1String(kRecentPlaceholder))
+                    return;
+            });
+            lab->setObjectName(QStringLiteral("Lab%1").arg(i + 1));
+            m_labs[i] = lab;
+            l->addWidget(lab);
+        }
+        auto* another = new TLinkLabel(QStringLiteral("Another Document"), body, [this] { Action("File/Open")->trigger(); });
+        another->SetActive(!m_unbuilt.contains(Action("File/Open")));
+        l->addWidget(another);
+        l->addStretch();
+    }
+
+    // 5. Crop Layer
+    m_crops = new TCollapsiblePanel(QStringLiteral("Crop Layer"), 110, 0, m_sidePanel);
+    {
+        auto* body = m_crops->Body();
+        m_cropsP = new QComboBox(body);
+        m_cropsP->setObjectName(QStringLiteral("CropsP"));
+        m_cropsP->addItem(QStringLiteral("Free"));
+        m_cropsPortrait = new QCheckBox(QStringLiteral("Portrait"), body);
+        m_crops->BodyLayout()->addWidget(m_cropsP);
+        m_crops->BodyLayout()->addWidget(m_cropsPortrait);
+        m_crops->setVisible(false);
+    }
+
+    for (TCollapsiblePanel* p : {m_pnlImage, m_panel1, m_pnlBitmapLayer, m_start, m_crops})
+        m_sideLayout->addWidget(p);
+    m_sideLayout->addStretch(1);
+}
+
+void TMainForm::BuildStatusBar()
+{
+    QStatusBar* sb = statusBar();
+    sb->setObjectName(QStringLiteral("StatusBar1"));
+    m_status[0] = new QLabel(QString::fromLatin1(kStatusHint), sb);
+    m_status[0]->setFixedWidth(350);
+    m_status[1] = new QLabel(sb);
+    m_status[1]->setFixedWidth(200);
+    sb->addWidget(m_status[0]);
+    sb->addWidget(m_status[1]);
+}
+
+void TMainForm::ReadSettings()
+{
+    const std::string folder = SettingsFolder();
+    // View.atp
+    m_viewBg = ParseViewAtp(ReadTextFile(folder + "View.atp"));
+    Action("View/Background/Chess")->setChecked(m_viewBg.Chess);
+    m_view->SetChess(m_viewBg.Chess);
+    const uint32_t rgb = ResolveSystemColor(m_viewBg.Color);
+    m_view->SetBackgroundColor(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+
+    // CForm.atp
+    std::vector<uint8_t> record;
+    try {
+        record = ReadWholeFile(folder + "CForm.atp");
+    } catch (const Error&) {
+    }
+    m_placement = ParseFormRecord(record);
+    const bool usable = m_placement.Valid && m_placement.Width > 0 && m_placement.Height > 0;
+    if (usable && m_placement.State == TWindowState::Normal) {
+        move(m_placement.Left, m_placement.Top);
+        resize(m_placement.Width, m_placement.Height);
+    } else {
+        // The designed client area: the view and side panel fill what is left under the bars.
+        resize(kDesignedClientWidth, kDesignedClientHeight + menuBar()->sizeHint().height() +
+                                         statusBar()->sizeHint().height() + 68 + 8);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect avail = screen->availableGeometry();
+            move(avail.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    if (m_placement.Valid && m_placement.State == TWindowState::Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else if (m_placement.Valid && m_placement.State == TWindowState::Minimized)
+        setWindowState(windowState() | Qt::WindowMinimized);
+    m_panelLeft = m_placement.Valid && m_placement.PanelSide == 1;
+
+    // Dirs.lst
+    m_recent.Load(SplitLines(ReadTextFile(folder + "Dirs.lst")));
+    const auto captions = m_recent.LinkCaptions();
+    for (int i = 0; i < 4; ++i) {
+        m_labs[i]->setText(QString::fromStdString(captions[static_cast<size_t>(i)]));
+        // Opening a recent entry arrives with the open command; until then the links only show.
+        static_cast<TLinkLabel*>(m_labs[i])->SetActive(false);
+    }
+    ApplyRecentToMenu();
+}
+
+void TMainForm::WriteSettings()
+{
+    const std::string folder = SettingsFolder();
+    WriteTextFile(folder + "Dirs.lst", JoinLinesCrLf(m_recent.Entries()));
+    m_viewBg.Chess = Action("View/Background/Chess")->isChecked();
+    WriteTextFile(folder + "View.atp", FormatViewAtp(m_viewBg));
+    TFormPlacement p = m_placement;
+    const Qt::WindowStates s = windowState();
+    p.State = s & Qt::WindowMaximized ? TWindowState::Maximized
+              : s & Qt::WindowMinimized ? TWindowState::Minimized
+                                        : TWindowState::Normal;
+    const QRect normal = p.State == TWindowState::Normal ? QRect(pos(), size()) : normalGeometry();
+    p.Left = normal.x();
+    p.Top = normal.y();
+    p.Width = normal.width();
+    p.Height = normal.height();
+    p.PanelSide = m_panelLeft ? 1 : 2;
+    const auto bytes = FormatFormRecord(p);
+    WriteFileAtomically(folder + "CForm.atp", bytes);
+}
+
+void TMainForm::ApplyRecentToMenu()
+{
+    m_recentMenu->clear();
+    const auto& entries = m_recent.Entries();
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        QAction* a = m_recentMenu->addAction(QString::fromStdString(entries[static_cast<size_t>(i)]));
+        if (i == m_recent.Current())
+            a->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+        // Opening a recent entry arrives with the open command.
+        a->setEnabled(false);
+    }
+}
+
+void TMainForm::ShowScale()
+{
+    const QString text = QString::fromStdString(ScaleText(m_doc.Scale()));
+    m_scaleCombo->setCurrentText(text);
+    m_scaleCombo->lineEdit()->setCursorPosition(static_cast<int>(text.size()) - 1);
+}
+
+void TMainForm::FitToWindow()
+{
+    if (!m_doc.HasDocument())
+        return;
+    const QSize client = m_view->ClientSize();
+    if (auto s = FitToWindowScale(m_doc.Canvas.Width(), m_doc.Canvas.Height(), client.width(), client.height())) {
+        m_doc.SetScale(*s);
+        m_view->Relayout();
+    }
+    ShowScale();
+}
+
+void TMainForm::ActualSize()
+{
+    m_doc.SetScale(1);
+    m_view->Relayout();
+    ShowScale();
+}
+
+void TMainForm::ScaleComboChange(const QString& text)
+{
+    bool empty = false;
+    if (auto v = ParseScaleText(text.toStdString(), &empty)) {
+        m_doc.SetScale(static_cast<float>(*v) / 100.0f);
+        m_view->Relayout();
+    } else if (empty) {
+        return;
+    }
+    ShowScale();
+}
+
+void TMainForm::SelectBackgroundColor(QColor c)
+{
+    m_viewBg.Color = uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+    m_viewBg.Chess = false;
+    Action("View/Background/Chess")->setChecked(false);
+    m_view->SetBackgroundColor(c);
+    m_view->SetChess(false);
+}
+
+void TMainForm::ToggleChess()
+{
+    // The checkable action has already flipped its tick.
+    const bool chess = Action("View/Background/Chess")->isChecked();
+    m_viewBg.Chess = chess;
+    m_view->SetChess(chess);
+}
+
+void TMainForm::OpenUrlSetting(const char* key, const char* fallback)
+{
+    QSettings settings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat);
+    const QString value = settings.value(key, QString::fromLatin1(fallback)).toString();
+    const QUrl url = value.contains('@') && !value.contains(':') ? QUrl(QStringLiteral("mailto:") + value) : QUrl(value);
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https") &&
+        url.scheme() != QLatin1String("mailto")) {
+        QMessageBox::critical(this, QStringLiteral("Tessaria"), QStringLiteral("The address %1 is not a web or e-mail address.").arg(value));
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void TMainForm::ShowHelp()
+{
+    const QString path = QString::fromStdString(AppFolder()) + QStringLiteral("Help/index.html");
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::critical(this, QStringLiteral("Tessaria"), QStringLiteral("The help file %1 is missing.").arg(path));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TMainForm::UpdateStatusSize()
+{
+    m_status[1]->setText(m_doc.HasDocument()
+                             ? QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height())
+                             : QString());
+}
+
+void TMainForm::UpdateMenus()
+{
+    const bool doc = m_doc.HasDocument();
+    TPositionedLayer* sel = m_doc.SelectedLayer();
+    const bool content = AsBitmapLayer(sel) != nullptr;
+    // File
+    SetEnabled(Action("File/Save"), doc);
+    SetEnabled(Action("File/Save As..."), doc);
+    // Edit
+    SetEnabled(Action("Edit/Undo"), m_doc.Undo.Kind != TUndoKind::None);
+    SetEnabled(Action("Edit/Redo"), m_doc.Redo.Kind != TUndoKind::None);
+    // Image
+    for (QAction* a : m_imageMenu->actions())
+        SetEnabled(a, doc);
+    if (doc && sel && !content) {
+        SetEnabled(Action("Image/Brightness / Contrast ..."), false);
+        SetEnabled(Action("Image/Color Balance"), false);
+    }
+    // Process
+    for (QAction* a : m_processMenu->actions())
+        if (!a->isSeparator())
+            SetEnabled(a, doc && !(sel && !content));
+    m_imageMenu->menuAction()->setEnabled(doc);
+    m_processMenu->menuAction()->setEnabled(doc);
+    m_selectionMenu->menuAction()->setEnabled(doc);
+    // Selection
+    const int index = sel ? m_doc.IndexOf(sel) : -1;
+    const int count = m_doc.LayerCount();
+    for (QAction* a : m_selectionEntries)
+        SetEnabled(a, content);
+    for (QAction* a : m_popupEntries)
+        SetEnabled(a, content);
+    // Submenu entries follow their submenus.
+    for (const char* t : {"Rotate/Clockwise 90", "Rotate/Counterclockwise 90", "Rotate/Free Rotate",
+                          "Flip/Vertical", "Flip/Horizontal (Mirror)"})
+        SetEnabled(Action(QStringLiteral("Selection/") + t), content);
+    if (content) {
+        if (index >= count - 2) {
+            SetEnabled(Action("Selection/Bring To Front"), false);
+            SetEnabled(Action("Selection/One Level Up"), false);
+        }
+        if (index == 0) {
+            SetEnabled(Action("Selection/Send To Back"), false);
+            SetEnabled(Action("Selection/One Level Down"), false);
+        }
+    }
+    SetEnabled(Action("Selection/Duplicate"), sel != nullptr);
+    SetEnabled(Action("Selection/Delete Layer"), sel != nullptr);
+    SetEnabled(Action("Popup/Duplicate"), true);
+    SetEnabled(Action("Popup/Delete Layer"), true);
+}
+
+void TMainForm::SelectionChanged()
+{
+    TPositionedLayer* sel = m_doc.SelectedLayer();
+    TBitmapLayer* content = AsBitmapLayer(sel);
+    m_pnlBitmapLayer->setVisible(content != nullptr);
+    m_crops->setVisible(!content && sel && sel->Tag == kTagCutRect);
+    if (content) {
+        const QSignalBlocker b1(m_layerOpacity), b2(m_layerInterpolate), b3(m_cropped);
+        m_layerOpacity->setValue(content->Bitmap.MasterAlpha);
+        m_layerInterpolate->setChecked(content->Bitmap.StretchFilter != TStretchFilter::Nearest);
+        m_cropped->setChecked(content->Cropped);
+    }
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::DocumentChanged()
+{
+    // ChangeMark is already 777.
+    UpdateMenus();
+    UpdateStatusSize();
+    m_panel1->setVisible(m_doc.HasDocument());
+    m_view->viewport()->update();
+}
+
+void TMainForm::CanvasSizeChanged()
+{
+    if (!m_canvasFollowsInterpolate)
+        m_doc.Canvas.StretchFilter = TStretchFilter::Nearest;
+    else
+        m_doc.Canvas.StretchFilter = m_imageInterpolate->isChecked() ? TStretchFilter::Linear : TStretchFilter::Nearest;
+    m_pnlImage->setVisible(m_doc.HasDocument());
+    m_panel1->setVisible(m_doc.HasDocument());
+    UpdateStatusSize();
+    m_view->Relayout();
+}
+
+void TMainForm::LayerListChanged() { m_view->viewport()->update(); }
+
+void TMainForm::RepaintNeeded() { m_view->viewport()->update(); }
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        m_startTimer.start();
+    }
+}
+
+void TMainForm::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_cropsP)
+        m_cropsP->setCurrentIndex(0); // the crop proportion box goes back to "Free"
+}
+
+void TMainForm::StartGalleryLoading()
+{
+    const QStringList masks = {"*.bmp", "*.jpg", "*.jpeg", "*.gif", "*.png"};
+    for (const QString& folder : {QStringLiteral("Decor"), QStringLiteral("Captions"), QStringLiteral("Prewe")}) {
+        QDir dir(QString::fromStdString(AppFolder()) + folder);
+        const QStringList files = dir.entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QString& f : files)
+            m_galleryQueue << folder + '\t' + f;
+    }
+    LoadNextThumbnail();
+}
+
+void TMainForm::LoadNextThumbnail()
+{
+    if (m_galleryQueue.isEmpty()) {
+        emit GalleriesLoaded();
+        return;
+    }
+    const QString item = m_galleryQueue.takeFirst();
+    const QString folder = item.section('\t', 0, 0);
+    const QString file = item.section('\t', 1);
+    QListWidget* list = m_galleries.value(folder);
+    const QString path = QString::fromStdString(AppFolder()) + folder + '/' + file;
+    try {
+        const int box = list->iconSize().width();
+        const TBitmap32 t = LoadThumbnail(path.toStdString(), box, box);
+        const QImage img(reinterpret_cast<const uchar*>(t.Bits()), t.Width(), t.Height(), t.Width() * 4,
+                         QImage::Format_ARGB32);
+        auto* entry = new QListWidgetItem(QIcon(QPixmap::fromImage(img.copy())), QString(), list);
+        entry->setToolTip(file);
+        entry->setData(Qt::UserRole, path);
+    } catch (const Error&) {
+        // A damaged picture is left out of the gallery; the others still load.
+    }
+    // One thumbnail per turn of the event loop keeps the window responsive.
+    QTimer::singleShot(0, this, &TMainForm::LoadNextThumbnail);
+}
+
+bool TMainForm::AskSaveChanges()
+{
+    if (m_doc.ChangeMark != kChangeMarkChanged)
+        return true;
+    const auto answer = QMessageBox::question(this, QStringLiteral("Tessaria"), QStringLiteral("Save changes to the file?"),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::No)
+        return true;
+    // Saving arrives with the file commands; until then "Yes" cannot save and so refuses.
+    return false;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_doc.HasDocument() && !AskSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    RunCommand([this] { WriteSettings(); });
+    m_doc.SelectLayer(nullptr);
+    m_doc.ClearLayers();
+    m_doc.Canvas.SetSize(0, 0);
+    event->accept();
+}
+
+} // namespace tessaria

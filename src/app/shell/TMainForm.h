@@ -1,0 +1,156 @@
+// The main window: toolbar, canvas view, side panel, status bar and menus over the one
+// collage document. It shows the document and turns commands into document operations.
+#pragma once
+#include "document/Document.h"
+#include "files/Settings.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtWidgets/QMainWindow>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QToolBar;
+class QVBoxLayout;
+
+namespace tessaria {
+
+class TCollapsiblePanel;
+class TImgView32;
+class TAboutTSA;
+
+class TMainForm : public QMainWindow, public IDocumentObserver {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TDocument& Document() { return m_doc; }
+    TImgView32* ImgView() const { return m_view; }
+    const TRecentList& Recent() const { return m_recent; }
+
+    // Runs a command; a tessaria::Error (or any std::exception) is shown in the error box.
+    void RunCommand(const std::function<void()>& command);
+    // Recomputes every menu's enabled states from the document (as when a menu opens).
+    void UpdateMenus();
+
+    // The commands' actions, by their caption path ("File/Save", "Selection/Rotate/Clockwise 90").
+    QAction* Action(const QString& path) const;
+    // Actions of features that are not built yet; they stay disabled whatever the document.
+    bool IsUnbuilt(QAction* a) const { return m_unbuilt.contains(a); }
+
+    // Side panel sections.
+    TCollapsiblePanel* ImagePanel() const { return m_pnlImage; }
+    TCollapsiblePanel* CollagePropertiesPanel() const { return m_panel1; }
+    TCollapsiblePanel* LayerPropertiesPanel() const { return m_pnlBitmapLayer; }
+    TCollapsiblePanel* StartPanel() const { return m_start; }
+    TCollapsiblePanel* CropPanel() const { return m_crops; }
+    QWidget* SidePanel() const { return m_sidePanel; }
+    bool SidePanelOnLeft() const { return m_panelLeft; }
+    QLabel* StartLink(int i) const { return m_labs[i]; }
+    QComboBox* ScaleCombo() const { return m_scaleCombo; }
+    QSlider* LayerOpacity() const { return m_layerOpacity; }
+    QCheckBox* LayerInterpolate() const { return m_layerInterpolate; }
+    QCheckBox* KeepProportions() const { return m_propos; }
+    QCheckBox* ImageInterpolate() const { return m_imageInterpolate; }
+    QLabel* StatusPanel(int i) const { return m_status[i]; }
+    QListWidget* Gallery(const QString& folder) const;
+    QMenu* RecentMenu() const { return m_recentMenu; }
+    QMenu* LayerPopup() const { return m_layerPopup; }
+
+    // Commands that tests and other windows call directly.
+    void FitToWindow();
+    void ActualSize();
+    void ScaleComboChange(const QString& text);
+    void SelectBackgroundColor(QColor color); // "Select Color" after the dialog's OK
+    void ToggleChess();
+    void ShowHelp();
+
+    // IDocumentObserver
+    void SelectionChanged() override;
+    void DocumentChanged() override;
+    void CanvasSizeChanged() override;
+    void LayerListChanged() override;
+    void RepaintNeeded() override;
+
+signals:
+    // The deferred gallery loading has finished.
+    void GalleriesLoaded();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QAction* AddAction(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key = {},
+                       bool built = true);
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildSidePanel();
+    void BuildStatusBar();
+    void ReadSettings();
+    void WriteSettings();
+    void ApplyRecentToMenu();
+    void ShowScale();
+    void UpdateStatusSize();
+    void SetEnabled(QAction* a, bool on);
+    void StartGalleryLoading();
+    void LoadNextThumbnail();
+    bool AskSaveChanges();
+    void OpenUrlSetting(const char* key, const char* fallback);
+
+    TDocument m_doc;
+    TImgView32* m_view = nullptr;
+    QWidget* m_sidePanel = nullptr;
+    QVBoxLayout* m_sideLayout = nullptr;
+    bool m_panelLeft = false;
+    TCollapsiblePanel* m_pnlImage = nullptr;
+    TCollapsiblePanel* m_panel1 = nullptr;
+    TCollapsiblePanel* m_pnlBitmapLayer = nullptr;
+    TCollapsiblePanel* m_start = nullptr;
+    TCollapsiblePanel* m_crops = nullptr;
+    QTabWidget* m_propertyTabs = nullptr;
+    QComboBox* m_scaleCombo = nullptr;
+    QCheckBox* m_imageInterpolate = nullptr;
+    bool m_canvasFollowsInterpolate = false;
+    QSlider* m_layerOpacity = nullptr;
+    QCheckBox* m_layerInterpolate = nullptr;
+    QCheckBox* m_propos = nullptr;
+    QCheckBox* m_cropped = nullptr;
+    QComboBox* m_cropsP = nullptr;
+    QCheckBox* m_cropsPortrait = nullptr;
+    QLabel* m_labs[4] = {};
+    QLabel* m_status[2] = {};
+    QMenu* m_recentMenu = nullptr;
+    QMenu* m_layerPopup = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QMenu* m_imageMenu = nullptr;
+    QMenu* m_processMenu = nullptr;
+    QMenu* m_selectionMenu = nullptr;
+    QMap<QString, QAction*> m_actions;
+    QSet<QAction*> m_unbuilt;
+    QList<QAction*> m_selectionEntries; // "Bring To Front" ... "Crop Layer" of the Selection menu
+    QList<QAction*> m_popupEntries;     // the first 14 entries of the layer pop-up
+    TRecentList m_recent;
+    TViewBackground m_viewBg;
+    TFormPlacement m_placement;
+    TAboutTSA* m_about = nullptr;
+    QMap<QString, QListWidget*> m_galleries;
+    QStringList m_galleryQueue; // "folder\tfile"
+    QTimer m_startTimer;
+    bool m_shown = false;
+};
+
+} // namespace tessaria

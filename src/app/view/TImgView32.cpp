@@ -1,0 +1,292 @@
+#include "view/TImgView32.h"
+
+#include "document/Render.h"
+#include "document/Zoom.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaria {
+
+namespace {
+constexpr double kHandleSize = 7; // screen pixels, odd so it centres on the corner
+}
+
+TImgView32::TImgView32(TDocument& doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(doc)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TImgView32::SetChess(bool chess)
+{
+    m_chess = chess;
+    viewport()->update();
+}
+
+void TImgView32::SetBackgroundColor(QColor c)
+{
+    m_color = c;
+    viewport()->update();
+}
+
+QPointF TImgView32::CanvasOrigin() const
+{
+    const double s = m_doc.Scale();
+    const double cw = m_doc.Canvas.Width() * s, ch = m_doc.Canvas.Height() * s;
+    const QSize vs = viewport()->size();
+    // A canvas smaller than the view is centred; a larger one scrolls.
+    const double x = cw < vs.width() ? std::floor((vs.width() - cw) / 2) : -horizontalScrollBar()->value();
+    const double y = ch < vs.height() ? std::floor((vs.height() - ch) / 2) : -verticalScrollBar()->value();
+    return {x, y};
+}
+
+QPointF TImgView32::ScreenToCanvas(QPointF p) const
+{
+    const QPointF o = CanvasOrigin();
+    return {(p.x() - o.x()) / m_doc.Scale(), (p.y() - o.y()) / m_doc.Scale()};
+}
+
+QPointF TImgView32::CanvasToScreen(QPointF p) const
+{
+    const QPointF o = CanvasOrigin();
+    return {p.x() * m_doc.Scale() + o.x(), p.y() * m_doc.Scale() + o.y()};
+}
+
+QPointF TImgView32::ViewCentreInCanvas() const
+{
+    const QSize vs = viewport()->size();
+    const QPointF o = CanvasOrigin();
+    const double s = m_doc.Scale();
+    // The visible part of the canvas on screen, then its centre.
+    const double l = std::max(0.0, o.x()), t = std::max(0.0, o.y());
+    const double r = std::min<double>(vs.width(), o.x() + m_doc.Canvas.Width() * s);
+    const double b = std::min<double>(vs.height(), o.y() + m_doc.Canvas.Height() * s);
+    return ScreenToCanvas(QPointF((l + r) / 2, (t + b) / 2));
+}
+
+void TImgView32::Relayout()
+{
+    const double s = m_doc.Scale();
+    const QSize vs = viewport()->size();
+    const int cw = static_cast<int>(std::ceil(m_doc.Canvas.Width() * s));
+    const int ch = static_cast<int>(std::ceil(m_doc.Canvas.Height() * s));
+    horizontalScrollBar()->setPageStep(vs.width());
+    verticalScrollBar()->setPageStep(vs.height());
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setRange(0, std::max(0, cw - vs.width()));
+    verticalScrollBar()->setRange(0, std::max(0, ch - vs.height()));
+    viewport()->update();
+}
+
+void TImgView32::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
+}
+
+void TImgView32::scrollContentsBy(int, int) { viewport()->update(); }
+
+QRectF TImgView32::ScreenRectOf(const TFloatRect& r) const
+{
+    const QPointF a = CanvasToScreen(QPointF(r.Left, r.Top));
+    const QPointF b = CanvasToScreen(QPointF(r.Right, r.Bottom));
+    return QRectF(a, b).normalized();
+}
+
+void TImgView32::RenderInto(TBitmap32& buffer) const
+{
+    if (m_chess) {
+        const QPoint g = viewport()->mapToGlobal(QPoint(0, 0));
+        FillChessBoard(buffer, g.x(), g.y());
+    } else {
+        buffer.Clear(0xFF000000u | (uint32_t(m_color.red()) << 16) | (uint32_t(m_color.green()) << 8) |
+                     uint32_t(m_color.blue()));
+    }
+    const QPointF o = CanvasOrigin();
+    RenderView(m_doc, buffer, m_doc.Scale(), o.x(), o.y());
+}
+
+QImage TImgView32::Snapshot()
+{
+    const QSize vs = viewport()->size();
+    TBitmap32 buffer(vs.width(), vs.height());
+    RenderInto(buffer);
+    QImage img(reinterpret_cast<const uchar*>(buffer.Bits()), vs.width(), vs.height(), vs.width() * 4,
+               QImage::Format_RGB32);
+    return img.copy();
+}
+
+QRectF TImgView32::HandleRect(const QRectF& f, int handle) const
+{
+    // 1 top-left, 2 top, 3 top-right, 4 right, 5 bottom-right, 6 bottom, 7 bottom-left, 8 left.
+    static const double fx[9] = {0, 0, 0.5, 1, 1, 1, 0.5, 0, 0};
+    static const double fy[9] = {0, 0, 0, 0, 0.5, 1, 1, 1, 0.5};
+    const QPointF c(f.left() + f.width() * fx[handle], f.top() + f.height() * fy[handle]);
+    return QRectF(c.x() - kHandleSize / 2, c.y() - kHandleSize / 2, kHandleSize, kHandleSize);
+}
+
+void TImgView32::paintEvent(QPaintEvent*)
+{
+    const QSize vs = viewport()->size();
+    if (vs.isEmpty())
+        return;
+    if (m_buffer.Width() != vs.width() || m_buffer.Height() != vs.height())
+        m_buffer.SetSize(vs.width(), vs.height());
+    RenderInto(m_buffer);
+    // The widget shows the compositor's buffer without copying it.
+    const QImage img(reinterpret_cast<const uchar*>(m_buffer.Bits()), vs.width(), vs.height(), vs.width() * 4,
+                     QImage::Format_RGB32);
+    QPainter p(viewport());
+    p.drawImage(0, 0, img);
+    const TRubberbandLayer* frame = m_doc.SelectionFrame();
+    if (frame && frame->Visible && frame->ChildLayer) {
+        const QRectF f = ScreenRectOf(frame->Location);
+        QPen dash(Qt::black, 1, Qt::DashLine);
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(f.adjusted(0, 0, -1, -1));
+        p.setPen(dash);
+        p.drawRect(f.adjusted(0, 0, -1, -1));
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(Qt::white);
+        for (int h = 1; h <= 8; ++h)
+            p.drawRect(HandleRect(f, h));
+    }
+}
+
+TPositionedLayer* TImgView32::LayerAt(QPointF pt) const
+{
+    for (int i = m_doc.LayerCount() - 1; i >= 0; --i) {
+        TPositionedLayer* l = m_doc.Layer(i);
+        if (!l->Visible || !l->MouseEvents || l == m_doc.SelectionFrame())
+            continue;
+        if (ScreenRectOf(l->Location).contains(pt))
+            return l;
+    }
+    return nullptr;
+}
+
+int TImgView32::FrameHitTest(QPointF pt) const
+{
+    const TRubberbandLayer* frame = m_doc.SelectionFrame();
+    if (!frame || !frame->Visible || !frame->ChildLayer)
+        return 0;
+    const QRectF f = ScreenRectOf(frame->Location);
+    for (int h = 1; h <= 8; ++h)
+        if (HandleRect(f, h).adjusted(-1, -1, 1, 1).contains(pt))
+            return h;
+    return f.contains(pt) ? 9 : 0;
+}
+
+void TImgView32::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    const QPointF pt = event->position();
+    TPositionedLayer* pressed = nullptr;
+    if (event->button() == Qt::LeftButton) {
+        const int hit = FrameHitTest(pt);
+        if (hit) {
+            pressed = m_doc.SelectionFrame();
+            m_dragHandle = hit;
+            m_dragStart = pt;
+            m_dragStartLocation = m_doc.SelectionFrame()->Location;
+        } else if ((pressed = LayerAt(pt))) {
+            m_doc.LayerMouseDown(pressed);
+            m_dragHandle = 9; // a press on a layer can drag it straight away
+            m_dragStart = pt;
+            m_dragStartLocation = pressed->Location;
+        }
+    } else if (event->button() == Qt::RightButton) {
+        pressed = FrameHitTest(pt) ? m_doc.SelectionFrame() : LayerAt(pt);
+        if (pressed && pressed != m_doc.SelectionFrame())
+            m_doc.LayerMouseDown(pressed);
+    }
+    emit MouseDown(event, pressed);
+}
+
+void TImgView32::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF pt = event->position();
+    if (!(event->buttons() & Qt::LeftButton) || !m_dragHandle) {
+        static const Qt::CursorShape shapes[10] = {Qt::ArrowCursor,    Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                                   Qt::SizeBDiagCursor, Qt::SizeHorCursor,   Qt::SizeFDiagCursor,
+                                                   Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+                                                   Qt::SizeAllCursor};
+        viewport()->setCursor(shapes[FrameHitTest(pt)]);
+        return;
+    }
+    TRubberbandLayer* frame = m_doc.SelectionFrame();
+    if (!frame || !frame->ChildLayer)
+        return;
+    const double s = m_doc.Scale();
+    const float dx = static_cast<float>((pt.x() - m_dragStart.x()) / s);
+    const float dy = static_cast<float>((pt.y() - m_dragStart.y()) / s);
+    TFloatRect r = m_dragStartLocation;
+    const int h = m_dragHandle;
+    if (h == 9) {
+        r.Left += dx;
+        r.Right += dx;
+        r.Top += dy;
+        r.Bottom += dy;
+    } else {
+        if (h == 1 || h == 7 || h == 8)
+            r.Left = std::min(r.Left + dx, r.Right - frame->MinWidth);
+        if (h == 3 || h == 4 || h == 5)
+            r.Right = std::max(r.Right + dx, r.Left + frame->MinWidth);
+        if (h == 1 || h == 2 || h == 3)
+            r.Top = std::min(r.Top + dy, r.Bottom - frame->MinHeight);
+        if (h == 5 || h == 6 || h == 7)
+            r.Bottom = std::max(r.Bottom + dy, r.Top + frame->MinHeight);
+    }
+    emit FrameDragged(frame->Location, r, h, event->modifiers());
+    m_doc.ApplyFrameLocation(r);
+}
+
+void TImgView32::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_dragHandle) {
+        m_dragHandle = 0;
+        emit FrameDragFinished();
+    }
+}
+
+void TImgView32::wheelEvent(QWheelEvent* event)
+{
+    if (!m_doc.HasDocument())
+        return;
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0)
+        return;
+    float s = m_doc.Scale();
+    // A positive delta is the wheel turned away from the user: zoom out by 1.1 a step.
+    for (int i = 0; i < std::abs(steps); ++i)
+        s = WheelStep(s, steps > 0);
+    m_doc.SetScale(s);
+    Relayout();
+    emit WheelScaled();
+    event->accept();
+}
+
+void TImgView32::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        emit DeletePressed();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TImgView32::contextMenuEvent(QContextMenuEvent* event) { emit ContextRequested(event->globalPos()); }
+
+} // namespace tessaria

@@ -1,0 +1,78 @@
+// The zoomable, scrollable canvas view: shows the compositor's buffer over the chess board
+// or a colour fixed to the screen, and the selection frame with its eight handles.
+#pragma once
+#include "document/Document.h"
+
+#include <QtGui/QColor>
+#include <QtWidgets/QAbstractScrollArea>
+
+namespace tessaria {
+
+class TImgView32 : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TImgView32(TDocument& doc, QWidget* parent = nullptr);
+
+    // View background: the chess board, or a solid colour.
+    void SetChess(bool chess);
+    bool Chess() const { return m_chess; }
+    void SetBackgroundColor(QColor c);
+    QColor BackgroundColor() const { return m_color; }
+
+    // Screen position of canvas pixel (0, 0) inside the viewport.
+    QPointF CanvasOrigin() const;
+    QPointF ScreenToCanvas(QPointF p) const;
+    QPointF CanvasToScreen(QPointF p) const;
+    // The centre of the visible part of the canvas area, in canvas coordinates.
+    QPointF ViewCentreInCanvas() const;
+    // Size of the viewport (the view's client area).
+    QSize ClientSize() const { return viewport()->size(); }
+
+    // Recomputes the scroll ranges after a change of scale or canvas size, and repaints.
+    void Relayout();
+    // The rendered viewport as the user sees it (background, canvas, layers, markers).
+    QImage Snapshot();
+
+    // Hit test: the topmost layer with mouse events under a viewport point, or null.
+    TPositionedLayer* LayerAt(QPointF viewportPoint) const;
+    // Which handle of the frame lies under the point: 0 none, 1..8 handles, 9 inside.
+    int FrameHitTest(QPointF viewportPoint) const;
+
+signals:
+    // A mouse press on the view, after the pressed layer (if any) was selected.
+    void MouseDown(QMouseEvent* event, tessaria::TPositionedLayer* layer);
+    // The selection frame was dragged: old and proposed location, the handle (1..8, 9 = move).
+    void FrameDragged(tessaria::TFloatRect oldLocation, tessaria::TFloatRect& newLocation, int handle,
+                      Qt::KeyboardModifiers modifiers);
+    void FrameDragFinished();
+    void WheelScaled();
+    void DeletePressed();
+    void ContextRequested(QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void RenderInto(TBitmap32& buffer) const;
+    QRectF ScreenRectOf(const TFloatRect& r) const;
+    QRectF HandleRect(const QRectF& frame, int handle) const;
+
+    TDocument& m_doc;
+    bool m_chess = true;
+    QColor m_color = QColor(128, 128, 128);
+    TBitmap32 m_buffer;
+    // Drag state of the frame.
+    int m_dragHandle = 0;
+    QPointF m_dragStart;
+    TFloatRect m_dragStartLocation;
+};
+
+} // namespace tessaria
