@@ -1,0 +1,388 @@
+// The collage document: selection, tool rectangles, flattening, the change mark, the
+// one-step history and the compositor.
+#include "TestUtil.h"
+#include "document/Document.h"
+#include "document/Render.h"
+#include "document/Zoom.h"
+#include "history/History.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaria;
+using tessaria::test::RandomBitmap;
+
+namespace {
+
+// Counts what the document reports.
+struct Recorder : IDocumentObserver {
+    int selection = 0, changed = 0, size = 0, list = 0;
+    void SelectionChanged() override { ++selection; }
+    void DocumentChanged() override { ++changed; }
+    void CanvasSizeChanged() override { ++size; }
+    void LayerListChanged() override { ++list; }
+};
+
+TBitmapLayer* AddLayer(TDocument& doc, int w, int h, TColor32 fill, TFloatRect where)
+{
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap.SetSize(w, h, fill);
+    l->Location = where;
+    return l;
+}
+
+struct DocFixture : ::testing::Test {
+    TDocument doc;
+    Recorder rec;
+    TBitmapLayer *a = nullptr, *b = nullptr, *c = nullptr;
+    void SetUp() override
+    {
+        doc.SetObserver(&rec);
+        doc.ResetCanvas(100, 80, Color32(255, 255, 255));
+        a = AddLayer(doc, 10, 10, Color32(255, 0, 0), {0, 0, 10, 10});
+        b = AddLayer(doc, 20, 10, Color32(0, 255, 0), {20, 20, 40, 30});
+        c = AddLayer(doc, 5, 5, Color32(0, 0, 255), {50, 50, 55, 55});
+    }
+};
+
+} // namespace
+
+TEST_F(DocFixture, SelectingCreatesTheFrameOnTopAndReselectingChangesNothing)
+{
+    EXPECT_EQ(doc.SelectionFrame(), nullptr);
+    doc.SelectLayer(b);
+    ASSERT_NE(doc.SelectionFrame(), nullptr);
+    EXPECT_EQ(doc.IndexOf(doc.SelectionFrame()), doc.LayerCount() - 1);
+    EXPECT_EQ(doc.SelectionFrame()->ChildLayer, b);
+    EXPECT_TRUE(doc.SelectionFrame()->Visible);
+    EXPECT_EQ(doc.SelectionFrame()->Location, b->Location);
+    const int reports = rec.selection;
+    doc.SelectLayer(b);
+    EXPECT_EQ(rec.selection, reports) << "selecting the selected layer does nothing";
+    // A photo added above the frame: the next selection moves the frame back on top.
+    TBitmapLayer* d = AddLayer(doc, 4, 4, 0xFF000000u, {1, 1, 5, 5});
+    EXPECT_EQ(doc.IndexOf(d), doc.LayerCount() - 1);
+    doc.SelectLayer(d);
+    EXPECT_EQ(doc.IndexOf(doc.SelectionFrame()), doc.LayerCount() - 1);
+    doc.SelectLayer(nullptr);
+    EXPECT_FALSE(doc.SelectionFrame()->Visible);
+    EXPECT_FALSE(doc.SelectionFrame()->MouseEvents);
+    EXPECT_EQ(doc.SelectionFrame()->ChildLayer, nullptr);
+}
+
+TEST_F(DocFixture, ToolRectanglesAreCreatedCentredAndRemovedFirstFound)
+{
+    TToolRectangle* t = doc.CreateToolRectangle(40, 30);
+    EXPECT_EQ(t->Location, (TFloatRect{8, -2, 72, 62}));
+    t->Tag = kTagSelectionRect;
+    doc.SelectLayer(t);
+    EXPECT_EQ(doc.FirstToolRectangle(), t);
+    doc.RemoveToolRectangle();
+    EXPECT_EQ(doc.FirstToolRectangle(), nullptr);
+    EXPECT_EQ(doc.SelectedLayer(), nullptr);
+    const int count = doc.LayerCount();
+    doc.RemoveToolRectangle(); // none left: nothing happens
+    EXPECT_EQ(doc.LayerCount(), count);
+}
+
+TEST_F(DocFixture, ResetCanvasClearsLayersSnapshotsAndZoom)
+{
+    doc.SelectLayer(a);
+    RecordGeometryUndo(doc);
+    doc.Redo.Kind = TUndoKind::Holst;
+    doc.SetScale(3);
+    doc.ResetCanvas(30, 20, Color32(1, 2, 3));
+    EXPECT_EQ(doc.LayerCount(), 0);
+    EXPECT_EQ(doc.SelectedLayer(), nullptr);
+    EXPECT_EQ(doc.SelectionFrame(), nullptr);
+    EXPECT_EQ(doc.Undo.Kind, TUndoKind::None);
+    EXPECT_EQ(doc.Redo.Kind, TUndoKind::None);
+    EXPECT_EQ(doc.Scale(), 1.0f);
+    EXPECT_EQ(doc.Canvas.Width(), 30);
+    EXPECT_EQ(doc.Canvas.Pixel(29, 19), Color32(1, 2, 3));
+    EXPECT_GT(rec.size, 0);
+}
+
+TEST_F(DocFixture, FlatImageHasNoFrameNoMarkerAndClipsToTheCanvas)
+{
+    // No layers: a copy of the canvas, alpha included.
+    TDocument plain;
+    plain.Canvas = RandomBitmap(7, 5, 3);
+    plain.BuildFlatImage();
+    EXPECT_EQ(plain.FlatImage, plain.Canvas);
+
+    c->Location = TFloatRect{90, 70, 110, 90}; // half outside the canvas
+    TToolRectangle* t = doc.CreateToolRectangle(50, 40);
+    t->Tag = kTagSelectionRect;
+    t->Paint = TToolPaint::GreyMarker;
+    doc.SelectLayer(b);
+    doc.BuildFlatImage();
+    EXPECT_EQ(doc.SelectedLayer(), nullptr) << "flattening deselects";
+    ASSERT_EQ(doc.FlatImage.Width(), 100);
+    ASSERT_EQ(doc.FlatImage.Height(), 80);
+    EXPECT_EQ(doc.FlatImage.Pixel(5, 5), Color32(255, 0, 0));
+    EXPECT_EQ(doc.FlatImage.Pixel(30, 25), Color32(0, 255, 0));
+    EXPECT_EQ(doc.FlatImage.Pixel(95, 75), Color32(0, 0, 255));
+    EXPECT_EQ(doc.FlatImage.Pixel(50, 40), Color32(255, 255, 255)) << "no grey patch of the selection rectangle";
+    // On screen the same rectangle shows as grey.
+    TBitmap32 view(100, 80, 0xFF000000u);
+    RenderView(doc, view, 1.0, 0, 0);
+    EXPECT_EQ(view.Pixel(50, 40), Color32(255, 255, 255)) << "grey of white is white";
+    a->Location = TFloatRect{40, 30, 60, 50};
+    TBitmap32 view2(100, 80, 0xFF000000u);
+    RenderView(doc, view2, 1.0, 0, 0);
+    const uint32_t g = MaskIntensity(Color32(255, 0, 0));
+    EXPECT_EQ(view2.Pixel(50, 40), Color32(g, g, g)) << "the marker turns what lies under it grey";
+}
+
+TEST_F(DocFixture, CroppedLayersAreClippedToTheCanvasOnScreen)
+{
+    c->Location = TFloatRect{90, 70, 110, 90};
+    c->Cropped = true;
+    TBitmap32 view(200, 160, 0xFF101010u);
+    RenderView(doc, view, 1.0, 20, 20); // canvas at (20, 20)-(120, 100)
+    EXPECT_EQ(view.Pixel(20 + 95, 20 + 75), Color32(0, 0, 255));
+    EXPECT_EQ(view.Pixel(20 + 105, 20 + 85), 0xFF101010u) << "cropped: nothing outside the canvas";
+    c->Cropped = false;
+    RenderView(doc, view, 1.0, 20, 20);
+    EXPECT_EQ(view.Pixel(20 + 105, 20 + 85), Color32(0, 0, 255));
+}
+
+TEST_F(DocFixture, RenderViewScalesAndHonoursMasterAlpha)
+{
+    a->Bitmap.MasterAlpha = 0;
+    TBitmap32 view(60, 50, 0xFF000000u);
+    RenderView(doc, view, 0.5, 0, 0);
+    EXPECT_EQ(view.Pixel(2, 2), Color32(255, 255, 255)) << "an invisible layer shows the canvas";
+    EXPECT_EQ(view.Pixel(15, 12), Color32(0, 255, 0)) << "layer b at half scale";
+    EXPECT_EQ(view.Pixel(49, 39), Color32(255, 255, 255));
+    EXPECT_EQ(view.Pixel(55, 45), 0xFF000000u) << "beyond the canvas: the background stays";
+}
+
+TEST_F(DocFixture, ChangeMarkFollowsEditsNotZoom)
+{
+    doc.ChangeMark = kChangeMarkSaved;
+    doc.SetScale(2.5f);
+    doc.SetScale(0.1f);
+    EXPECT_EQ(doc.ChangeMark, kChangeMarkSaved);
+    doc.SelectLayer(a);
+    EXPECT_EQ(doc.ChangeMark, kChangeMarkSaved) << "selecting is not an edit";
+    doc.MoveLayer(0, 2);
+    EXPECT_EQ(doc.ChangeMark, kChangeMarkChanged);
+    doc.ChangeMark = kChangeMarkSaved;
+    doc.ApplyFrameLocation(TFloatRect{1, 1, 11, 11});
+    EXPECT_EQ(doc.ChangeMark, kChangeMarkChanged) << "moving a layer";
+    EXPECT_EQ(a->Location, (TFloatRect{1, 1, 11, 11}));
+}
+
+// One row per kind: record, change, undo, check, redo, check.
+struct HistoryCase {
+    const char* name;
+    void (*record)(TDocument&);
+    void (*change)(TDocument&);
+    void (*checkBefore)(TDocument&); // the state after undo
+    void (*checkAfter)(TDocument&);  // the state after redo
+};
+
+namespace {
+TBitmapLayer* Content(TDocument& d, int i) { return AsBitmapLayer(d.Layer(i)); }
+} // namespace
+
+TEST_F(DocFixture, UndoAndRedoEveryKind)
+{
+    const HistoryCase cases[] = {
+        {"effect on a layer",
+         [](TDocument& d) { d.SelectLayer(Content(d, 1)); RecordEffectUndo(d); },
+         [](TDocument& d) { Content(d, 1)->Bitmap.Clear(Color32(9, 9, 9)); },
+         [](TDocument& d) { EXPECT_EQ(Content(d, 1)->Bitmap.Pixel(0, 0), Color32(0, 255, 0)); },
+         [](TDocument& d) { EXPECT_EQ(Content(d, 1)->Bitmap.Pixel(0, 0), Color32(9, 9, 9)); }},
+        {"effect on the canvas",
+         [](TDocument& d) { d.SelectLayer(nullptr); RecordEffectUndo(d); EXPECT_EQ(d.Undo.LayerIndex, kCanvasIndex); },
+         [](TDocument& d) { d.Canvas.Clear(Color32(7, 7, 7)); },
+         [](TDocument& d) { EXPECT_EQ(d.Canvas.Pixel(3, 3), Color32(255, 255, 255)); },
+         [](TDocument& d) { EXPECT_EQ(d.Canvas.Pixel(3, 3), Color32(7, 7, 7)); }},
+        {"holst",
+         [](TDocument& d) { RecordCanvasUndo(d); },
+         [](TDocument& d) { d.Canvas.Clear(Color32(5, 5, 5)); },
+         [](TDocument& d) { EXPECT_EQ(d.Canvas.Pixel(0, 0), Color32(255, 255, 255)); },
+         [](TDocument& d) { EXPECT_EQ(d.Canvas.Pixel(0, 0), Color32(5, 5, 5)); }},
+        {"geom",
+         [](TDocument& d) { d.SelectLayer(Content(d, 1)); RecordGeometryUndo(d); },
+         [](TDocument& d) {
+             Content(d, 1)->Bitmap.SetSize(10, 20, 0xFF00FF00u);
+             Content(d, 1)->Location = TFloatRect{20, 20, 30, 40};
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(Content(d, 1)->Bitmap.Width(), 20);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{20, 20, 40, 30}));
+             EXPECT_EQ(d.SelectionFrame()->Location, (TFloatRect{20, 20, 40, 30})) << "the frame fits again";
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(Content(d, 1)->Bitmap.Width(), 10);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{20, 20, 30, 40}));
+         }},
+        {"size",
+         [](TDocument& d) { RecordSizeUndo(d); },
+         [](TDocument& d) {
+             d.Canvas.SetSize(50, 40, 0xFF000000u);
+             RescaleLayerLocations(d, 2, 2);
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(d.Canvas.Width(), 100);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{20, 20, 40, 30})) << "every rectangle doubles";
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(d.Canvas.Width(), 50);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{10, 10, 20, 15}));
+         }},
+        {"crop",
+         [](TDocument& d) {
+             RecordCropUndo(d);
+             d.Undo.CropOffsetX = 40;
+             d.Undo.CropOffsetY = 30;
+         },
+         [](TDocument& d) {
+             d.Canvas.SetSize(20, 20, 0xFF000000u);
+             for (int i = 0; i < d.LayerCount(); ++i) {
+                 TFloatRect& r = d.Layer(i)->Location;
+                 r = TFloatRect{r.Left - 40, r.Top - 30, r.Right - 40, r.Bottom - 30};
+             }
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(d.Canvas.Width(), 100);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{20, 20, 40, 30})) << "layers move 40 right, 30 down";
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(d.Canvas.Width(), 20);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{-20, -10, 0, 0}));
+         }},
+    };
+    for (const auto& hc : cases) {
+        SCOPED_TRACE(hc.name);
+        TearDown();
+        doc.Undo.Kind = doc.Redo.Kind = TUndoKind::None;
+        doc.ResetCanvas(100, 80, Color32(255, 255, 255));
+        a = AddLayer(doc, 10, 10, Color32(255, 0, 0), {0, 0, 10, 10});
+        b = AddLayer(doc, 20, 10, Color32(0, 255, 0), {20, 20, 40, 30});
+        hc.record(doc);
+        EXPECT_NE(doc.Undo.Kind, TUndoKind::None);
+        hc.change(doc);
+        doc.ChangeMark = kChangeMarkSaved;
+        PerformUndo(doc);
+        EXPECT_EQ(doc.Undo.Kind, TUndoKind::None);
+        EXPECT_NE(doc.Redo.Kind, TUndoKind::None);
+        EXPECT_EQ(doc.ChangeMark, kChangeMarkChanged);
+        hc.checkBefore(doc);
+        PerformRedo(doc);
+        EXPECT_EQ(doc.Redo.Kind, TUndoKind::None);
+        EXPECT_NE(doc.Undo.Kind, TUndoKind::None);
+        hc.checkAfter(doc);
+        PerformUndo(doc);
+        hc.checkBefore(doc);
+    }
+}
+
+TEST_F(DocFixture, DeletingALayerAdjustsTheSnapshots)
+{
+    const struct {
+        const char* name;
+        TUndoKind kind;
+        int index;
+        int deleted;
+        TUndoKind expectKind;
+        int expectIndex;
+    } cases[] = {
+        {"snapshot of the deleted layer is dropped", TUndoKind::Geom, 1, 1, TUndoKind::None, 1},
+        {"snapshot of a higher layer moves down", TUndoKind::Geom, 2, 0, TUndoKind::Geom, 1},
+        {"snapshot of a lower layer stays", TUndoKind::Effect, 0, 2, TUndoKind::Effect, 0},
+        {"canvas effect snapshot stays on the canvas", TUndoKind::Effect, kCanvasIndex, 0, TUndoKind::Effect, kCanvasIndex},
+        {"canvas-wide snapshot survives with any stale index", TUndoKind::Holst, 1, 1, TUndoKind::Holst, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocument d;
+        d.ResetCanvas(10, 10, 0xFFFFFFFFu);
+        TBitmapLayer* layers[3];
+        for (auto& l : layers)
+            l = AddLayer(d, 2, 2, 0xFF000000u, {0, 0, 2, 2});
+        d.Undo.Kind = d.Redo.Kind = c.kind;
+        d.Undo.LayerIndex = d.Redo.LayerIndex = c.index;
+        d.DeleteLayer(layers[c.deleted]);
+        EXPECT_EQ(d.Undo.Kind, c.expectKind);
+        EXPECT_EQ(d.Redo.Kind, c.expectKind);
+        if (c.expectKind != TUndoKind::None) {
+            EXPECT_EQ(d.Undo.LayerIndex, c.expectIndex);
+            EXPECT_EQ(d.Redo.LayerIndex, c.expectIndex);
+        }
+    }
+}
+
+TEST_F(DocFixture, UndoOfGeomAfterDeletingALowerLayerRestoresTheRightLayer)
+{
+    doc.SelectLayer(c);
+    RecordGeometryUndo(doc);
+    c->Bitmap.Clear(0xFF123456u);
+    doc.DeleteLayer(a);
+    PerformUndo(doc);
+    EXPECT_EQ(c->Bitmap.Pixel(0, 0), Color32(0, 0, 255));
+    EXPECT_EQ(b->Bitmap.Pixel(0, 0), Color32(0, 255, 0));
+}
+
+TEST_F(DocFixture, RestoreLayerBitmapLeavesTheSnapshotsAlone)
+{
+    RecordCanvasUndo(doc);
+    TBitmap32 backup(3, 3, 0xFF0000FFu);
+    RestoreLayerBitmap(doc, backup, doc.IndexOf(b), TFloatRect{1, 2, 3, 4});
+    EXPECT_EQ(b->Bitmap, backup);
+    EXPECT_EQ(b->Location, (TFloatRect{1, 2, 3, 4}));
+    RestoreLayerBitmap(doc, backup, kRestoreCanvasIndex, {});
+    EXPECT_EQ(doc.Canvas, backup);
+    EXPECT_EQ(doc.Undo.Kind, TUndoKind::Holst);
+}
+
+TEST(Zoom, WheelStepsAndLimits)
+{
+    EXPECT_EQ(ScaleText(WheelStep(1.0f, false)), "110%");
+    float s = 1.0f;
+    for (int i = 0; i < 10; ++i)
+        s = WheelStep(s, true);
+    EXPECT_EQ(ScaleText(s), "39%");
+    for (int i = 0; i < 100; ++i)
+        s = WheelStep(s, true);
+    EXPECT_EQ(s, 0.02f);
+    for (int i = 0; i < 200; ++i)
+        s = WheelStep(s, false);
+    EXPECT_EQ(s, 20.0f);
+}
+
+TEST(Zoom, ScaleBoxParser)
+{
+    const struct {
+        const char* text;
+        std::optional<int> value;
+        bool empty;
+    } cases[] = {{"250 %", 250, false}, {"250%", 250, false}, {"0", std::nullopt, false},
+                 {"abc", std::nullopt, false}, {"5000", std::nullopt, false}, {"2000", 2000, false},
+                 {"1", 1, false}, {" % ", std::nullopt, true}, {"-5", std::nullopt, false},
+                 {"99999999999999", std::nullopt, false}};
+    for (const auto& c : cases) {
+        bool empty = false;
+        EXPECT_EQ(ParseScaleText(c.text, &empty), c.value) << c.text;
+        EXPECT_EQ(empty, c.empty) << c.text;
+    }
+}
+
+TEST(Zoom, FitToWindowKeepsAMargin)
+{
+    EXPECT_FLOAT_EQ(*FitToWindowScale(1000, 500, 500, 500), 0.5f / 1.1f) << "wide canvas: width decides";
+    EXPECT_FLOAT_EQ(*FitToWindowScale(500, 1000, 500, 500), 0.5f / 1.1f) << "tall canvas: height decides";
+    EXPECT_FALSE(FitToWindowScale(0, 10, 500, 500).has_value());
+}
+
+TEST(Render, ChessBoardCellsAreFixedToTheScreen)
+{
+    TBitmap32 buf(20, 20);
+    FillChessBoard(buf, 4, 0);
+    EXPECT_EQ(buf.Pixel(0, 0), 0x1FB0B0B0u);  // screen x 4: bit 3 clear, y 0
+    EXPECT_EQ(buf.Pixel(4, 0), 0xFFFFFFFFu);  // screen x 8
+    EXPECT_EQ(buf.Pixel(4, 8), 0x1FB0B0B0u);
+}
