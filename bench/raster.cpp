@@ -1,0 +1,142 @@
+// Raster hot paths, side by side with pixman on the same inputs.
+#include "BenchUtil.h"
+#include "raster/Draw.h"
+#include "raster/Transform.h"
+
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+using namespace tessaria;
+
+namespace {
+
+const TBitmap32& Big(int which)
+{
+    static TBitmap32 a = bench::MixedAlpha(6000, 4000, 1);
+    static TBitmap32 b = bench::PhotoLike(6000, 4000, 2);
+    return which ? b : a;
+}
+
+const TBitmap32& Half()
+{
+    static TBitmap32 h = bench::MixedAlpha(3000, 2000, 3);
+    return h;
+}
+
+void Megapixels(benchmark::State& state, int64_t pixels)
+{
+    state.counters["Mpix/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+pixman_image_t* Wrap(const TBitmap32& b)
+{
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, b.Width(), b.Height(),
+                                    const_cast<uint32_t*>(b.Bits()), b.Width() * 4);
+}
+
+void BM_BlendDrawMasterAlpha(benchmark::State& state)
+{
+    TBitmap32 src = Big(0);
+    src.DrawMode = TDrawMode::Blend;
+    src.MasterAlpha = 200;
+    TBitmap32 dst = Big(1);
+    for (auto _ : state)
+        Draw(dst, 0, 0, src);
+    Megapixels(state, 6000LL * 4000);
+}
+BENCHMARK(BM_BlendDrawMasterAlpha)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanOverWithOpacity(benchmark::State& state)
+{
+    TBitmap32 dst = Big(1);
+    pixman_image_t* s = Wrap(Big(0));
+    pixman_image_t* d = Wrap(dst);
+    pixman_color_t alpha{0, 0, 0, 200 * 257};
+    pixman_image_t* m = pixman_image_create_solid_fill(&alpha);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, 6000, 4000);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    pixman_image_unref(m);
+    Megapixels(state, 6000LL * 4000);
+}
+BENCHMARK(BM_PixmanOverWithOpacity)->Unit(benchmark::kMillisecond);
+
+void BM_NearestStretch2x(benchmark::State& state)
+{
+    TBitmap32 src = Half();
+    src.StretchFilter = TStretchFilter::Nearest;
+    src.DrawMode = TDrawMode::Opaque;
+    TBitmap32 dst(6000, 4000);
+    for (auto _ : state)
+        StretchDraw(dst, TDoubleRect{0, 0, 6000, 4000}, src);
+    Megapixels(state, 6000LL * 4000);
+}
+BENCHMARK(BM_NearestStretch2x)->Unit(benchmark::kMillisecond);
+
+void BM_LinearStretchBlend2x(benchmark::State& state)
+{
+    TBitmap32 src = Half();
+    src.StretchFilter = TStretchFilter::Linear;
+    src.DrawMode = TDrawMode::Blend;
+    src.MasterAlpha = 200;
+    TBitmap32 dst = Big(1);
+    for (auto _ : state)
+        StretchDraw(dst, TDoubleRect{0, 0, 6000, 4000}, src);
+    Megapixels(state, 6000LL * 4000);
+}
+BENCHMARK(BM_LinearStretchBlend2x)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanBilinear2xWithOpacity(benchmark::State& state)
+{
+    TBitmap32 dst = Big(1);
+    pixman_image_t* s = Wrap(Half());
+    pixman_image_t* d = Wrap(dst);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_color_t alpha{0, 0, 0, 200 * 257};
+    pixman_image_t* m = pixman_image_create_solid_fill(&alpha);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, 6000, 4000);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    pixman_image_unref(m);
+    Megapixels(state, 6000LL * 4000);
+}
+BENCHMARK(BM_PixmanBilinear2xWithOpacity)->Unit(benchmark::kMillisecond);
+
+void BM_AffineBilinear10Degrees(benchmark::State& state)
+{
+    TBitmap32 src = Half();
+    src.StretchFilter = TStretchFilter::Linear;
+    src.DrawMode = TDrawMode::Opaque;
+    TBitmap32 dst(3600, 2600);
+    TAffineTransformation t;
+    t.SetSrcRect(0, 0, 3000, 2000);
+    t.Translate(-1500, -1000);
+    t.Rotate(10);
+    t.Translate(1800, 1300);
+    for (auto _ : state)
+        Transform(dst, src, t);
+    Megapixels(state, 3000LL * 2000);
+}
+BENCHMARK(BM_AffineBilinear10Degrees)->Unit(benchmark::kMillisecond);
+
+void BM_ProjectiveBilinear(benchmark::State& state)
+{
+    TBitmap32 src = Half();
+    src.StretchFilter = TStretchFilter::Linear;
+    src.DrawMode = TDrawMode::Blend;
+    TBitmap32 dst(3000, 2000);
+    TProjectiveTransformation t;
+    t.SetSrcRect(0, 0, 3000, 2000);
+    t.Corners = {TFloatPoint{450, 0}, TFloatPoint{2550, 0}, TFloatPoint{3000, 2000}, TFloatPoint{0, 2000}};
+    for (auto _ : state)
+        Transform(dst, src, t);
+    Megapixels(state, 3000LL * 2000 * 85 / 100);
+}
+BENCHMARK(BM_ProjectiveBilinear)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,72 @@
+// The compositor: a fit-to-window view and the full-size flatten of a 30-layer collage.
+#include "BenchUtil.h"
+#include "document/Document.h"
+#include "document/Render.h"
+#include "document/Zoom.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tessaria;
+
+namespace {
+
+// 6000 x 4000 canvas, 30 photo layers of 2000 x 1500 (linear filter) spread over it.
+TDocument& Collage()
+{
+    static TDocument* doc = [] {
+        auto* d = new TDocument;
+        d->ResetCanvas(6000, 4000, Color32(240, 235, 220));
+        const TBitmap32 photo = bench::PhotoLike(2000, 1500, 5);
+        for (int i = 0; i < 30; ++i) {
+            TBitmapLayer* l = d->AddBitmapLayer();
+            l->Bitmap = photo;
+            l->Bitmap.DrawMode = TDrawMode::Blend;
+            l->Bitmap.StretchFilter = TStretchFilter::Linear;
+            const float x = static_cast<float>((i % 6) * 800 + (i / 6) * 37);
+            const float y = static_cast<float>((i / 6) * 560);
+            l->Location = TFloatRect{x, y, x + 2000, y + 1500};
+        }
+        return d;
+    }();
+    return *doc;
+}
+
+void BM_RenderViewFitToWindow(benchmark::State& state)
+{
+    TDocument& doc = Collage();
+    const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
+    TBitmap32 viewport(1600, 1000);
+    for (auto _ : state) {
+        FillChessBoard(viewport);
+        RenderView(doc, viewport, scale, 3, 2);
+    }
+}
+BENCHMARK(BM_RenderViewFitToWindow)->Unit(benchmark::kMillisecond);
+
+// One step of a drag: the layer moves and the whole viewport is rendered again.
+void BM_DragStepRepaint(benchmark::State& state)
+{
+    TDocument& doc = Collage();
+    const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
+    TBitmap32 viewport(1600, 1000);
+    TBitmapLayer* top = AsBitmapLayer(doc.Layer(doc.LayerCount() - 1));
+    float dx = 1;
+    for (auto _ : state) {
+        top->Location.Left += dx;
+        top->Location.Right += dx;
+        dx = -dx;
+        FillChessBoard(viewport);
+        RenderView(doc, viewport, scale, 3, 2);
+    }
+}
+BENCHMARK(BM_DragStepRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_BuildFlatImage(benchmark::State& state)
+{
+    TDocument& doc = Collage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RenderFlat(doc));
+}
+BENCHMARK(BM_BuildFlatImage)->Unit(benchmark::kMillisecond);
+
+} // namespace
