@@ -22,6 +22,7 @@ const std::vector<uint8_t>& PhotoJpeg()
 
 void BM_JpegDecodeFull(benchmark::State& state)
 {
+    PhotoJpeg(); // made before the clock starts
     for (auto _ : state)
         benchmark::DoNotOptimize(DecodeJpeg(PhotoJpeg(), "bench.jpg", 1));
 }
@@ -46,6 +47,7 @@ BENCHMARK(BM_JpegEncode)->Arg(70)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_PngEncode(benchmark::State& state)
 {
+    Photo();
     size_t size = 0;
     for (auto _ : state)
         size = EncodePng24(Photo()).size();

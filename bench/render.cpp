@@ -66,6 +66,7 @@ void BM_BuildFlatImage(benchmark::State& state)
     TDocument& doc = Collage();
     for (auto _ : state)
         benchmark::DoNotOptimize(RenderFlat(doc));
+    state.counters["layers"] = doc.LayerCount();
 }
 BENCHMARK(BM_BuildFlatImage)->Unit(benchmark::kMillisecond);
 

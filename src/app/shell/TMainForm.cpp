@@ -104,7 +104,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // 1. Title.
     QApplication::setApplicationName(QStringLiteral("Tessaria"));
     setWindowTitle(QStringLiteral("Tessaria"));
-    setAttribute(Qt::WA_OpaquePaintEvent); // the window never erases its own background
 
     m_doc.SetObserver(this);
     m_view = new TImgView32(m_doc, this);

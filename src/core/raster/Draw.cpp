@@ -84,6 +84,16 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
         return;
     if (src.DrawMode == TDrawMode::Blend && src.MasterAlpha == 0)
         return;
+    // One destination pixel per source pixel on whole-pixel positions: every filter samples
+    // exactly the source pixel, so this is a plain draw.
+    if (dw == srcRect.Width() && dh == srcRect.Height() && dstRect.Left == std::floor(dstRect.Left) &&
+        dstRect.Top == std::floor(dstRect.Top) && std::fabs(dstRect.Left) < 1e9 && std::fabs(dstRect.Top) < 1e9) {
+        const int ox = static_cast<int>(dstRect.Left), oy = static_cast<int>(dstRect.Top);
+        const TRect sub{area.Left - ox + srcRect.Left, area.Top - oy + srcRect.Top, area.Right - ox + srcRect.Left,
+                        area.Bottom - oy + srcRect.Top};
+        Draw(dst, area.Left, area.Top, sub, src);
+        return;
+    }
 
     const AxisMap mx(dstRect.Left, dw, srcRect.Left, srcRect.Width(), area.Left, area.Width(),
                      src.StretchFilter);

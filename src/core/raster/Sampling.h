@@ -28,16 +28,26 @@ void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, ui
 void SampleRowCubic(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, int j, TColor32* out);
 
 // Bilinear blend of four pixels with Q8 weights wx, wy (0..255): exact integer rule.
+// Per channel: top = c00 (256 - wx) + c10 wx, bottom likewise, result
+// (top (256 - wy) + bottom wy + 32768) >> 16. Computed in 16-bit lanes of a 64-bit word
+// (horizontal) and 32-bit lanes (vertical); the lanes never carry, so it is exact.
+inline uint64_t SpreadChannels(TColor32 c)
+{
+    // 0x00AA 00GG 00RR 00BB: blue in bits 0-15, red 16-31, green 32-47, alpha 48-63.
+    return (c & 0x00FF00FFull) | (uint64_t(c & 0xFF00FF00u) << 24);
+}
+
 inline TColor32 Bilinear4(TColor32 c00, TColor32 c10, TColor32 c01, TColor32 c11, uint32_t wx, uint32_t wy)
 {
-    const uint32_t iwx = 256 - wx, iwy = 256 - wy;
-    TColor32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t top = ((c00 >> shift) & 0xFF) * iwx + ((c10 >> shift) & 0xFF) * wx;
-        const uint32_t bot = ((c01 >> shift) & 0xFF) * iwx + ((c11 >> shift) & 0xFF) * wx;
-        out |= ((top * iwy + bot * wy + 32768) >> 16) << shift;
-    }
-    return out;
+    const uint64_t iwx = 256 - wx, iwy = 256 - wy;
+    const uint64_t top = SpreadChannels(c00) * iwx + SpreadChannels(c10) * wx;
+    const uint64_t bot = SpreadChannels(c01) * iwx + SpreadChannels(c11) * wx;
+    constexpr uint64_t lanes = 0x0000FFFF0000FFFFull;
+    constexpr uint64_t half = 0x0000800000008000ull;
+    const uint64_t bg = (((top & lanes) * iwy + (bot & lanes) * wy + half) >> 16) & 0x000000FF000000FFull;
+    const uint64_t ra = ((((top >> 16) & lanes) * iwy + ((bot >> 16) & lanes) * wy + half) >> 16) & 0x000000FF000000FFull;
+    // bg: blue at bit 0, green at bit 32; ra: red at bit 0, alpha at bit 32.
+    return static_cast<TColor32>(bg | ((bg >> 32) << 8) | (ra << 16) | ((ra >> 32) << 24));
 }
 
 } // namespace tessaria
