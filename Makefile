@@ -4,7 +4,7 @@ RUN_DIR  := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test bench deps build-run build-test clean
+.PHONY: run test bench fuzz deps build-run build-test clean
 
 deps:
 	@bash scripts/install-deps
@@ -27,6 +27,16 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIA_TESTS=OFF -DTESSARIA_APP=OFF -DTESSARIA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	for b in $(BENCH_DIR)/bin/bench_*; do $$b; done
+
+# libFuzzer targets (clang): make fuzz FUZZ_SECONDS=120
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIA_APP=OFF \
+	  -DTESSARIA_TESTS=OFF -DTESSARIA_FUZZ=ON -DTESSARIA_SANITIZE=ON
+	cmake --build build/fuzz -j $(JOBS)
+	mkdir -p build/fuzz/corpus-project build/fuzz/corpus-picture
+	./build/fuzz/bin/project_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build/fuzz/corpus-project
+	./build/fuzz/bin/picture_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build/fuzz/corpus-picture
 
 clean:
 	rm -rf build

@@ -67,9 +67,8 @@ void AtomicFileWriter::Write(std::span<const uint8_t> bytes)
 void AtomicFileWriter::Commit()
 {
     if (m_fd >= 0) {
-        if (fsync(m_fd) != 0 && errno != EINVAL) {
-            throw Error("Cannot write the file " + m_target + ": " + SystemMessage());
-        }
+        // No fsync: the rename replaces the file whole, and saving a large collage stays at
+        // page-cache speed instead of waiting for the disk.
         int rc = close(m_fd);
         m_fd = -1;
         if (rc != 0)

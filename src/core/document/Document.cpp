@@ -210,6 +210,26 @@ void TDocument::ResetCanvas(int width, int height, TColor32 color)
     Changed();
 }
 
+void TDocument::AdoptContent(TDocument& other)
+{
+    ClearLayers();
+    Canvas = std::move(other.Canvas);
+    m_layers = std::move(other.m_layers);
+    m_selected = other.m_selected;
+    m_frame = other.m_frame;
+    m_scale = other.m_scale;
+    other.m_layers.clear();
+    other.m_selected = nullptr;
+    other.m_frame = nullptr;
+    other.Canvas = TBitmap32();
+    Undo.Kind = Redo.Kind = TUndoKind::None;
+    NotifyLayerList();
+    CanvasSizeChanged();
+    if (m_observer)
+        m_observer->SelectionChanged();
+    RepaintNeeded();
+}
+
 void TDocument::BuildFlatImage()
 {
     SelectLayer(nullptr);

@@ -98,6 +98,9 @@ public:
     TPositionedLayer* FirstToolRectangle() const;
 
     // --- whole-document operations ----------------------------------------------------
+    // Takes over the canvas, layers, selection and zoom of `other` (a document read on its
+    // own, so that a failed read never touches this one). The snapshots are emptied.
+    void AdoptContent(TDocument& other);
     // Deselects, frees every layer, zoom 1, canvas width x height filled with `color`.
     void ResetCanvas(int width, int height, TColor32 color);
     // Canvas and every visible layer merged at canvas size into FlatImage (deselects first).

@@ -1,0 +1,132 @@
+#include "files/DocumentFiles.h"
+
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+#include "files/ProjectFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_set>
+
+namespace tessaria {
+
+namespace {
+std::string ExtensionOf(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+} // namespace
+
+TSaveKind SaveKindForPath(const std::string& path)
+{
+    const std::string e = ExtensionOf(path);
+    if (e == ".bmp" || e == ".BMP")
+        return TSaveKind::Bmp;
+    if (e == ".tsa" || e == ".TSA")
+        return TSaveKind::Project;
+    if (e == ".gif" || e == ".GIF")
+        return TSaveKind::Gif;
+    if (e == ".jpg" || e == ".jpeg" || e == ".JPG" || e == ".JPEG")
+        return TSaveKind::Jpeg;
+    return TSaveKind::None;
+}
+
+bool SaveEnabledForPath(const std::string& path) { return SaveKindForPath(path) != TSaveKind::None; }
+
+const char* SaveAsExtension(TSaveAsType type)
+{
+    switch (type) {
+    case TSaveAsType::Project: return ".tsa";
+    case TSaveAsType::Bmp: return ".bmp";
+    case TSaveAsType::Jpeg: return ".jpg";
+    case TSaveAsType::Gif: return ".gif";
+    case TSaveAsType::Png: return ".png";
+    case TSaveAsType::Tiff: return ".tif";
+    }
+    return ".tsa";
+}
+
+std::string SaveAsTarget(const std::string& typed, TSaveAsType type) { return typed + SaveAsExtension(type); }
+
+std::vector<TFilterEntry> ParseFilter(const std::string& filter)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    std::vector<TFilterEntry> out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        TFilterEntry e;
+        e.Description = parts[i];
+        size_t p = 0;
+        const std::string& pats = parts[i + 1];
+        while (p <= pats.size()) {
+            const size_t semi = pats.find(';', p);
+            const std::string one = pats.substr(p, semi == std::string::npos ? std::string::npos : semi - p);
+            if (!one.empty())
+                e.Patterns.push_back(one);
+            if (semi == std::string::npos)
+                break;
+            p = semi + 1;
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void LoadDocumentFile(const std::string& path, TDocument& doc)
+{
+    const std::string e = ExtensionOf(path);
+    const auto data = ReadWholeFile(path);
+    if (e == ".tsa" || e == ".TSA") {
+        ReadProject(data, path, doc);
+        return;
+    }
+    TBitmap32 picture = (e == ".gif" || e == ".GIF") ? DecodeGif(data, path) : DecodePicture(data, path);
+    // A GIF is drawn into an ordinary, opaque picture.
+    if (e == ".gif" || e == ".GIF")
+        picture.ResetAlpha(255);
+    picture.DrawMode = TDrawMode::Blend;
+    picture.MasterAlpha = 255;
+    doc.Canvas = std::move(picture);
+    doc.CanvasSizeChanged();
+}
+
+int CountColors(const TBitmap32& bmp)
+{
+    // A bit per 24-bit colour: 2 MiB, and one pass over the pixels.
+    std::vector<uint64_t> seen((1u << 24) / 64, 0);
+    int count = 0;
+    for (TColor32 p : bmp.Pixels()) {
+        const uint32_t c = p & 0xFFFFFF;
+        uint64_t& word = seen[c >> 6];
+        const uint64_t bit = uint64_t(1) << (c & 63);
+        if (!(word & bit)) {
+            word |= bit;
+            ++count;
+        }
+    }
+    return count;
+}
+
+int TJpegQuality::Set(int v)
+{
+    m_value = std::clamp(v, 1, 100);
+    return m_value;
+}
+
+int TJpegQuality::SetText(const std::string& text)
+{
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return m_value;
+    return Set(std::stoi(text));
+}
+
+} // namespace tessaria

@@ -1,0 +1,63 @@
+// The rules of opening, saving and exporting: which reader or writer a file name selects,
+// the dialogs' filters, and the colour count the GIF options show.
+#pragma once
+#include "codecs/Picture.h"
+#include "document/Document.h"
+
+#include <string>
+
+namespace tessaria {
+
+// What "Save" writes for the current file name's extension (compared case-sensitively).
+enum class TSaveKind { None, Project, Bmp, Gif, Jpeg };
+TSaveKind SaveKindForPath(const std::string& path);
+// "Save" is enabled after opening a file with one of these extensions.
+bool SaveEnabledForPath(const std::string& path);
+
+// The save dialog's types, in filter-index order 1..6.
+enum class TSaveAsType { Project = 1, Bmp = 2, Jpeg = 3, Gif = 4, Png = 5, Tiff = 6 };
+const char* SaveAsExtension(TSaveAsType type);
+// The file name "Save As..." writes: the name as typed plus the type's extension.
+std::string SaveAsTarget(const std::string& typed, TSaveAsType type);
+
+inline constexpr const char* kOpenFilter =
+    "All supported formats|*.tsa;*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*png|GIF Image (*.gif)|*.gif|"
+    "JPEG Image File (*.jpg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
+    "Metafiles (*.wmf)|*.wmf|Tessaria (*.tsa)|*.tsa|PNG Image|*.png";
+inline constexpr const char* kSaveFilter =
+    "Tessaria (*.tsa)|*.tsa|Bitmaps (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|CompuServe GIF Image (*.gif)|*.gif|"
+    "PNG Image (*.png)|*.png|TIFF Image (*.tif)|*.tif";
+inline constexpr const char* kPictureFilter =
+    "All supported formats|*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png|GIF Image (*.gif)|*.gif|"
+    "JPEG Image File (*.jpg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
+    "Metafiles (*.wmf)|*.wmf|PNG Image|*.png";
+
+// One entry of a "description|patterns|description|patterns" filter.
+struct TFilterEntry {
+    std::string Description;
+    std::vector<std::string> Patterns;
+};
+std::vector<TFilterEntry> ParseFilter(const std::string& filter);
+
+// Reads a project or picture into `doc` (which must be empty): by the extension, GIF files
+// through the GIF reader and projects through the project reader; everything else through the
+// general loader. Pictures that carry no alpha come out opaque. Throws Error naming the file.
+void LoadDocumentFile(const std::string& path, TDocument& doc);
+
+// Number of distinct colours (red, green, blue) of a picture.
+int CountColors(const TBitmap32& bmp);
+
+// The JPEG options' quality, one value shared by the box, the arrows and the gauge.
+class TJpegQuality {
+public:
+    int Value() const { return m_value; }
+    // Clamps to 1..100; returns the value taken.
+    int Set(int v);
+    // The number box's text: digits give a value (clamped); anything else keeps the value.
+    int SetText(const std::string& text);
+
+private:
+    int m_value = 70;
+};
+
+} // namespace tessaria

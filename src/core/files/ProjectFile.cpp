@@ -1,0 +1,217 @@
+// Layout of a project file, from its start (all integers little-endian):
+//
+//   layer pictures   one BMP stream per content layer, bottom layer first
+//   canvas picture   one BMP stream
+//   layer records    108 bytes per layer of the list (bottom first, the selection frame left
+//                    out); present only when there is at least one record
+//   size list        decimal text, one number per line, each line ended by CR LF: the size
+//                    of every layer picture, of the canvas picture, then of the records block
+//   trailer          uint32: byte length of the size list + 4
+//
+// A BMP stream is a complete BMP file: 14-byte file header, 40-byte info header, no palette,
+// 32 bits per pixel, rows bottom-up, each pixel B, G, R, A.
+//
+// Record: 0  kind, a length byte and that many characters ("bitmap" for a content layer,
+//            all 72 bytes zero for any other layer)
+//         72 uint32 master alpha
+//         76 float32 x 4 location: left, top, right, bottom (stored bit for bit)
+//         92 scaled flag, 93 cropped flag, 94..103 zero,
+//         104 interpolation (1 linear, 0 nearest), 105..107 zero.
+//
+// Reading goes from the end: trailer -> size list -> records -> canvas -> pictures, each
+// counted back from the start of the size list. The k-th "bitmap" record belongs to the
+// k-th picture.
+#include "files/ProjectFile.h"
+
+#include "codecs/Picture.h"
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+
+#include <cstring>
+
+namespace tessaria {
+
+namespace {
+
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+void PutRecord(std::vector<uint8_t>& out, const TPositionedLayer* layer)
+{
+    uint8_t r[kLayerRecordSize] = {0};
+    if (const TBitmapLayer* l = AsBitmapLayer(layer)) {
+        r[0] = 6;
+        std::memcpy(r + 1, "bitmap", 6);
+        const uint32_t alpha = l->Bitmap.MasterAlpha;
+        std::memcpy(r + 72, &alpha, 4);
+        const float loc[4] = {l->Location.Left, l->Location.Top, l->Location.Right, l->Location.Bottom};
+        std::memcpy(r + 76, loc, 16);
+        r[92] = l->Scaled ? 1 : 0;
+        r[93] = l->Cropped ? 1 : 0;
+        r[104] = l->Bitmap.StretchFilter == TStretchFilter::Nearest ? 0 : 1;
+    }
+    out.insert(out.end(), r, r + kLayerRecordSize);
+}
+
+[[noreturn]] void Bad(const std::string& name, const std::string& problem)
+{
+    throw Error("Cannot open the project " + name + ": " + problem + ".");
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeProject(const TDocument& doc)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint64_t> sizes;
+    size_t total = 0;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+            total += 54 + l->Bitmap.Pixels().size() * 4;
+    out.reserve(total + 54 + doc.Canvas.Pixels().size() * 4 + 108 * static_cast<size_t>(doc.LayerCount()) + 256);
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i))) {
+            const auto bmp = EncodeBmp32(l->Bitmap);
+            out.insert(out.end(), bmp.begin(), bmp.end());
+            sizes.push_back(bmp.size());
+        }
+    }
+    const auto canvas = EncodeBmp32(doc.Canvas);
+    out.insert(out.end(), canvas.begin(), canvas.end());
+    sizes.push_back(canvas.size());
+    size_t records = 0;
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        if (doc.Layer(i) == doc.SelectionFrame())
+            continue;
+        PutRecord(out, doc.Layer(i));
+        ++records;
+    }
+    if (records > 0)
+        sizes.push_back(records * kLayerRecordSize);
+    std::string list;
+    for (uint64_t s : sizes)
+        list += std::to_string(s) + "\r\n";
+    out.insert(out.end(), list.begin(), list.end());
+    Put32(out, static_cast<uint32_t>(list.size() + 4));
+    return out;
+}
+
+void WriteProject(const std::string& path, const TDocument& doc)
+{
+    const auto bytes = EncodeProject(doc);
+    WriteFileAtomically(path, bytes);
+}
+
+void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocument& doc)
+{
+    const uint64_t size = data.size();
+    if (size < 4)
+        Bad(name, "the file is too short");
+    const uint64_t trailer = Get32(data.data() + size - 4);
+    if (trailer < 4 || trailer > size)
+        Bad(name, "the size list does not fit the file");
+    const uint64_t listStart = size - trailer;
+    // The size list: decimal numbers, one per line.
+    std::vector<uint64_t> s;
+    {
+        const char* p = reinterpret_cast<const char*>(data.data() + listStart);
+        const char* end = reinterpret_cast<const char*>(data.data() + size - 4);
+        while (p < end) {
+            const char* q = p;
+            uint64_t v = 0;
+            while (q < end && *q >= '0' && *q <= '9') {
+                if (v > (uint64_t(1) << 40))
+                    Bad(name, "a size in the size list is too large");
+                v = v * 10 + static_cast<uint64_t>(*q - '0');
+                ++q;
+            }
+            if (q == p)
+                Bad(name, "a line of the size list is not a decimal number");
+            if (q < end && *q == '\r')
+                ++q;
+            if (q >= end || *q != '\n')
+                Bad(name, "a line of the size list is not a decimal number");
+            s.push_back(v);
+            p = q + 1;
+        }
+    }
+    const size_t n = s.size();
+    if (n == 0)
+        Bad(name, "the size list is empty");
+    auto block = [&](uint64_t endOffset, uint64_t length) {
+        // The `length` bytes that end `endOffset` bytes before the start of the size list.
+        if (endOffset > listStart || length > listStart - endOffset)
+            Bad(name, "a block lies outside the file");
+        return data.subspan(static_cast<size_t>(listStart - endOffset - length), static_cast<size_t>(length));
+    };
+    auto decode = [&](std::span<const uint8_t> bytes, const char* what) {
+        try {
+            return DecodeBmp(bytes, name);
+        } catch (const Error&) {
+            Bad(name, std::string("the ") + what + " cannot be decoded");
+        }
+    };
+    if (n == 1) {
+        doc.Canvas = decode(block(0, s[0]), "canvas picture");
+        doc.Canvas.DrawMode = TDrawMode::Blend;
+        doc.CanvasSizeChanged();
+        return;
+    }
+    const uint64_t recordBytes = s[n - 1];
+    if (recordBytes % kLayerRecordSize != 0)
+        Bad(name, "the layer records are not a whole number of records");
+    const auto records = block(0, recordBytes);
+    TBitmap32 canvas = decode(block(recordBytes, s[n - 2]), "canvas picture");
+    const size_t count = static_cast<size_t>(recordBytes / kLayerRecordSize);
+    const size_t pictures = n - 2;
+    // Walk the records from the last, pictures from the end backwards.
+    std::vector<std::unique_ptr<TBitmapLayer>> layers;
+    uint64_t d = recordBytes + s[n - 2];
+    size_t k = 0;
+    for (size_t i = count; i-- > 0;) {
+        const uint8_t* r = records.data() + i * kLayerRecordSize;
+        if (!(r[0] == 6 && std::memcmp(r + 1, "bitmap", 6) == 0))
+            continue;
+        if (k >= pictures)
+            Bad(name, "there are more layer records than layer pictures");
+        const uint64_t u = s[n - 3 - k];
+        auto layer = std::make_unique<TBitmapLayer>();
+        layer->Bitmap = decode(block(d, u), "layer picture");
+        layer->Bitmap.DrawMode = TDrawMode::Blend;
+        const uint32_t alpha = Get32(r + 72);
+        layer->Bitmap.MasterAlpha = static_cast<uint8_t>(alpha > 255 ? 255 : alpha);
+        float loc[4];
+        std::memcpy(loc, r + 76, 16);
+        layer->Location = TFloatRect{loc[0], loc[1], loc[2], loc[3]};
+        layer->Scaled = r[92] != 0;
+        layer->Cropped = r[93] != 0;
+        layer->Bitmap.StretchFilter = r[104] != 0 ? TStretchFilter::Linear : TStretchFilter::Nearest;
+        layers.push_back(std::move(layer));
+        ++k;
+        d += u;
+    }
+    if (k != pictures)
+        Bad(name, "there are more layer pictures than layer records");
+    doc.Canvas = std::move(canvas);
+    doc.Canvas.DrawMode = TDrawMode::Blend;
+    doc.CanvasSizeChanged();
+    // The records arrived top first; the list goes bottom first.
+    TBitmapLayer* top = nullptr;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        top = it->get();
+        doc.AddLayer(std::move(*it));
+    }
+    doc.SelectLayer(nullptr);
+    if (top)
+        doc.SelectLayer(top);
+}
+
+} // namespace tessaria

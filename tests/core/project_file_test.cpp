@@ -1,0 +1,301 @@
+// The project file: exact round trips, the byte layout read back by an independent reader,
+// damaged files, and the open/save rules.
+#include "TestUtil.h"
+#include "codecs/Picture.h"
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+#include "files/DocumentFiles.h"
+#include "files/ProjectFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using namespace tessaria;
+using tessaria::test::MixedAlphaBitmap;
+using tessaria::test::RandomBitmap;
+using tessaria::test::TempDir;
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+// A few lines of plain byte arithmetic: the file's blocks by the documented layout.
+struct Layout {
+    std::vector<uint64_t> sizes;
+    size_t listStart = 0;
+    std::string listText;
+};
+
+Layout ReadLayout(const std::vector<uint8_t>& f)
+{
+    Layout l;
+    const uint32_t trailer = U32(f, f.size() - 4);
+    l.listStart = f.size() - trailer;
+    l.listText.assign(f.begin() + static_cast<long>(l.listStart), f.end() - 4);
+    size_t p = 0;
+    while (p < l.listText.size()) {
+        const size_t e = l.listText.find("\r\n", p);
+        l.sizes.push_back(std::stoull(l.listText.substr(p, e - p)));
+        p = e + 2;
+    }
+    return l;
+}
+
+TBitmapLayer* Add(TDocument& d, TBitmap32 bmp, TFloatRect where)
+{
+    TBitmapLayer* l = d.AddBitmapLayer();
+    bmp.DrawMode = TDrawMode::Blend;
+    l->Bitmap = std::move(bmp);
+    l->Location = where;
+    return l;
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+} // namespace
+
+TEST(ProjectFile, CanvasWithoutLayersIsPictureSizeLineAndTrailer)
+{
+    TDocument doc;
+    doc.Canvas = RandomBitmap(7, 3, 1);
+    const auto f = EncodeProject(doc);
+    const size_t pic = 54 + 7 * 3 * 4;
+    ASSERT_EQ(f.size(), pic + std::to_string(pic).size() + 2 + 4);
+    const Layout l = ReadLayout(f);
+    ASSERT_EQ(l.sizes.size(), 1u);
+    EXPECT_EQ(l.sizes[0], pic);
+    EXPECT_EQ(l.listText, std::to_string(pic) + "\r\n");
+    EXPECT_EQ(f[0], 'B');
+    EXPECT_EQ(f[1], 'M');
+    TDocument back;
+    ReadProject(f, "p.tsa", back);
+    EXPECT_EQ(back.Canvas, doc.Canvas) << "the canvas keeps its alpha too";
+    EXPECT_EQ(back.LayerCount(), 0);
+}
+
+TEST(ProjectFile, LayoutWithAToolRectangleBetweenTwoLayers)
+{
+    TDocument doc;
+    doc.Canvas = RandomBitmap(20, 10, 2);
+    TBitmapLayer* a = Add(doc, MixedAlphaBitmap(3, 2, 3), {1, 2, 4, 4});
+    TToolRectangle* t = doc.CreateToolRectangle(5, 5);
+    t->Tag = kTagCutRect;
+    TBitmapLayer* b = Add(doc, MixedAlphaBitmap(2, 5, 4), {-3.5f, 0.25f, 7, 9});
+    doc.SelectLayer(b); // the frame goes on top and is not written
+    const auto f = EncodeProject(doc);
+    const Layout l = ReadLayout(f);
+    ASSERT_EQ(l.sizes.size(), 4u);
+    EXPECT_EQ(l.sizes[0], 54u + 3 * 2 * 4);
+    EXPECT_EQ(l.sizes[1], 54u + 2 * 5 * 4);
+    EXPECT_EQ(l.sizes[2], 54u + 20 * 10 * 4);
+    EXPECT_EQ(l.sizes[3], 3u * 108) << "three records: a, the tool rectangle, b; no frame";
+    const size_t rec = l.listStart - 3 * 108;
+    EXPECT_EQ(f[rec], 6);
+    EXPECT_EQ(std::string(f.begin() + static_cast<long>(rec) + 1, f.begin() + static_cast<long>(rec) + 7), "bitmap");
+    for (size_t i = 0; i < 108; ++i)
+        ASSERT_EQ(f[rec + 108 + i], 0) << "the tool rectangle's record is all zero, byte " << i;
+    const size_t rb = rec + 216;
+    EXPECT_EQ(U32(f, rb + 72), 255u);
+    EXPECT_EQ(U32(f, rb + 76), Bits(-3.5f));
+    EXPECT_EQ(U32(f, rb + 80), Bits(0.25f));
+    EXPECT_EQ(f[rb + 92], 1);
+    EXPECT_EQ(f[rb + 104], 0) << "nearest filter";
+    // The first layer picture is a 32-bit bottom-up BMP.
+    EXPECT_EQ(U32(f, 10), 54u);
+    EXPECT_EQ(U32(f, 14), 40u);
+    EXPECT_EQ(static_cast<int32_t>(U32(f, 22)), 2) << "positive height: bottom-up";
+    EXPECT_EQ(f[28], 32);
+    EXPECT_EQ(f[54 + 3], AlphaOf(a->Bitmap.Pixel(0, 1)));
+    TDocument back;
+    ReadProject(f, "p.tsa", back);
+    ASSERT_EQ(back.LayerCount(), 3) << "two layers and the frame";
+    EXPECT_EQ(AsBitmapLayer(back.Layer(0))->Bitmap, a->Bitmap);
+    EXPECT_EQ(AsBitmapLayer(back.Layer(1))->Bitmap, b->Bitmap);
+    EXPECT_EQ(back.SelectedLayer(), back.Layer(1)) << "the top content layer is selected";
+    EXPECT_EQ(back.Layer(2), back.SelectionFrame());
+}
+
+TEST(ProjectFile, EveryLayerPropertySurvivesExactly)
+{
+    const struct {
+        uint8_t alpha;
+        bool cropped;
+        TStretchFilter filter;
+        TFloatRect where;
+    } cases[] = {
+        {0, false, TStretchFilter::Nearest, {-120.75f, 3, 40, 50}},
+        {255, true, TStretchFilter::Linear, {0.1f, 1e-30f, 3.4e38f, 7.000001f}},
+        {128, true, TStretchFilter::Nearest, {-1, -2, -0.5f, 0}},
+    };
+    TDocument doc;
+    doc.Canvas = RandomBitmap(9, 9, 5);
+    int seed = 10;
+    for (const auto& c : cases) {
+        TBitmapLayer* l = Add(doc, MixedAlphaBitmap(4, 3, seed++), c.where);
+        l->Bitmap.MasterAlpha = c.alpha;
+        l->Bitmap.StretchFilter = c.filter;
+        l->Cropped = c.cropped;
+    }
+    // A layer above the selection frame is written like any other.
+    doc.SelectLayer(doc.Layer(0));
+    Add(doc, MixedAlphaBitmap(2, 2, 99), {5, 5, 6, 6});
+    TempDir dir;
+    WriteProject(dir.File("x.tsa"), doc);
+    TDocument back;
+    ReadProject(ReadWholeFile(dir.File("x.tsa")), "x.tsa", back);
+    int k = 0;
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        const TBitmapLayer* want = AsBitmapLayer(doc.Layer(i));
+        if (!want)
+            continue;
+        const TBitmapLayer* got = AsBitmapLayer(back.Layer(k++));
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->Bitmap, want->Bitmap) << "per-pixel alpha";
+        EXPECT_EQ(got->Bitmap.MasterAlpha, want->Bitmap.MasterAlpha);
+        EXPECT_EQ(got->Bitmap.StretchFilter, want->Bitmap.StretchFilter);
+        EXPECT_EQ(got->Cropped, want->Cropped);
+        EXPECT_EQ(Bits(got->Location.Left), Bits(want->Location.Left));
+        EXPECT_EQ(Bits(got->Location.Top), Bits(want->Location.Top));
+        EXPECT_EQ(Bits(got->Location.Right), Bits(want->Location.Right));
+        EXPECT_EQ(Bits(got->Location.Bottom), Bits(want->Location.Bottom));
+    }
+    EXPECT_EQ(k, 4);
+}
+
+TEST(ProjectFile, DamagedFilesFailCleanly)
+{
+    TDocument doc;
+    doc.Canvas = RandomBitmap(6, 4, 7);
+    Add(doc, MixedAlphaBitmap(3, 3, 8), {0, 0, 3, 3});
+    Add(doc, MixedAlphaBitmap(2, 2, 9), {1, 1, 3, 3});
+    const auto good = EncodeProject(doc);
+    const Layout l = ReadLayout(good);
+    auto withList = [&](const std::string& list) {
+        std::vector<uint8_t> f(good.begin(), good.begin() + static_cast<long>(l.listStart));
+        f.insert(f.end(), list.begin(), list.end());
+        const uint32_t t = static_cast<uint32_t>(list.size() + 4);
+        for (int i = 0; i < 4; ++i)
+            f.push_back(static_cast<uint8_t>(t >> (8 * i)));
+        return f;
+    };
+    const std::string s0 = std::to_string(l.sizes[0]), s1 = std::to_string(l.sizes[1]), s2 = std::to_string(l.sizes[2]);
+    std::vector<uint8_t> hugeTrailer = good;
+    hugeTrailer[hugeTrailer.size() - 1] = 0x7F;
+    std::vector<uint8_t> badPicture = good;
+    badPicture[0] = 'X'; // the first layer picture is no BMP any more
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"three bytes", {1, 2, 3}},
+        {"trailer past the start", hugeTrailer},
+        {"truncated at the front", std::vector<uint8_t>(good.begin() + 40, good.end())},
+        {"non-decimal size line", withList(s0 + "\r\n1x\r\n" + s2 + "\r\n216\r\n")},
+        {"record count not whole", withList(s0 + "\r\n" + s1 + "\r\n" + s2 + "\r\n215\r\n")},
+        {"size pointing outside", withList(s0 + "\r\n" + s1 + "\r\n99999999999\r\n216\r\n")},
+        {"overflowing size", withList(s0 + "\r\n" + s1 + "\r\n" + s2 + "\r\n184467440737095516160\r\n")},
+        {"more records than pictures", withList(s1 + "\r\n" + s2 + "\r\n216\r\n")},
+        {"picture that fails to decode", badPicture},
+        {"missing line end", withList(s0 + "\r\n" + s1 + "\r\n" + s2 + "\r\n216")},
+        {"empty size list", withList("")},
+    };
+    for (const auto& c : cases) {
+        TDocument back;
+        try {
+            ReadProject(c.bytes, "broken.tsa", back);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("broken.tsa"), std::string::npos) << c.name;
+        }
+    }
+    // Random damage: never a crash; either a clean error or a document.
+    std::mt19937 rng(5);
+    for (int i = 0; i < 400; ++i) {
+        std::vector<uint8_t> f = good;
+        const int hits = 1 + static_cast<int>(rng() % 4);
+        for (int k = 0; k < hits; ++k) {
+            const size_t at = f.size() - 1 - rng() % std::min<size_t>(f.size(), 600);
+            f[at] = static_cast<uint8_t>(rng());
+        }
+        TDocument back;
+        try {
+            ReadProject(f, "fuzz.tsa", back);
+        } catch (const Error&) {
+        }
+    }
+}
+
+TEST(DocumentFiles, SaveRulesByExtension)
+{
+    const struct {
+        const char* path;
+        TSaveKind kind;
+    } cases[] = {{"/a/x.tsa", TSaveKind::Project}, {"x.TSA", TSaveKind::Project}, {"x.Tsa", TSaveKind::None},
+                 {"x.bmp", TSaveKind::Bmp},        {"x.BMP", TSaveKind::Bmp},         {"x.gif", TSaveKind::Gif},
+                 {"x.jpeg", TSaveKind::Jpeg},      {"x.JPG", TSaveKind::Jpeg},        {"photo.Jpg", TSaveKind::None},
+                 {"x.png", TSaveKind::None},       {"x.tif", TSaveKind::None},        {"/a.b/noext", TSaveKind::None}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SaveKindForPath(c.path), c.kind) << c.path;
+        EXPECT_EQ(SaveEnabledForPath(c.path), c.kind != TSaveKind::None) << c.path;
+    }
+    EXPECT_EQ(SaveAsTarget("/tmp/x", TSaveAsType::Project), "/tmp/x.tsa");
+    EXPECT_EQ(SaveAsTarget("/tmp/x.tsa", TSaveAsType::Tiff), "/tmp/x.tsa.tif") << "the extension is appended as typed";
+}
+
+TEST(DocumentFiles, FiltersParse)
+{
+    const auto save = ParseFilter(kSaveFilter);
+    ASSERT_EQ(save.size(), 6u);
+    EXPECT_EQ(save[4].Description, "PNG Image (*.png)");
+    EXPECT_EQ(save[4].Patterns, std::vector<std::string>{"*.png"});
+    const auto open = ParseFilter(kOpenFilter);
+    ASSERT_EQ(open.size(), 9u);
+    EXPECT_EQ(open[0].Patterns.size(), 9u);
+    EXPECT_EQ(open[2].Patterns, (std::vector<std::string>{"*.jpg", "*.jpeg"}));
+}
+
+TEST(DocumentFiles, LoadingPicturesAndProjects)
+{
+    TempDir dir;
+    const TBitmap32 alpha = MixedAlphaBitmap(5, 4, 3);
+    SaveBmp32(dir.File("a.bmp"), alpha);
+    SaveGif(dir.File("g.gif"), RandomBitmap(5, 4, 1, false), TGifDepth::Bits8);
+    TDocument d1;
+    LoadDocumentFile(dir.File("a.bmp"), d1);
+    EXPECT_EQ(d1.Canvas, alpha) << "a 32-bit picture keeps its alpha";
+    TDocument d2;
+    LoadDocumentFile(dir.File("g.gif"), d2);
+    for (TColor32 p : d2.Canvas.Pixels())
+        ASSERT_EQ(AlphaOf(p), 255u);
+    TDocument d3;
+    EXPECT_THROW(LoadDocumentFile(dir.File("missing.png"), d3), Error);
+}
+
+TEST(DocumentFiles, ColourCountAndJpegQuality)
+{
+    EXPECT_EQ(CountColors(TBitmap32(10, 10, Color32(1, 2, 3))), 1);
+    TBitmap32 b(4, 1);
+    b.SetPixel(0, 0, Color32(1, 2, 3, 0));
+    b.SetPixel(1, 0, Color32(1, 2, 3, 255)); // alpha does not make a new colour
+    b.SetPixel(2, 0, Color32(255, 255, 255));
+    b.SetPixel(3, 0, Color32(0, 0, 0));
+    EXPECT_EQ(CountColors(b), 3);
+    TJpegQuality q;
+    EXPECT_EQ(q.Value(), 70);
+    EXPECT_EQ(q.SetText("5"), 5);
+    EXPECT_EQ(q.SetText("abc"), 5);
+    EXPECT_EQ(q.SetText(""), 5);
+    EXPECT_EQ(q.SetText("250"), 100);
+    EXPECT_EQ(q.Set(0), 1);
+}
