@@ -251,6 +251,8 @@ TEST(DocumentFiles, SaveRulesByExtension)
     }
     EXPECT_EQ(SaveAsTarget("/tmp/x", TSaveAsType::Project), "/tmp/x.tsa");
     EXPECT_EQ(SaveAsTarget("/tmp/x.tsa", TSaveAsType::Tiff), "/tmp/x.tsa.tif") << "the extension is appended as typed";
+    EXPECT_EQ(SaveAsTarget("/tmp/x.tsa", TSaveAsType::Project), "/tmp/x.tsa") << "never x.tsa.tsa";
+    EXPECT_EQ(SaveAsTarget("/tmp/X.PNG", TSaveAsType::Png), "/tmp/X.PNG");
 }
 
 TEST(DocumentFiles, FiltersParse)

@@ -4,6 +4,7 @@
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "document/Zoom.h"
+#include "files/DocumentFiles.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
 #include "shell/TAboutTSA.h"
@@ -110,6 +111,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_view->setObjectName(QStringLiteral("ImgView"));
 
     BuildMenus();
+    BuildFileDialogs();
     BuildToolbar();
     BuildSidePanel();
     BuildStatusBar();
@@ -214,14 +216,22 @@ void TMainForm::BuildMenus()
     // File
     m_fileMenu = bar->addMenu(QStringLiteral("File"));
     AddAction(m_fileMenu, "File/New", "New", QKeySequence(Qt::CTRL | Qt::Key_N), false);
-    AddAction(m_fileMenu, "File/Open", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), false);
-    AddAction(m_fileMenu, "File/Save", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), false);
-    AddAction(m_fileMenu, "File/Save As...", "Save As...", {}, false);
+    connect(AddAction(m_fileMenu, "File/Open", "Open", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this,
+            &TMainForm::OpenCommand);
+    connect(AddAction(m_fileMenu, "File/Save", "Save", QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered, this,
+            [this] { SaveCommand(); });
+    connect(AddAction(m_fileMenu, "File/Save As...", "Save As..."), &QAction::triggered, this,
+            [this] { SaveAsCommand(); });
     m_fileMenu->addSeparator();
     m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Recent Collages"));
     QMenu* exportMenu = m_fileMenu->addMenu(QStringLiteral("Export Collage To"));
-    for (const char* t : {"BMP", "JPEG", "GIF", "PNG", "TIFF"})
-        AddAction(exportMenu, QStringLiteral("File/Export Collage To/") + t, t, {}, false);
+    int position = 0;
+    for (const char* t : {"BMP", "JPEG", "GIF", "PNG", "TIFF"}) {
+        QAction* a = AddAction(exportMenu, QStringLiteral("File/Export Collage To/") + t, t);
+        connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
+        ++position;
+    }
+    m_exportMenu = exportMenu;
     m_fileMenu->addSeparator();
     AddAction(m_fileMenu, "File/Print Setup", "Print Setup", {}, false);
     AddAction(m_fileMenu, "File/Print", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), false);
@@ -322,7 +332,8 @@ void TMainForm::BuildMenus()
     connect(actual, &QAction::triggered, this, &TMainForm::ActualSize);
     QAction* fit = AddAction(view, "View/Fit To Window", "Fit To Window", QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(fit, &QAction::triggered, this, &TMainForm::FitToWindow);
-    AddAction(view, "View/Full Screen Preview", "Full Screen Preview", {}, false);
+    connect(AddAction(view, "View/Full Screen Preview", "Full Screen Preview"), &QAction::triggered, this,
+            &TMainForm::FullScreenPreview);
     QMenu* bg = view->addMenu(QStringLiteral("Background"));
     QAction* select = AddAction(bg, "View/Background/Select Color", "Select Color");
     connect(select, &QAction::triggered, this, [this] {
@@ -558,9 +569,8 @@ void TMainForm::BuildSidePanel()
         l->addWidget(Heading(QStringLiteral("Open Project"), body));
         for (int i = 0; i < 4; ++i) {
             auto* lab = new TLinkLabel(QString::fromLatin1(kRecentPlaceholder), body, [this, i] {
-                // Opening a recent entry arrives with the open command.
-                if (m_labs[i]->text() == QLatin1String(kRecentPlaceholder))
-                    return;
+                if (m_labs[i]->text() != QLatin1String(kRecentPlaceholder))
+                    OpenRecent(i);
             });
             lab->setObjectName(QStringLiteral("Lab%1").arg(i + 1));
             m_labs[i] = lab;
@@ -643,8 +653,7 @@ void TMainForm::ReadSettings()
     const auto captions = m_recent.LinkCaptions();
     for (int i = 0; i < 4; ++i) {
         m_labs[i]->setText(QString::fromStdString(captions[static_cast<size_t>(i)]));
-        // Opening a recent entry arrives with the open command; until then the links only show.
-        static_cast<TLinkLabel*>(m_labs[i])->SetActive(false);
+        static_cast<TLinkLabel*>(m_labs[i])->SetActive(m_labs[i]->text() != QLatin1String(kRecentPlaceholder));
     }
     ApplyRecentToMenu();
 }
@@ -678,8 +687,9 @@ void TMainForm::ApplyRecentToMenu()
         QAction* a = m_recentMenu->addAction(QString::fromStdString(entries[static_cast<size_t>(i)]));
         if (i == m_recent.Current())
             a->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-        // Opening a recent entry arrives with the open command.
-        a->setEnabled(false);
+        // The placeholder names no file.
+        a->setEnabled(!m_recent.IsPlaceholder(i));
+        connect(a, &QAction::triggered, this, [this, i] { OpenRecent(i); });
     }
 }
 
@@ -773,9 +783,17 @@ void TMainForm::UpdateMenus()
     const bool doc = m_doc.HasDocument();
     TPositionedLayer* sel = m_doc.SelectedLayer();
     const bool content = AsBitmapLayer(sel) != nullptr;
-    // File
-    SetEnabled(Action("File/Save"), doc);
+    // File: "Save" needs a writer for the current name's extension (a new document has no
+    // name yet, and "Save" then asks for one).
+    const bool saveable = doc && (m_fileName.empty() || SaveEnabledForPath(m_fileName));
+    SetEnabled(Action("File/Save"), saveable);
+    SetEnabled(Action("Toolbar/Save"), saveable);
     SetEnabled(Action("File/Save As..."), doc);
+    m_exportMenu->menuAction()->setEnabled(doc);
+    for (QAction* a : m_exportMenu->actions())
+        SetEnabled(a, doc);
+    SetEnabled(Action("View/Full Screen Preview"), doc);
+    SetEnabled(Action("Toolbar/Preview"), doc);
     // Edit
     SetEnabled(Action("Edit/Undo"), m_doc.Undo.Kind != TUndoKind::None);
     SetEnabled(Action("Edit/Redo"), m_doc.Redo.Kind != TUndoKind::None);
@@ -913,18 +931,6 @@ void TMainForm::LoadNextThumbnail()
     }
     // One thumbnail per turn of the event loop keeps the window responsive.
     QTimer::singleShot(0, this, &TMainForm::LoadNextThumbnail);
-}
-
-bool TMainForm::AskSaveChanges()
-{
-    if (m_doc.ChangeMark != kChangeMarkChanged)
-        return true;
-    const auto answer = QMessageBox::question(this, QStringLiteral("Tessaria"), QStringLiteral("Save changes to the file?"),
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::No)
-        return true;
-    // Saving arrives with the file commands; until then "Yes" cannot save and so refuses.
-    return false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -15,6 +15,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QFileDialog;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -28,6 +29,9 @@ namespace tessaria {
 class TCollapsiblePanel;
 class TImgView32;
 class TAboutTSA;
+class TCompress;
+class TGifType;
+class TFull;
 
 class TMainForm : public QMainWindow, public IDocumentObserver {
     Q_OBJECT
@@ -76,6 +80,31 @@ public:
     void ToggleChess();
     void ShowHelp();
 
+    // --- files -------------------------------------------------------------------------
+    // Opens a project or picture as the document; a failed open leaves the current document
+    // as it was and shows the error box. True on success.
+    bool OpenDocument(const std::string& path);
+    void OpenCommand();
+    // "Save": true only when the document was really written.
+    bool SaveCommand();
+    // "Save As...": true only when a file was written.
+    bool SaveAsCommand();
+    // "Export Collage To" entry `position` (0 = BMP ... 4 = TIFF).
+    void ExportCommand(int position);
+    void FullScreenPreview();
+    void OpenRecent(int index);
+    // The file named on the command line: the arguments joined by single spaces.
+    void OpenFromCommandLine(const QStringList& arguments);
+    // "Save changes to the file?" when the document changed: true when it may be closed.
+    bool AskSaveChanges();
+    const std::string& FileName() const { return m_fileName; }
+    QFileDialog* OpenDialog() const { return m_openDialog; }
+    QFileDialog* SaveDialog() const { return m_saveDialog; }
+    TCompress* CompressDialog() const { return m_compress; }
+    TGifType* GifDialog() const { return m_gifType; }
+    TFull* FullDialog() const { return m_full; }
+    int SaveFilterIndex() const { return m_saveFilterIndex; }
+
     // IDocumentObserver
     void SelectionChanged() override;
     void DocumentChanged() override;
@@ -107,10 +136,21 @@ private:
     void SetEnabled(QAction* a, bool on);
     void StartGalleryLoading();
     void LoadNextThumbnail();
-    bool AskSaveChanges();
+    void BuildFileDialogs();
+    void UpdateRecentLinks();
+    bool WriteAs(const std::string& target, int filterIndex);
+    void FitIfLarger();
     void OpenUrlSetting(const char* key, const char* fallback);
 
     TDocument m_doc;
+    std::string m_fileName;
+    QFileDialog* m_openDialog = nullptr;
+    QFileDialog* m_saveDialog = nullptr;
+    QStringList m_saveFilters;
+    int m_saveFilterIndex = 1;
+    TCompress* m_compress = nullptr;
+    TGifType* m_gifType = nullptr;
+    TFull* m_full = nullptr;
     TImgView32* m_view = nullptr;
     QWidget* m_sidePanel = nullptr;
     QVBoxLayout* m_sideLayout = nullptr;
@@ -135,6 +175,7 @@ private:
     QMenu* m_recentMenu = nullptr;
     QMenu* m_layerPopup = nullptr;
     QMenu* m_fileMenu = nullptr;
+    QMenu* m_exportMenu = nullptr;
     QMenu* m_editMenu = nullptr;
     QMenu* m_imageMenu = nullptr;
     QMenu* m_processMenu = nullptr;

@@ -48,7 +48,18 @@ const char* SaveAsExtension(TSaveAsType type)
     return ".tsa";
 }
 
-std::string SaveAsTarget(const std::string& typed, TSaveAsType type) { return typed + SaveAsExtension(type); }
+std::string SaveAsTarget(const std::string& typed, TSaveAsType type)
+{
+    // A name that already ends with the type's extension keeps it (no "x.tsa.tsa").
+    const std::string ext = SaveAsExtension(type);
+    if (typed.size() > ext.size()) {
+        std::string tail = typed.substr(typed.size() - ext.size());
+        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (tail == ext)
+            return typed;
+    }
+    return typed + ext;
+}
 
 std::vector<TFilterEntry> ParseFilter(const std::string& filter)
 {

@@ -17,7 +17,8 @@ bool SaveEnabledForPath(const std::string& path);
 // The save dialog's types, in filter-index order 1..6.
 enum class TSaveAsType { Project = 1, Bmp = 2, Jpeg = 3, Gif = 4, Png = 5, Tiff = 6 };
 const char* SaveAsExtension(TSaveAsType type);
-// The file name "Save As..." writes: the name as typed plus the type's extension.
+// The file name "Save As..." writes: the name as typed plus the type's extension, unless the
+// name already ends with that extension.
 std::string SaveAsTarget(const std::string& typed, TSaveAsType type);
 
 inline constexpr const char* kOpenFilter =

@@ -1,0 +1,260 @@
+// The main window's file commands: open, save, save as, export, the save question, the
+// recent list and the full screen preview.
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "files/DocumentFiles.h"
+#include "files/ProjectFile.h"
+#include "files/TCompress.h"
+#include "files/TFull.h"
+#include "files/TGifType.h"
+#include "shell/AppFolder.h"
+#include "shell/TCollapsiblePanel.h"
+#include "shell/TMainForm.h"
+#include "view/TImgView32.h"
+
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QStatusBar>
+
+namespace tessaria {
+
+namespace {
+
+// "Desc|*.a;*.b|..." as Qt name filters "Desc (*.a *.b)".
+QStringList QtFilters(const char* filter)
+{
+    QStringList out;
+    for (const TFilterEntry& e : ParseFilter(filter)) {
+        QStringList pats;
+        for (const auto& p : e.Patterns)
+            pats << QString::fromStdString(p);
+        const QString desc = QString::fromStdString(e.Description);
+        const QString own = QStringLiteral("(") + pats.join(' ') + QStringLiteral(")");
+        out << (desc.endsWith(own) ? desc : desc + QStringLiteral(" ") + own);
+    }
+    return out;
+}
+
+} // namespace
+
+void TMainForm::BuildFileDialogs()
+{
+    m_openDialog = new QFileDialog(this, QStringLiteral("Open"));
+    m_openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_openDialog->setFileMode(QFileDialog::ExistingFile);
+    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    m_openDialog->setNameFilters(QtFilters(kOpenFilter));
+
+    m_saveFilters = QtFilters(kSaveFilter);
+    m_saveDialog = new QFileDialog(this, QStringLiteral("Save As"));
+    m_saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_saveDialog->setFileMode(QFileDialog::AnyFile);
+    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    m_saveDialog->setNameFilters(m_saveFilters);
+    m_saveDialog->setSizeGripEnabled(true);
+    // The dialog adds the chosen type's extension itself, so it asks about the real target.
+    connect(m_saveDialog, &QFileDialog::filterSelected, this, [this](const QString& f) {
+        const int index = static_cast<int>(m_saveFilters.indexOf(f)) + 1;
+        if (index >= 1)
+            m_saveDialog->setDefaultSuffix(QString::fromLatin1(SaveAsExtension(static_cast<TSaveAsType>(index)) + 1));
+    });
+
+    m_compress = new TCompress(this);
+    m_gifType = new TGifType(this);
+    m_full = new TFull(this);
+}
+
+bool TMainForm::OpenDocument(const std::string& path)
+{
+    TDocument fresh;
+    try {
+        LoadDocumentFile(path, fresh);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
+        return false;
+    }
+    m_doc.AdoptContent(fresh);
+    m_doc.SetScale(1);
+    m_fileName = path;
+    m_pnlImage->setVisible(m_doc.HasDocument());
+    UpdateMenus(); // "Save" follows the extension
+    if (!m_recent.Contains(path)) {
+        m_recent.AddRecent(path);
+        ApplyRecentToMenu();
+    }
+    m_status[0]->setFixedWidth(std::max(100, statusBar()->width() - 400));
+    m_status[0]->setText(QString::fromStdString(path));
+    UpdateStatusSize();
+    m_start->setVisible(false);
+    m_view->Relayout();
+    ShowScale();
+    return true;
+}
+
+void TMainForm::FitIfLarger()
+{
+    const QSize c = m_view->ClientSize();
+    if (m_doc.Canvas.Width() > c.width() - 20 || m_doc.Canvas.Height() > c.height() - 20)
+        FitToWindow();
+}
+
+void TMainForm::OpenCommand()
+{
+    if (m_doc.HasDocument() && !AskSaveChanges())
+        return;
+    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
+        return;
+    const std::string path = m_openDialog->selectedFiles().first().toStdString();
+    if (path.empty() || !OpenDocument(path))
+        return;
+    m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
+    m_doc.ChangeMark = kChangeMarkSaved;
+    FitIfLarger();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::OpenRecent(int index)
+{
+    if (index < 0 || index >= m_recent.Count() || m_recent.IsPlaceholder(index))
+        return;
+    if (m_doc.HasDocument() && !AskSaveChanges())
+        return;
+    const std::string path = m_recent.Entries()[static_cast<size_t>(index)];
+    if (!OpenDocument(path))
+        return;
+    m_recent.SetCurrent(index);
+    ApplyRecentToMenu();
+    m_doc.ChangeMark = kChangeMarkSaved;
+    m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
+    FitIfLarger();
+    UpdateMenus();
+}
+
+void TMainForm::OpenFromCommandLine(const QStringList& arguments)
+{
+    if (arguments.isEmpty())
+        return;
+    // An unquoted path with spaces arrives as several arguments.
+    OpenDocument(arguments.join(' ').toStdString());
+}
+
+bool TMainForm::SaveCommand()
+{
+    if (!m_doc.HasDocument())
+        return false;
+    const TSaveKind kind = SaveKindForPath(m_fileName);
+    if (m_fileName.empty() || kind == TSaveKind::None)
+        return SaveAsCommand();
+    bool ok = false;
+    RunCommand([&] {
+        m_doc.BuildFlatImage();
+        switch (kind) {
+        case TSaveKind::Bmp: SaveBmp32(m_fileName, m_doc.FlatImage); break;
+        case TSaveKind::Project: WriteProject(m_fileName, m_doc); break;
+        case TSaveKind::Gif: SaveGif(m_fileName, m_doc.FlatImage, TGifDepth::Bits24); break;
+        case TSaveKind::Jpeg: SaveJpeg(m_fileName, m_doc.FlatImage, 100); break;
+        case TSaveKind::None: break;
+        }
+        ok = true;
+    });
+    if (ok)
+        m_doc.ChangeMark = kChangeMarkSaved;
+    m_view->viewport()->update();
+    return ok;
+}
+
+bool TMainForm::WriteAs(const std::string& typed, int index)
+{
+    const auto type = static_cast<TSaveAsType>(index);
+    const std::string target = SaveAsTarget(typed, type);
+    bool ok = false;
+    RunCommand([&] {
+        switch (type) {
+        case TSaveAsType::Project: WriteProject(target, m_doc); break;
+        case TSaveAsType::Bmp: SaveBmp32(target, m_doc.FlatImage); break;
+        case TSaveAsType::Jpeg:
+            m_view->viewport()->update();
+            if (m_compress->exec() != QDialog::Accepted)
+                return; // closed without "Save": nothing written
+            SaveJpeg(target, m_doc.FlatImage, m_compress->Quality());
+            break;
+        case TSaveAsType::Gif:
+            m_gifType->ShowColorCount(CountColors(m_doc.FlatImage));
+            if (m_gifType->exec() != QDialog::Accepted)
+                return;
+            SaveGif(target, m_doc.FlatImage, m_gifType->Depth());
+            break;
+        case TSaveAsType::Png: SavePng24(target, m_doc.FlatImage); break;
+        case TSaveAsType::Tiff: SaveTiff24(target, m_doc.FlatImage); break;
+        }
+        ok = true;
+    });
+    if (!ok)
+        return false;
+    m_fileName = target;
+    if (type == TSaveAsType::Project && !m_recent.Contains(target)) {
+        m_recent.AddRecent(target);
+        ApplyRecentToMenu();
+    }
+    UpdateMenus();
+    m_status[0]->setText(QString::fromStdString(target));
+    m_doc.ChangeMark = kChangeMarkSaved;
+    m_view->viewport()->update();
+    return true;
+}
+
+bool TMainForm::SaveAsCommand()
+{
+    if (!m_doc.HasDocument())
+        return false;
+    const QString filter = m_saveFilters.value(m_saveFilterIndex - 1);
+    m_saveDialog->selectNameFilter(filter);
+    m_saveDialog->setDefaultSuffix(
+        QString::fromLatin1(SaveAsExtension(static_cast<TSaveAsType>(m_saveFilterIndex)) + 1));
+    if (m_saveDialog->exec() != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
+        return false;
+    const std::string typed = m_saveDialog->selectedFiles().first().toStdString();
+    if (typed.empty())
+        return false;
+    const int index = static_cast<int>(m_saveFilters.indexOf(m_saveDialog->selectedNameFilter())) + 1;
+    m_saveFilterIndex = index >= 1 ? index : 1;
+    m_doc.BuildFlatImage();
+    return WriteAs(typed, m_saveFilterIndex);
+}
+
+void TMainForm::ExportCommand(int position)
+{
+    m_saveFilterIndex = position + 2;
+    SaveAsCommand();
+}
+
+void TMainForm::FullScreenPreview()
+{
+    if (!m_doc.HasDocument())
+        return;
+    m_doc.BuildFlatImage();
+    const TBitmap32& f = m_doc.FlatImage;
+    m_full->SetPicture(QImage(reinterpret_cast<const uchar*>(f.Bits()), f.Width(), f.Height(), f.Width() * 4,
+                              QImage::Format_RGB32)
+                           .copy());
+    m_full->exec();
+    m_full->SetPicture(QImage());
+    m_view->viewport()->update();
+}
+
+bool TMainForm::AskSaveChanges()
+{
+    if (m_doc.ChangeMark != kChangeMarkChanged)
+        return true;
+    const auto answer = QMessageBox::question(this, QStringLiteral("Tessaria"), QStringLiteral("Save changes to the file?"),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer == QMessageBox::Yes)
+        return SaveCommand(); // a failed or cancelled save keeps the document
+    return false;
+}
+
+} // namespace tessaria
