@@ -35,6 +35,7 @@ fuzz: deps
 	  -DTESSARIA_TESTS=OFF -DTESSARIA_FUZZ=ON -DTESSARIA_SANITIZE=ON
 	cmake --build build/fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus-project build/fuzz/corpus-picture
+	./build/fuzz/bin/make_seeds build/fuzz/corpus-project build/fuzz/corpus-picture
 	./build/fuzz/bin/project_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build/fuzz/corpus-project
 	./build/fuzz/bin/picture_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 build/fuzz/corpus-picture
 
