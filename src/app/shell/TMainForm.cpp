@@ -3,7 +3,9 @@
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "document/Interaction.h"
 #include "document/Zoom.h"
+#include "document/LayerCommands.h"
 #include "files/DocumentFiles.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
@@ -12,6 +14,7 @@
 #include "view/TImgView32.h"
 
 #include <QtCore/QDir>
+#include <cstring>
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
@@ -112,6 +115,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     BuildMenus();
     BuildFileDialogs();
+    WireLayerCommands();
     BuildToolbar();
     BuildSidePanel();
     BuildStatusBar();
@@ -141,11 +145,38 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 
     connect(m_view, &TImgView32::WheelScaled, this, &TMainForm::ShowScale);
     connect(m_view, &TImgView32::MouseDown, this, [this](QMouseEvent*, TPositionedLayer* layer) {
-        if (!layer) {
+        TPositionedLayer* sel = m_doc.SelectedLayer();
+        if (!layer)
             m_doc.SelectLayer(nullptr);
-            if (m_doc.FirstToolRectangle())
-                m_doc.RemoveToolRectangle();
-        }
+        else if (!sel || IsToolRectangle(sel))
+            return;
+        // Pressing another layer, or the empty canvas, discards a pending selection or cut rectangle.
+        if (TPositionedLayer* rect = m_doc.FirstToolRectangle(); rect && rect != m_doc.SelectedLayer())
+            m_doc.DeleteLayer(rect);
+        UpdateMenus();
+    });
+    connect(m_view, &TImgView32::FrameDragged, this,
+            [this](TFloatRect oldLocation, TFloatRect& r, int handle, Qt::KeyboardModifiers mods) {
+                TResizeContext c;
+                c.Handle = handle;
+                c.Ctrl = mods & Qt::ControlModifier;
+                c.AnyDown = true; // a drag always has its mouse button down
+                if (auto* l = AsBitmapLayer(m_doc.SelectedLayer()); l && m_propos->isChecked()) {
+                    c.KeepProportions = true;
+                    c.BitmapWidth = l->Bitmap.Width();
+                    c.BitmapHeight = l->Bitmap.Height();
+                }
+                c.CropPanel = m_crops->isVisible();
+                if (c.CropPanel)
+                    c.Ratio = CropRatio(m_cropsP->currentIndex(), m_cropsPortrait->isChecked());
+                if (SelectionFrameResizing(oldLocation, r, c))
+                    m_doc.ChangeMark = kChangeMarkChanged;
+                if (c.CropPanel)
+                    m_status[1]->setText(QString::fromStdString(CropSizeText(r)));
+            });
+    connect(m_view, &TImgView32::DeletePressed, this, [this] {
+        if (m_doc.SelectedLayer())
+            LayerCommand([this] { DeleteSelectedLayer(m_doc); });
     });
     connect(m_view, &TImgView32::ContextRequested, this, [this](QPoint global) {
         if (m_doc.SelectedLayer()) {
@@ -438,18 +469,13 @@ void TMainForm::BuildSidePanel()
         connect(m_imageInterpolate, &QCheckBox::clicked, this, [this](bool on) {
             // From the first click on, the canvas follows the box too.
             m_canvasFollowsInterpolate = true;
-            const TStretchFilter f = on ? TStretchFilter::Linear : TStretchFilter::Nearest;
-            m_doc.Canvas.StretchFilter = f;
-            for (int i = 0; i < m_doc.LayerCount(); ++i)
-                if (TBitmapLayer* l = AsBitmapLayer(m_doc.Layer(i)))
-                    l->Bitmap.StretchFilter = f;
-            m_view->viewport()->update();
+            InterpolateLayers(m_doc, on);
         });
         m_pnlImage->BodyLayout()->addWidget(m_imageInterpolate);
         auto* buttons = new QHBoxLayout;
         auto* add = new QPushButton(QStringLiteral("Add New Photo"), body);
+        connect(add, &QPushButton::clicked, this, &TMainForm::AddNewPhoto);
         auto* autoCollage = new QPushButton(QStringLiteral("Make Auto Collage"), body);
-        add->setEnabled(false);
         autoCollage->setEnabled(false);
         buttons->addWidget(add);
         buttons->addWidget(autoCollage);
@@ -541,8 +567,19 @@ void TMainForm::BuildSidePanel()
         for (const char* t : {"Delete", "Duplicate", "Mask", "Halo Effect"}) {
             auto* b = new QPushButton(QString::fromUtf8(t), body);
             b->setObjectName(QStringLiteral("LayerButton ") + t);
-            b->setEnabled(false);
             buttons->addWidget(b);
+            if (std::strcmp(t, "Delete") == 0) {
+                connect(b, &QPushButton::clicked, this, [this] {
+                    LayerCommand([this] { DeleteSelectedLayer(m_doc); });
+                    m_doc.ChangeMark = kChangeMarkChanged;
+                });
+            } else if (std::strcmp(t, "Duplicate") == 0) {
+                connect(b, &QPushButton::clicked, this, [this] {
+                    LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
+                });
+            } else {
+                b->setEnabled(false); // masks and halos arrive with the decorations
+            }
         }
         m_pnlBitmapLayer->BodyLayout()->addLayout(buttons);
         m_pnlBitmapLayer->setVisible(false);
@@ -588,7 +625,8 @@ void TMainForm::BuildSidePanel()
         auto* body = m_crops->Body();
         m_cropsP = new QComboBox(body);
         m_cropsP->setObjectName(QStringLiteral("CropsP"));
-        m_cropsP->addItem(QStringLiteral("Free"));
+        for (const char* item : kCropItems)
+            m_cropsP->addItem(QString::fromUtf8(item));
         m_cropsPortrait = new QCheckBox(QStringLiteral("Portrait"), body);
         m_crops->BodyLayout()->addWidget(m_cropsP);
         m_crops->BodyLayout()->addWidget(m_cropsPortrait);
@@ -780,60 +818,59 @@ void TMainForm::UpdateStatusSize()
 
 void TMainForm::UpdateMenus()
 {
+    const TMenuStates m =
+        ComputeMenuStates(m_doc, ClipboardHasBitmap(), m_fileName.empty() || SaveEnabledForPath(m_fileName));
     const bool doc = m_doc.HasDocument();
-    TPositionedLayer* sel = m_doc.SelectedLayer();
-    const bool content = AsBitmapLayer(sel) != nullptr;
-    // File: "Save" needs a writer for the current name's extension (a new document has no
-    // name yet, and "Save" then asks for one).
-    const bool saveable = doc && (m_fileName.empty() || SaveEnabledForPath(m_fileName));
-    SetEnabled(Action("File/Save"), saveable);
-    SetEnabled(Action("Toolbar/Save"), saveable);
-    SetEnabled(Action("File/Save As..."), doc);
+    // File
+    SetEnabled(Action("File/Save"), m.Save);
+    SetEnabled(Action("Toolbar/Save"), m.Save);
+    SetEnabled(Action("File/Save As..."), m.SaveAs);
     m_exportMenu->menuAction()->setEnabled(doc);
     for (QAction* a : m_exportMenu->actions())
         SetEnabled(a, doc);
     SetEnabled(Action("View/Full Screen Preview"), doc);
     SetEnabled(Action("Toolbar/Preview"), doc);
+    SetEnabled(Action("File/Print"), doc);
+    SetEnabled(Action("Toolbar/Print"), doc);
     // Edit
-    SetEnabled(Action("Edit/Undo"), m_doc.Undo.Kind != TUndoKind::None);
-    SetEnabled(Action("Edit/Redo"), m_doc.Redo.Kind != TUndoKind::None);
-    // Image
+    SetEnabled(Action("Edit/Undo"), m.Undo);
+    SetEnabled(Action("Edit/Redo"), m.Redo);
+    SetEnabled(Action("Edit/Copy"), doc);
+    SetEnabled(Action("Toolbar/Copy"), doc);
+    SetEnabled(Action("Edit/Cut"), m.DuplicateDelete);
+    SetEnabled(Action("Edit/Paste"), m.Paste);
+    SetEnabled(Action("Toolbar/Paste"), m.Paste);
+    SetEnabled(Action("Edit/Paste As New"), m.PasteAsNew);
+    SetEnabled(Action("Edit/Select"), doc);
+    SetEnabled(Action("Edit/Select All"), doc);
+    // Image and Process
+    m_imageMenu->menuAction()->setEnabled(m.ImageMenu);
+    m_processMenu->menuAction()->setEnabled(m.ProcessMenu);
+    m_selectionMenu->menuAction()->setEnabled(m.SelectionMenu);
     for (QAction* a : m_imageMenu->actions())
-        SetEnabled(a, doc);
-    if (doc && sel && !content) {
-        SetEnabled(Action("Image/Brightness / Contrast ..."), false);
-        SetEnabled(Action("Image/Color Balance"), false);
-    }
-    // Process
+        SetEnabled(a, m.ImageEntries);
+    SetEnabled(Action("Image/Brightness / Contrast ..."), m.ImageAdjustments);
+    SetEnabled(Action("Image/Color Balance"), m.ImageAdjustments);
     for (QAction* a : m_processMenu->actions())
         if (!a->isSeparator())
-            SetEnabled(a, doc && !(sel && !content));
-    m_imageMenu->menuAction()->setEnabled(doc);
-    m_processMenu->menuAction()->setEnabled(doc);
-    m_selectionMenu->menuAction()->setEnabled(doc);
-    // Selection
-    const int index = sel ? m_doc.IndexOf(sel) : -1;
-    const int count = m_doc.LayerCount();
+            SetEnabled(a, m.ProcessEntries);
+    // Selection menu and the layer pop-up
     for (QAction* a : m_selectionEntries)
-        SetEnabled(a, content);
+        SetEnabled(a, m.LayerEntries);
     for (QAction* a : m_popupEntries)
-        SetEnabled(a, content);
-    // Submenu entries follow their submenus.
+        SetEnabled(a, m.LayerEntries);
     for (const char* t : {"Rotate/Clockwise 90", "Rotate/Counterclockwise 90", "Rotate/Free Rotate",
                           "Flip/Vertical", "Flip/Horizontal (Mirror)"})
-        SetEnabled(Action(QStringLiteral("Selection/") + t), content);
-    if (content) {
-        if (index >= count - 2) {
-            SetEnabled(Action("Selection/Bring To Front"), false);
-            SetEnabled(Action("Selection/One Level Up"), false);
-        }
-        if (index == 0) {
-            SetEnabled(Action("Selection/Send To Back"), false);
-            SetEnabled(Action("Selection/One Level Down"), false);
-        }
-    }
-    SetEnabled(Action("Selection/Duplicate"), sel != nullptr);
-    SetEnabled(Action("Selection/Delete Layer"), sel != nullptr);
+        SetEnabled(Action(QStringLiteral("Selection/") + t), m.LayerEntries);
+    for (const char* t : {"Rotate/Clockwise 90", "Rotate/Counterclockwise 90", "Rotate/Free Rotate",
+                          "Flip/Horizontal", "Flip/Vertical"})
+        SetEnabled(Action(QStringLiteral("Popup/") + t), m.LayerEntries);
+    SetEnabled(Action("Selection/Bring To Front"), m.BringToFront);
+    SetEnabled(Action("Selection/One Level Up"), m.LevelUp);
+    SetEnabled(Action("Selection/Send To Back"), m.SendToBack);
+    SetEnabled(Action("Selection/One Level Down"), m.LevelDown);
+    SetEnabled(Action("Selection/Duplicate"), m.DuplicateDelete);
+    SetEnabled(Action("Selection/Delete Layer"), m.DuplicateDelete);
     SetEnabled(Action("Popup/Duplicate"), true);
     SetEnabled(Action("Popup/Delete Layer"), true);
 }

@@ -105,6 +105,22 @@ public:
     TFull* FullDialog() const { return m_full; }
     int SaveFilterIndex() const { return m_saveFilterIndex; }
 
+    // --- layers, clipboard, printing --------------------------------------------------
+    void AddNewPhoto();
+    void AddPhotoFile(const std::string& path);
+    void CopyCommand();
+    void CutCommand();
+    void PasteCommand();
+    void PasteAsNewCommand();
+    void FlattenCommand();
+    void PrintCommand();
+    void PrintSetupCommand();
+    QFileDialog* PictureDialog() const { return m_pictureDialog; }
+    class QPrinter* Printer() const { return m_printer; }
+    class TPrintPreview* PrintPreview() const { return m_printPreview; }
+    // Whether the clipboard holds a picture.
+    static bool ClipboardHasBitmap();
+
     // IDocumentObserver
     void SelectionChanged() override;
     void DocumentChanged() override;
@@ -137,6 +153,10 @@ private:
     void StartGalleryLoading();
     void LoadNextThumbnail();
     void BuildFileDialogs();
+    void WireLayerCommands();
+    // Runs a command on the document, refreshes menus and view afterwards.
+    void LayerCommand(const std::function<void()>& command);
+    QPointF ViewCentre() const;
     void UpdateRecentLinks();
     bool WriteAs(const std::string& target, int filterIndex);
     void FitIfLarger();
@@ -151,6 +171,9 @@ private:
     TCompress* m_compress = nullptr;
     TGifType* m_gifType = nullptr;
     TFull* m_full = nullptr;
+    QFileDialog* m_pictureDialog = nullptr;
+    class QPrinter* m_printer = nullptr;
+    class TPrintPreview* m_printPreview = nullptr;
     TImgView32* m_view = nullptr;
     QWidget* m_sidePanel = nullptr;
     QVBoxLayout* m_sideLayout = nullptr;

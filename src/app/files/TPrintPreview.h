@@ -1,0 +1,44 @@
+// The print preview: the flattened collage on the page, with printer, orientation, placement
+// and margins to choose, then printing (also to a PDF file on a machine without printers).
+#pragma once
+#include <QtGui/QImage>
+#include <QtWidgets/QDialog>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QPrinter;
+class QPrintPreviewWidget;
+
+namespace tessaria {
+
+class TPrintPreview : public QDialog {
+    Q_OBJECT
+public:
+    enum class Placement { FitToPage = 0, ActualSize = 1, FillPage = 2 };
+    TPrintPreview(QPrinter& printer, QWidget* parent = nullptr);
+
+    // Shows the dialog for a picture; returns when it closes.
+    int Run(const QImage& picture);
+    // Prints a picture on one page of `printer` as the options say.
+    static void PrintPicture(QPrinter& printer, const QImage& picture, Placement placement, double marginMm);
+    // Where the picture lands inside the printable page (printer device units).
+    static QRectF PlacePicture(const QRectF& page, QSize picture, double printerDpiX, double printerDpiY,
+                               Placement placement);
+
+    QComboBox* PlacementBox() const { return m_placement; }
+    QComboBox* OrientationBox() const { return m_orientation; }
+    QDoubleSpinBox* Margins() const { return m_margins; }
+    // Prints with the current options to the printer as set up now.
+    void PrintNow();
+
+private:
+    void ApplyPageLayout();
+    QPrinter& m_printer;
+    QImage m_picture;
+    QPrintPreviewWidget* m_preview;
+    QComboBox* m_placement;
+    QComboBox* m_orientation;
+    QDoubleSpinBox* m_margins;
+};
+
+} // namespace tessaria

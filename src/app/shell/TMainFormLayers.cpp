@@ -1,0 +1,228 @@
+// The main window's layer commands, the clipboard and printing.
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "document/LayerCommands.h"
+#include "files/DocumentFiles.h"
+#include "files/TPrintPreview.h"
+#include "shell/TCollapsiblePanel.h"
+#include "shell/TMainForm.h"
+#include "view/TImgView32.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtPrintSupport/QPageSetupDialog>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+
+#include <cstring>
+
+namespace tessaria {
+
+namespace {
+
+QImage ToQImage(const TBitmap32& b)
+{
+    return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), b.Width() * 4,
+                  QImage::Format_ARGB32)
+        .copy();
+}
+
+// A clipboard picture: a 32-bit picture keeps its alpha, any other becomes opaque.
+TBitmap32 FromQImage(const QImage& in)
+{
+    const bool alpha = in.hasAlphaChannel();
+    const QImage img = in.convertToFormat(QImage::Format_ARGB32);
+    TBitmap32 out(img.width(), img.height());
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(out.Row(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 4);
+    if (!alpha)
+        out.ResetAlpha(255);
+    return out;
+}
+
+QStringList PictureFilters()
+{
+    QStringList out;
+    for (const TFilterEntry& e : ParseFilter(kPictureFilter)) {
+        QStringList pats;
+        for (const auto& p : e.Patterns)
+            pats << QString::fromStdString(p);
+        const QString desc = QString::fromStdString(e.Description);
+        const QString own = QStringLiteral("(") + pats.join(' ') + QStringLiteral(")");
+        out << (desc.endsWith(own) ? desc : desc + QStringLiteral(" ") + own);
+    }
+    return out;
+}
+
+} // namespace
+
+bool TMainForm::ClipboardHasBitmap()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasImage();
+}
+
+QPointF TMainForm::ViewCentre() const { return m_view->ViewCentreInCanvas(); }
+
+void TMainForm::LayerCommand(const std::function<void()>& command)
+{
+    RunCommand(command);
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::WireLayerCommands()
+{
+    auto wire = [this](const QString& path, std::function<void()> f) {
+        QAction* a = Action(path);
+        m_unbuilt.remove(a);
+        connect(a, &QAction::triggered, this, [this, f] { LayerCommand(f); });
+    };
+    for (const QString& menu : {QStringLiteral("Selection/"), QStringLiteral("Popup/")}) {
+        const bool sel = menu.startsWith('S');
+        wire(menu + "Bring To Front", [this] { ReorderSelected(m_doc, 1); });
+        wire(menu + "Send To Back", [this] { ReorderSelected(m_doc, 2); });
+        wire(menu + (sel ? "One Level Up" : "One Layer Up"), [this] { ReorderSelected(m_doc, 3); });
+        wire(menu + (sel ? "One Level Down" : "One Layer Down"), [this] { ReorderSelected(m_doc, 4); });
+        wire(menu + "Rotate/Clockwise 90", [this] { RotateSelectedClockwise(m_doc); });
+        wire(menu + "Rotate/Counterclockwise 90", [this] { RotateSelectedCounterclockwise(m_doc); });
+        wire(menu + "Flip/Vertical", [this] { FlipSelectedVertical(m_doc); });
+        wire(menu + (sel ? "Flip/Horizontal (Mirror)" : "Flip/Horizontal"), [this] { FlipSelectedHorizontal(m_doc); });
+        wire(menu + "Duplicate", [this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
+        wire(menu + "Delete Layer", [this] { DeleteSelectedLayer(m_doc); });
+    }
+    // The menus' Delete shortcut belongs to the canvas view.
+    m_view->addAction(Action("Selection/Delete Layer"));
+    wire("Edit/Select", [this] { SelectRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
+    wire("Edit/Select All", [this] { SelectAllRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
+    for (const char* path : {"Image/Add New Photo", "Edit/Copy", "Edit/Cut", "Edit/Paste", "Edit/Paste As New",
+                             "Process/Flatten Layers", "File/Print", "File/Print Setup"})
+        m_unbuilt.remove(Action(path));
+    connect(Action("Image/Add New Photo"), &QAction::triggered, this, &TMainForm::AddNewPhoto);
+    connect(Action("Edit/Copy"), &QAction::triggered, this, &TMainForm::CopyCommand);
+    connect(Action("Edit/Cut"), &QAction::triggered, this, &TMainForm::CutCommand);
+    connect(Action("Edit/Paste"), &QAction::triggered, this, &TMainForm::PasteCommand);
+    connect(Action("Edit/Paste As New"), &QAction::triggered, this, &TMainForm::PasteAsNewCommand);
+    connect(Action("Process/Flatten Layers"), &QAction::triggered, this, &TMainForm::FlattenCommand);
+    connect(Action("File/Print"), &QAction::triggered, this, &TMainForm::PrintCommand);
+    connect(Action("File/Print Setup"), &QAction::triggered, this, &TMainForm::PrintSetupCommand);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateMenus);
+
+    m_pictureDialog = new QFileDialog(this, QStringLiteral("Add New Photo"));
+    m_pictureDialog->setOption(QFileDialog::DontUseNativeDialog);
+    m_pictureDialog->setFileMode(QFileDialog::ExistingFile);
+    m_pictureDialog->setNameFilters(PictureFilters());
+    m_printer = new QPrinter(QPrinter::HighResolution);
+    m_printPreview = new TPrintPreview(*m_printer, this);
+}
+
+void TMainForm::AddPhotoFile(const std::string& path)
+{
+    // Loaded first: a picture that fails to load leaves no empty layer behind.
+    TBitmap32 picture = LoadPicture(path);
+    const QPointF c = ViewCentre();
+    AddPhotoLayer(m_doc, std::move(picture), c.x(), c.y());
+}
+
+void TMainForm::AddNewPhoto()
+{
+    if (!m_doc.HasDocument())
+        return;
+    if (m_pictureDialog->exec() != QDialog::Accepted || m_pictureDialog->selectedFiles().isEmpty())
+        return;
+    const std::string path = m_pictureDialog->selectedFiles().first().toStdString();
+    LayerCommand([this, path] { AddPhotoFile(path); });
+}
+
+void TMainForm::CopyCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    LayerCommand([this] {
+        m_doc.BuildFlatImage();
+        QGuiApplication::clipboard()->setImage(ToQImage(m_doc.FlatImage));
+        m_doc.Changed();
+    });
+}
+
+void TMainForm::CutCommand()
+{
+    if (!m_doc.SelectedLayer())
+        return;
+    LayerCommand([this] {
+        const TCutResult cut = CutSelection(m_doc);
+        if (!cut.Message.empty()) {
+            QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromStdString(cut.Message));
+            return;
+        }
+        if (cut.Picture)
+            QGuiApplication::clipboard()->setImage(ToQImage(*cut.Picture));
+        m_doc.Changed();
+    });
+}
+
+void TMainForm::PasteCommand()
+{
+    if (!m_doc.HasDocument() || !ClipboardHasBitmap())
+        return;
+    LayerCommand([this] {
+        const QImage img = QGuiApplication::clipboard()->image();
+        if (img.isNull())
+            throw Error("The picture on the clipboard cannot be read.");
+        const QPointF c = ViewCentre();
+        PasteLayer(m_doc, FromQImage(img), c.x(), c.y());
+    });
+}
+
+void TMainForm::PasteAsNewCommand()
+{
+    if (m_doc.HasDocument() && !AskSaveChanges())
+        return;
+    m_fileName.clear();
+    if (ClipboardHasBitmap()) {
+        const QImage img = QGuiApplication::clipboard()->image();
+        if (!img.isNull()) {
+            const float scale = m_doc.Scale();
+            PasteAsNewCanvas(m_doc, FromQImage(img));
+            m_doc.SetScale(scale); // the zoom is kept
+        }
+    }
+    m_pnlImage->setVisible(m_doc.HasDocument());
+    m_start->setVisible(!m_doc.HasDocument());
+    UpdateMenus();
+    m_view->Relayout();
+}
+
+void TMainForm::FlattenCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    LayerCommand([this] { FlattenLayers(m_doc); });
+}
+
+void TMainForm::PrintSetupCommand()
+{
+    QPageSetupDialog dialog(m_printer, this);
+    dialog.exec();
+}
+
+void TMainForm::PrintCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    // The flattened collage goes through the clipboard, as "Copy" puts it there.
+    CopyCommand();
+    m_view->viewport()->update();
+    QImage picture = QGuiApplication::clipboard()->image();
+    if (picture.isNull())
+        picture = ToQImage(m_doc.FlatImage);
+    if (picture.width() < 2 && picture.height() < 2)
+        return;
+    m_printPreview->Run(picture);
+}
+
+} // namespace tessaria

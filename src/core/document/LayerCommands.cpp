@@ -1,0 +1,298 @@
+#include "document/LayerCommands.h"
+
+#include "document/Render.h"
+#include "history/History.h"
+#include "raster/Draw.h"
+#include "raster/Orient.h"
+#include "raster/Rounding.h"
+
+#include <cmath>
+
+namespace tessaria {
+
+namespace {
+
+TFloatRect Centred(double cx, double cy, double w, double h)
+{
+    return TFloatRect{float(cx - w / 2), float(cy - h / 2), float(cx + w / 2), float(cy + h / 2)};
+}
+
+TBitmapLayer* SelectedContent(TDocument& doc) { return AsBitmapLayer(doc.SelectedLayer()); }
+
+// SelectLayer(nil), then the layer at the same index, so that the frame takes the new rectangle.
+void ReselectAtSameIndex(TDocument& doc, TPositionedLayer* layer)
+{
+    const int index = doc.IndexOf(layer);
+    doc.SelectLayer(nullptr);
+    if (index >= 0)
+        doc.SelectLayer(doc.Layer(index));
+}
+
+void Turn(TDocument& doc, bool clockwise)
+{
+    TBitmapLayer* l = SelectedContent(doc);
+    if (!l)
+        return;
+    RecordGeometryUndo(doc);
+    TFloatRect& r = l->Location;
+    const float w = r.Right - r.Left, h = r.Bottom - r.Top;
+    r.Right = r.Left + h;
+    r.Bottom = r.Top + w;
+    if (clockwise)
+        RotateClockwise90(l->Bitmap);
+    else
+        RotateCounterclockwise90(l->Bitmap);
+    ReselectAtSameIndex(doc, l);
+    doc.Changed();
+}
+
+void Flip(TDocument& doc, bool vertical)
+{
+    TBitmapLayer* l = SelectedContent(doc);
+    if (!l)
+        return;
+    RecordEffectUndo(doc);
+    if (vertical)
+        FlipVertical(l->Bitmap);
+    else
+        FlipHorizontal(l->Bitmap);
+    doc.Changed();
+}
+
+} // namespace
+
+TBitmapLayer* AddPhotoLayer(TDocument& doc, TBitmap32 picture, double cx, double cy)
+{
+    doc.RemoveToolRectangle();
+    picture.ResetAlpha(255);
+    picture.DrawMode = TDrawMode::Blend;
+    picture.StretchFilter = TStretchFilter::Linear;
+    picture.MasterAlpha = 255;
+    double w = picture.Width(), h = picture.Height();
+    if (picture.Height() > doc.Canvas.Height() && picture.Height() > 0) {
+        h = RoundEven(doc.Canvas.Height() * 0.9);
+        w = RoundEven(double(picture.Width()) / picture.Height() * h);
+    }
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap = std::move(picture);
+    l->Location = Centred(cx, cy, w, h);
+    l->Scaled = true;
+    doc.Changed();
+    doc.SelectLayer(l);
+    return l;
+}
+
+TBitmapLayer* PasteLayer(TDocument& doc, TBitmap32 picture, double cx, double cy)
+{
+    picture.DrawMode = TDrawMode::Blend;
+    picture.StretchFilter = TStretchFilter::Nearest;
+    picture.MasterAlpha = 255;
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Location = Centred(cx, cy, picture.Width(), picture.Height());
+    l->Bitmap = std::move(picture);
+    doc.Changed();
+    doc.SelectLayer(l);
+    return l;
+}
+
+void ReorderSelected(TDocument& doc, int tag)
+{
+    TPositionedLayer* sel = doc.SelectedLayer();
+    if (!sel)
+        return;
+    const int i = doc.IndexOf(sel);
+    int to = i;
+    switch (tag) {
+    case 1: to = doc.LayerCount() - 2; break;
+    case 2: to = 0; break;
+    case 3: to = i + 1; break;
+    case 4: to = i - 1; break;
+    default: return;
+    }
+    if (to < 0)
+        to = 0;
+    if (to > doc.LayerCount() - 1)
+        to = doc.LayerCount() - 1;
+    doc.MoveLayer(i, to);
+}
+
+void DeleteSelectedLayer(TDocument& doc)
+{
+    if (TPositionedLayer* sel = doc.SelectedLayer())
+        doc.DeleteLayer(sel);
+}
+
+void DuplicateSelected(TDocument& doc, double cx, double cy)
+{
+    TPositionedLayer* sel = doc.SelectedLayer();
+    if (!sel)
+        return;
+    const TFloatRect r = sel->Location;
+    const TFloatRect moved{r.Left + 30, r.Top + 30, r.Right + 30, r.Bottom + 30};
+    if (TBitmapLayer* l = AsBitmapLayer(sel)) {
+        TBitmapLayer* copy = doc.AddBitmapLayer();
+        copy->Bitmap = l->Bitmap; // pixels, master alpha and stretch filter
+        copy->Bitmap.DrawMode = TDrawMode::Blend;
+        copy->Location = moved;
+        doc.Changed();
+        doc.SelectLayer(copy);
+        return;
+    }
+    TToolRectangle* t = doc.CreateToolRectangle(float(cx), float(cy));
+    t->Tag = kTagDuplicateRect;
+    t->Paint = TToolPaint::Nothing;
+    t->Location = moved;
+    doc.SelectLayer(t);
+}
+
+void RotateSelectedClockwise(TDocument& doc) { Turn(doc, true); }
+void RotateSelectedCounterclockwise(TDocument& doc) { Turn(doc, false); }
+void FlipSelectedVertical(TDocument& doc) { Flip(doc, true); }
+void FlipSelectedHorizontal(TDocument& doc) { Flip(doc, false); }
+
+void LayerResetScale(TDocument& doc)
+{
+    TBitmapLayer* l = SelectedContent(doc);
+    if (!l)
+        return;
+    const float left = doc.SelectionFrame() ? doc.SelectionFrame()->Location.Left : l->Location.Left;
+    const float top = doc.SelectionFrame() ? doc.SelectionFrame()->Location.Top : l->Location.Top;
+    l->Location = TFloatRect{left, top, left + float(l->Bitmap.Width()), top + float(l->Bitmap.Height())};
+    if (doc.SelectionFrame() && doc.SelectionFrame()->ChildLayer == l)
+        doc.SelectionFrame()->Location = l->Location;
+    doc.Changed();
+}
+
+void LayerRescale(TDocument& doc)
+{
+    TBitmapLayer* l = SelectedContent(doc);
+    if (!l)
+        return;
+    const int w = std::abs(RoundEven(double(l->Location.Right) - l->Location.Left));
+    const int h = std::abs(RoundEven(double(l->Location.Bottom) - l->Location.Top));
+    if (w > 0 && h > 0 && (w != l->Bitmap.Width() || h != l->Bitmap.Height())) {
+        TBitmap32 src = l->Bitmap;
+        src.StretchFilter = TStretchFilter::Linear;
+        src.DrawMode = TDrawMode::Opaque;
+        TBitmap32 out(w, h);
+        StretchDraw(out, TDoubleRect{0, 0, double(w), double(h)}, src);
+        out.MasterAlpha = l->Bitmap.MasterAlpha;
+        out.StretchFilter = l->Bitmap.StretchFilter;
+        out.DrawMode = l->Bitmap.DrawMode;
+        l->Bitmap = std::move(out);
+    }
+    LayerResetScale(doc);
+}
+
+void InterpolateLayers(TDocument& doc, bool linear)
+{
+    const TStretchFilter f = linear ? TStretchFilter::Linear : TStretchFilter::Nearest;
+    doc.Canvas.StretchFilter = f;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        if (TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+            l->Bitmap.StretchFilter = f;
+    doc.RepaintNeeded();
+}
+
+TToolRectangle* SelectRectangle(TDocument& doc, double cx, double cy)
+{
+    doc.RemoveToolRectangle();
+    TToolRectangle* t = doc.CreateToolRectangle(float(cx), float(cy));
+    t->Paint = TToolPaint::GreyMarker;
+    t->Tag = kTagSelectionRect;
+    doc.SelectLayer(t);
+    return t;
+}
+
+TToolRectangle* SelectAllRectangle(TDocument& doc, double cx, double cy)
+{
+    TToolRectangle* t = SelectRectangle(doc, cx, cy);
+    t->Location = TFloatRect{0, 0, float(doc.Canvas.Width()), float(doc.Canvas.Height())};
+    doc.Reselect(t);
+    return t;
+}
+
+TCutResult CutSelection(TDocument& doc)
+{
+    TCutResult out;
+    TPositionedLayer* sel = doc.SelectedLayer();
+    if (!sel)
+        return out;
+    if (TBitmapLayer* l = AsBitmapLayer(sel)) {
+        if (doc.LayerCount() > 1) {
+            out.Picture = l->Bitmap;
+            doc.DeleteLayer(l);
+        }
+        return out;
+    }
+    if (doc.LayerCount() > 2) {
+        out.Message = kCutRefusedMessage;
+        return out;
+    }
+    if (sel->Tag != kTagSelectionRect)
+        return out;
+    RecordCanvasUndo(doc);
+    const TFloatRect r = sel->Location;
+    doc.BuildFlatImage();
+    const int l = RoundEven(r.Left), t = RoundEven(r.Top), rr = RoundEven(r.Right), b = RoundEven(r.Bottom);
+    const int w = std::abs(RoundEven(double(r.Left) - r.Right)), h = std::abs(RoundEven(double(r.Bottom) - r.Top));
+    TBitmap32 piece(w, h);
+    // The part of FlatImage inside the rectangle; parts outside the canvas stay transparent.
+    TBitmap32 flat = doc.FlatImage;
+    flat.DrawMode = TDrawMode::Opaque;
+    Draw(piece, -l, -t, flat);
+    doc.Canvas.FillRect(l, t, rr, b, 0x00FFFFFFu);
+    out.Picture = std::move(piece);
+    doc.Changed();
+    return out;
+}
+
+void FlattenLayers(TDocument& doc)
+{
+    doc.RemoveToolRectangle();
+    doc.SelectLayer(nullptr);
+    TBitmap32 flat = RenderFlat(doc);
+    flat.DrawMode = TDrawMode::Blend;
+    flat.StretchFilter = doc.Canvas.StretchFilter;
+    doc.ClearLayers();
+    doc.Canvas = std::move(flat);
+    doc.Changed();
+}
+
+void PasteAsNewCanvas(TDocument& doc, TBitmap32 picture)
+{
+    doc.ClearLayers();
+    picture.DrawMode = TDrawMode::Blend;
+    picture.MasterAlpha = 255;
+    picture.StretchFilter = doc.Canvas.StretchFilter;
+    doc.Canvas = std::move(picture);
+    doc.CanvasSizeChanged();
+    doc.Changed();
+}
+
+TMenuStates ComputeMenuStates(const TDocument& doc, bool clipboardHasBitmap, bool nameHasWriter)
+{
+    TMenuStates m;
+    const bool open = doc.HasDocument();
+    const TPositionedLayer* sel = doc.SelectedLayer();
+    const bool content = AsBitmapLayer(sel) != nullptr;
+    m.ImageMenu = m.ProcessMenu = m.SelectionMenu = open;
+    m.ImageEntries = open;
+    m.ImageAdjustments = open && !(sel && !content);
+    m.ProcessEntries = open && !(sel && !content);
+    m.LayerEntries = content;
+    const int index = sel ? doc.IndexOf(sel) : -1;
+    const int count = doc.LayerCount();
+    m.BringToFront = m.LevelUp = content && index < count - 2;
+    m.SendToBack = m.LevelDown = content && index != 0;
+    m.DuplicateDelete = sel != nullptr;
+    m.Save = open && nameHasWriter;
+    m.SaveAs = open;
+    m.Undo = doc.Undo.Kind != TUndoKind::None;
+    m.Redo = doc.Redo.Kind != TUndoKind::None;
+    m.Paste = clipboardHasBitmap && open;
+    m.PasteAsNew = clipboardHasBitmap;
+    return m;
+}
+
+} // namespace tessaria
