@@ -41,14 +41,16 @@ namespace {
 // Runs `answer` on the next modal window that opens (a dialog or a message box).
 void AnswerNextModal(std::function<void(QWidget*)> answer)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, poll] {
-        if (QWidget* w = QApplication::activeModalWidget())
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
             answer(w);
-        else
-            QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        }
+    });
+    timer->start();
 }
 
 void AnswerFileDialog(const QString& path, const QString& filter = {})

@@ -179,6 +179,26 @@ TEST(Bmp, OneBitUsesItsTwoColours)
         EXPECT_EQ(b.Pixel(x, 0), expect[x] ? Color32(255, 255, 255) : Color32(0, 0, 0)) << x;
 }
 
+TEST(Bmp, UnusualBitMasksDecodeWithoutOverflow)
+{
+    // Regression: an all-ones 32-bit mask once shifted a 32-bit value by 32.
+    const struct {
+        const char* name;
+        uint32_t r, g, b;
+    } cases[] = {{"all ones", 0xFFFFFFFFu, 0x0000FF00u, 0x000000FFu},
+                 {"one bit", 0x80000000u, 0x1u, 0x2u},
+                 {"gapped", 0x00F0F000u, 0x0000000Fu, 0u}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> masks;
+        Put32(masks, c.r);
+        Put32(masks, c.g);
+        Put32(masks, c.b);
+        const auto bytes = MakeBmp(2, 1, 32, masks, {0xFF, 0x00, 0x00, 0x80, 0x01, 0x02, 0x03, 0x04}, 3);
+        const TBitmap32 b = DecodeBmp(bytes, c.name);
+        EXPECT_EQ(b.Width(), 2) << c.name;
+    }
+}
+
 TEST(Png, RoundTripKeepsEveryRgbValueAndReadsAlpha)
 {
     const TBitmap32 b = RandomBitmap(53, 17, 8);

@@ -39,6 +39,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
+#include <QtPrintSupport/QPrinter>
 
 namespace tessaria {
 

@@ -10,12 +10,14 @@
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QFileDialog;
+class QPrinter;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -116,7 +118,7 @@ public:
     void PrintCommand();
     void PrintSetupCommand();
     QFileDialog* PictureDialog() const { return m_pictureDialog; }
-    class QPrinter* Printer() const { return m_printer; }
+    QPrinter* Printer() const { return m_printer.get(); }
     class TPrintPreview* PrintPreview() const { return m_printPreview; }
     // Whether the clipboard holds a picture.
     static bool ClipboardHasBitmap();
@@ -172,7 +174,7 @@ private:
     TGifType* m_gifType = nullptr;
     TFull* m_full = nullptr;
     QFileDialog* m_pictureDialog = nullptr;
-    class QPrinter* m_printer = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
     class TPrintPreview* m_printPreview = nullptr;
     TImgView32* m_view = nullptr;
     QWidget* m_sidePanel = nullptr;

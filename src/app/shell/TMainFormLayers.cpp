@@ -116,7 +116,7 @@ void TMainForm::WireLayerCommands()
     m_pictureDialog->setOption(QFileDialog::DontUseNativeDialog);
     m_pictureDialog->setFileMode(QFileDialog::ExistingFile);
     m_pictureDialog->setNameFilters(PictureFilters());
-    m_printer = new QPrinter(QPrinter::HighResolution);
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printPreview = new TPrintPreview(*m_printer, this);
 }
 
@@ -206,7 +206,7 @@ void TMainForm::FlattenCommand()
 
 void TMainForm::PrintSetupCommand()
 {
-    QPageSetupDialog dialog(m_printer, this);
+    QPageSetupDialog dialog(m_printer.get(), this);
     dialog.exec();
 }
 

@@ -38,9 +38,8 @@ Channel MakeChannel(uint32_t mask)
     c.mask = mask;
     if (mask) {
         c.shift = std::countr_zero(mask);
-        c.bits = std::popcount(mask);
-        if ((mask >> c.shift) != (1u << c.bits) - 1 && c.bits < 32)
-            c.bits = 32 - std::countl_zero(mask >> c.shift); // non-contiguous: treat as its span
+        // The mask's span (its width when contiguous, as it should be).
+        c.bits = 32 - std::countl_zero(mask >> c.shift);
     }
     return c;
 }
