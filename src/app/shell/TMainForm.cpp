@@ -247,7 +247,8 @@ void TMainForm::BuildMenus()
     QMenuBar* bar = menuBar();
     // File
     m_fileMenu = bar->addMenu(QStringLiteral("File"));
-    AddAction(m_fileMenu, "File/New", "New", QKeySequence(Qt::CTRL | Qt::Key_N), false);
+    connect(AddAction(m_fileMenu, "File/New", "New", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered, this,
+            &TMainForm::NewCommand);
     connect(AddAction(m_fileMenu, "File/Open", "Open", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this,
             &TMainForm::OpenCommand);
     connect(AddAction(m_fileMenu, "File/Save", "Save", QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered, this,

@@ -107,6 +107,10 @@ public:
     TFull* FullDialog() const { return m_full; }
     int SaveFilterIndex() const { return m_saveFilterIndex; }
 
+    // "New": the new project dialog, then a white canvas of the chosen size.
+    void NewCommand();
+    class TTemplates* NewProjectDialog() const { return m_templates; }
+
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
     void AddPhotoFile(const std::string& path);
@@ -174,6 +178,7 @@ private:
     TGifType* m_gifType = nullptr;
     TFull* m_full = nullptr;
     QFileDialog* m_pictureDialog = nullptr;
+    class TTemplates* m_templates = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     class TPrintPreview* m_printPreview = nullptr;
     TImgView32* m_view = nullptr;

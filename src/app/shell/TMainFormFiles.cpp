@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "files/DocumentFiles.h"
 #include "files/ProjectFile.h"
+#include "create/TTemplates.h"
 #include "files/TCompress.h"
 #include "files/TFull.h"
 #include "files/TGifType.h"
@@ -60,9 +61,33 @@ void TMainForm::BuildFileDialogs()
             m_saveDialog->setDefaultSuffix(QString::fromLatin1(SaveAsExtension(static_cast<TSaveAsType>(index)) + 1));
     });
 
+    m_templates = new TTemplates(this);
     m_compress = new TCompress(this);
     m_gifType = new TGifType(this);
     m_full = new TFull(this);
+}
+
+void TMainForm::NewCommand()
+{
+    if (m_doc.HasDocument() && !AskSaveChanges())
+        return;
+    m_openDialog->selectFile(QString());
+    m_saveDialog->selectFile(QString());
+    if (m_templates->exec() == QDialog::Accepted) {
+        const TNewProjectModel& model = m_templates->Model();
+        m_doc.ResetCanvas(model.NewProjectWidth, model.NewProjectHeight, Color32(255, 255, 255));
+        m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
+        m_fileName.clear();
+    }
+    // Only a document on screen gets the document's panels and status.
+    if (!m_doc.HasDocument())
+        return;
+    m_start->setVisible(false);
+    m_panel1->setVisible(true);
+    m_status[0]->setText(QStringLiteral("New project"));
+    UpdateStatusSize();
+    UpdateMenus();
+    FitToWindow();
 }
 
 bool TMainForm::OpenDocument(const std::string& path)

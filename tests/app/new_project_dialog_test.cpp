@@ -1,0 +1,68 @@
+// The New command with its dialog.
+#include "AppTestUtil.h"
+#include "create/TTemplates.h"
+#include "shell/TCollapsiblePanel.h"
+#include "shell/TMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
+
+using namespace tessaria;
+using tessaria::test::AppFolderFixture;
+
+TEST(NewProjectDialog, A4MakesAWhiteCanvasOfThePresetSize)
+{
+    AppFolderFixture folder;
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<TTemplates*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        d->Presets()->setCurrentIndex(1);
+        emit d->Presets()->activated(1);
+        EXPECT_EQ(d->WidthBox()->value(), 12);
+        EXPECT_EQ(d->HeightBox()->value(), 8);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == "Create project")
+                b->click();
+    });
+    form.Action("File/New")->trigger();
+    EXPECT_EQ(form.Document().Canvas.Width(), 3600);
+    EXPECT_EQ(form.Document().Canvas.Height(), 2400);
+    EXPECT_EQ(form.Document().Canvas.Pixel(10, 10), Color32(255, 255, 255));
+    EXPECT_EQ(form.StatusPanel(0)->text(), "New project");
+    EXPECT_EQ(form.StatusPanel(1)->text(), "3600x2400");
+    EXPECT_FALSE(form.StartPanel()->isVisible());
+    EXPECT_TRUE(form.CollagePropertiesPanel()->isVisible());
+    EXPECT_EQ(form.NewProjectDialog()->SizeLabel()->text(), "33750");
+    form.Document().ChangeMark = kChangeMarkSaved;
+    form.close();
+}
+
+TEST(NewProjectDialog, TypedPortraitSizeFlipsTheOrientationAfterTheTimer)
+{
+    AppFolderFixture folder;
+    TMainForm form;
+    TTemplates* d = form.NewProjectDialog();
+    d->WidthBox()->setValue(400);
+    d->HeightBox()->setValue(900);
+    EXPECT_TRUE(d->LandscapeButton()->isChecked()) << "not before the 50 ms step";
+    QTest::qWait(120);
+    EXPECT_TRUE(d->PortraitButton()->isChecked());
+    EXPECT_EQ(d->Model().NewProjectHeight, 900);
+    // Cancel on a window without a document leaves the start panel.
+    QTimer::singleShot(0, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+    form.NewCommand();
+    EXPECT_FALSE(form.Document().HasDocument());
+    EXPECT_FALSE(form.StartPanel()->isHidden());
+    form.close();
+}
