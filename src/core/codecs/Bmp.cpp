@@ -194,7 +194,8 @@ TBitmap32 DecodeDib(std::span<const uint8_t> data, size_t headerOffset, size_t p
         Fail(name, "the pixel data lies outside the file");
 
     const int w = static_cast<int>(width), hgt = static_cast<int>(height);
-    TBitmap32 out(w, hgt);
+    TBitmap32 out;
+    out.SetSizeUninitialized(w, hgt); // every row is written below
     if (rle) {
         std::vector<uint8_t> idx;
         DecodeRle(name, base + pixels, size - pixels, bpp, w, hgt, idx);

@@ -81,7 +81,7 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
         return {};
     }
     jpeg_start_decompress(&cinfo);
-    out.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    out.SetSizeUninitialized(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
     if (cmyk)
         cmykRow.resize(static_cast<size_t>(cinfo.output_width) * 4);
     while (cinfo.output_scanline < cinfo.output_height) {

@@ -25,7 +25,8 @@ TBitmap32 DecodePng(std::span<const uint8_t> data, const std::string& name)
     }
     // B, G, R, A bytes are the little-endian layout of TColor32.
     image.format = PNG_FORMAT_BGRA;
-    TBitmap32 out(static_cast<int>(image.width), static_cast<int>(image.height));
+    TBitmap32 out;
+    out.SetSizeUninitialized(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!png_image_finish_read(&image, nullptr, out.Bits(), static_cast<png_int_32>(image.width * 4), nullptr)) {
         std::string msg = image.message;
         png_image_free(&image);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,43 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
     if (got != data.size())
         throw Error("Cannot read the file " + path + ": " + SystemMessage());
     return data;
+}
+
+} // namespace tessaria
+
+namespace tessaria {
+
+TMappedFile::TMappedFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error("Cannot open the file " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        throw Error("Cannot open the file " + path + ": not a regular file");
+    }
+    m_size = static_cast<size_t>(st.st_size);
+    if (m_size > 0) {
+        void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (p != MAP_FAILED) {
+            madvise(p, m_size, MADV_SEQUENTIAL);
+            m_data = static_cast<const uint8_t*>(p);
+            m_mapped = true;
+        }
+    }
+    close(fd);
+    if (!m_mapped && m_size > 0) {
+        m_fallback = ReadWholeFile(path);
+        m_data = m_fallback.data();
+        m_size = m_fallback.size();
+    }
+}
+
+TMappedFile::~TMappedFile()
+{
+    if (m_mapped)
+        munmap(const_cast<uint8_t*>(m_data), m_size);
 }
 
 } // namespace tessaria

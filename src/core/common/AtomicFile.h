@@ -36,6 +36,23 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 // Reads a whole file; throws Error naming the file when it cannot be read.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
+// A whole file mapped read-only into memory (or read, where mapping is not possible).
+class TMappedFile {
+public:
+    // Throws Error naming the file when it cannot be opened.
+    explicit TMappedFile(const std::string& path);
+    ~TMappedFile();
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    std::span<const uint8_t> Bytes() const { return {m_data, m_size}; }
+
+private:
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    bool m_mapped = false;
+    std::vector<uint8_t> m_fallback;
+};
+
 // The file name part of a path (after the last '/').
 std::string FileNameOf(const std::string& path);
 

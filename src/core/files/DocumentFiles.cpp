@@ -95,11 +95,12 @@ std::vector<TFilterEntry> ParseFilter(const std::string& filter)
 void LoadDocumentFile(const std::string& path, TDocument& doc)
 {
     const std::string e = ExtensionOf(path);
-    const auto data = ReadWholeFile(path);
     if (e == ".tsa" || e == ".TSA") {
-        ReadProject(data, path, doc);
+        const TMappedFile file(path);
+        ReadProject(file.Bytes(), path, doc);
         return;
     }
+    const auto data = ReadWholeFile(path);
     TBitmap32 picture = (e == ".gif" || e == ".GIF") ? DecodeGif(data, path) : DecodePicture(data, path);
     // A GIF is drawn into an ordinary, opaque picture.
     if (e == ".gif" || e == ".GIF")

@@ -68,46 +68,77 @@ void PutRecord(std::vector<uint8_t>& out, const TPositionedLayer* layer)
 
 } // namespace
 
-std::vector<uint8_t> EncodeProject(const TDocument& doc)
+namespace {
+
+// Writes the project block by block; `sink(bytes)` receives the file in order.
+template <typename Sink>
+void StreamProject(const TDocument& doc, Sink&& sink)
 {
-    std::vector<uint8_t> out;
     std::vector<uint64_t> sizes;
-    size_t total = 0;
+    std::vector<uint8_t> chunk;
+    chunk.reserve(size_t(1) << 20);
+    auto flush = [&] {
+        if (!chunk.empty())
+            sink(std::span<const uint8_t>(chunk));
+        chunk.clear();
+    };
+    auto picture = [&](const TBitmap32& b) {
+        // The BMP header, then the rows bottom-up straight from the bitmap.
+        const auto header = EncodeBmp32(TBitmap32());
+        std::vector<uint8_t> h(header.begin(), header.end());
+        const uint32_t w = b.Width(), hgt = b.Height(), image = w * hgt * 4;
+        auto put32 = [&h](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        put32(2, 54 + image);
+        put32(18, w);
+        put32(22, hgt);
+        put32(34, image);
+        chunk.insert(chunk.end(), h.begin(), h.end());
+        for (uint32_t y = 0; y < hgt; ++y) {
+            const auto* row = reinterpret_cast<const uint8_t*>(b.Row(static_cast<int>(hgt - 1 - y)));
+            chunk.insert(chunk.end(), row, row + size_t(w) * 4);
+            if (chunk.size() >= (size_t(1) << 20))
+                flush();
+        }
+        sizes.push_back(54 + uint64_t(image));
+    };
     for (int i = 0; i < doc.LayerCount(); ++i)
         if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
-            total += 54 + l->Bitmap.Pixels().size() * 4;
-    out.reserve(total + 54 + doc.Canvas.Pixels().size() * 4 + 108 * static_cast<size_t>(doc.LayerCount()) + 256);
-    for (int i = 0; i < doc.LayerCount(); ++i) {
-        if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i))) {
-            const auto bmp = EncodeBmp32(l->Bitmap);
-            out.insert(out.end(), bmp.begin(), bmp.end());
-            sizes.push_back(bmp.size());
-        }
-    }
-    const auto canvas = EncodeBmp32(doc.Canvas);
-    out.insert(out.end(), canvas.begin(), canvas.end());
-    sizes.push_back(canvas.size());
+            picture(l->Bitmap);
+    picture(doc.Canvas);
     size_t records = 0;
     for (int i = 0; i < doc.LayerCount(); ++i) {
         if (doc.Layer(i) == doc.SelectionFrame())
             continue;
-        PutRecord(out, doc.Layer(i));
+        PutRecord(chunk, doc.Layer(i));
         ++records;
     }
     if (records > 0)
         sizes.push_back(records * kLayerRecordSize);
     std::string list;
-    for (uint64_t s : sizes)
-        list += std::to_string(s) + "\r\n";
-    out.insert(out.end(), list.begin(), list.end());
-    Put32(out, static_cast<uint32_t>(list.size() + 4));
+    for (uint64_t v : sizes)
+        list += std::to_string(v) + "\r\n";
+    chunk.insert(chunk.end(), list.begin(), list.end());
+    Put32(chunk, static_cast<uint32_t>(list.size() + 4));
+    flush();
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeProject(const TDocument& doc)
+{
+    std::vector<uint8_t> out;
+    StreamProject(doc, [&out](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
     return out;
 }
 
 void WriteProject(const std::string& path, const TDocument& doc)
 {
-    const auto bytes = EncodeProject(doc);
-    WriteFileAtomically(path, bytes);
+    AtomicFileWriter writer(path);
+    StreamProject(doc, [&writer](std::span<const uint8_t> bytes) { writer.Write(bytes); });
+    writer.Commit();
 }
 
 void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocument& doc)

@@ -63,13 +63,6 @@ int32_t ReadI32(const uint8_t* p)
     return static_cast<int32_t>(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
 }
 
-void WriteI32(std::vector<uint8_t>& v, int32_t x)
-{
-    const auto u = static_cast<uint32_t>(x);
-    for (int i = 0; i < 4; ++i)
-        v.push_back(static_cast<uint8_t>(u >> (8 * i)));
-}
-
 } // namespace
 
 std::string ColorToString(uint32_t winColor)
@@ -171,14 +164,15 @@ TFormPlacement ParseFormRecord(const std::vector<uint8_t>& b)
 
 std::vector<uint8_t> FormatFormRecord(const TFormPlacement& p)
 {
-    std::vector<uint8_t> v;
-    v.push_back(static_cast<uint8_t>(p.State));
-    v.insert(v.end(), p.Reserved.begin(), p.Reserved.end());
-    WriteI32(v, p.Left);
-    WriteI32(v, p.Top);
-    WriteI32(v, p.Width);
-    WriteI32(v, p.Height);
-    WriteI32(v, p.PanelSide);
+    std::vector<uint8_t> v(kFormRecordSize, 0);
+    v[0] = static_cast<uint8_t>(p.State);
+    v[1] = p.Reserved[0];
+    v[2] = p.Reserved[1];
+    v[3] = p.Reserved[2];
+    const int32_t fields[5] = {p.Left, p.Top, p.Width, p.Height, p.PanelSide};
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < 4; ++i)
+            v[4 + 4 * f + i] = static_cast<uint8_t>(static_cast<uint32_t>(fields[f]) >> (8 * i));
     return v;
 }
 

@@ -1,8 +1,36 @@
 #include "raster/Bitmap32.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 
 namespace tessaria {
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = size_t(4) << 20;
+} // namespace
+
+void* AllocatePixels(size_t bytes)
+{
+    if (bytes < kLargeBlock)
+        return ::operator new(bytes);
+    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void FreePixels(void* p, size_t bytes) noexcept
+{
+    if (bytes < kLargeBlock)
+        ::operator delete(p);
+    else
+        std::free(p);
+}
 
 TBitmap32::TBitmap32(int width, int height, TColor32 fill) { SetSize(width, height, fill); }
 
@@ -11,6 +39,14 @@ void TBitmap32::SetSize(int width, int height, TColor32 fill)
     m_width = width > 0 && height > 0 ? width : 0;
     m_height = width > 0 && height > 0 ? height : 0;
     m_pixels.assign(static_cast<size_t>(m_width) * m_height, fill);
+}
+
+void TBitmap32::SetSizeUninitialized(int width, int height)
+{
+    m_width = width > 0 && height > 0 ? width : 0;
+    m_height = width > 0 && height > 0 ? height : 0;
+    m_pixels.clear();
+    m_pixels.resize(static_cast<size_t>(m_width) * m_height);
 }
 
 void TBitmap32::Clear(TColor32 fill) { std::fill(m_pixels.begin(), m_pixels.end(), fill); }

@@ -3,9 +3,55 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tessaria {
+
+// Storage for pixels: large blocks are aligned to 2 MiB and asked for huge pages, which cuts
+// the page faults of a fresh 100 MB picture by a factor of 512; elements are left
+// uninitialised unless a value is given (every caller writes every pixel).
+template <class T>
+struct TPixelAllocator {
+    using value_type = T;
+    TPixelAllocator() = default;
+    template <class U>
+    TPixelAllocator(const TPixelAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t n) noexcept;
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+    template <class U>
+    bool operator==(const TPixelAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+void* AllocatePixels(size_t bytes);
+void FreePixels(void* p, size_t bytes) noexcept;
+
+template <class T>
+T* TPixelAllocator<T>::allocate(size_t n)
+{
+    return static_cast<T*>(AllocatePixels(n * sizeof(T)));
+}
+
+template <class T>
+void TPixelAllocator<T>::deallocate(T* p, size_t n) noexcept
+{
+    FreePixels(p, n * sizeof(T));
+}
 
 // A 32-bit pixel: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
 using TColor32 = uint32_t;
@@ -70,6 +116,8 @@ public:
 
     // Resizes; all pixels become `fill`. Negative sizes count as 0.
     void SetSize(int width, int height, TColor32 fill = 0);
+    // Resizes without setting the pixels: for callers that write every pixel next.
+    void SetSizeUninitialized(int width, int height);
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     // A bitmap is empty when its width or height is 0.
@@ -110,7 +158,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<TColor32> m_pixels;
+    std::vector<TColor32, TPixelAllocator<TColor32>> m_pixels;
 };
 
 // A 24-bit picture without alpha: rows of blue, green, red bytes, row 0 at the top.

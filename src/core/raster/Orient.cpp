@@ -10,7 +10,8 @@ template <bool Clockwise>
 void Turn(TBitmap32& bmp)
 {
     const int w = bmp.Width(), h = bmp.Height();
-    TBitmap32 out(h, w);
+    TBitmap32 out;
+    out.SetSizeUninitialized(h, w); // every pixel is written below
     constexpr int tile = 32;
     for (int y0 = 0; y0 < h; y0 += tile) {
         for (int x0 = 0; x0 < w; x0 += tile) {
