@@ -1,6 +1,8 @@
 #include "BenchUtil.h"
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <random>
 
 namespace tessaria::bench {
@@ -22,6 +24,27 @@ TBitmap32 PhotoLike(int w, int h, uint32_t seed)
         }
     }
     return b;
+}
+
+TDocument& Collage(int layers)
+{
+    static std::map<int, std::unique_ptr<TDocument>> made;
+    auto& slot = made[layers];
+    if (!slot) {
+        slot = std::make_unique<TDocument>();
+        slot->ResetCanvas(6000, 4000, Color32(240, 235, 220));
+        const TBitmap32 photo = PhotoLike(2000, 1500, 5);
+        for (int i = 0; i < layers; ++i) {
+            TBitmapLayer* l = slot->AddBitmapLayer();
+            l->Bitmap = photo;
+            l->Bitmap.DrawMode = TDrawMode::Blend;
+            l->Bitmap.StretchFilter = TStretchFilter::Linear;
+            const float x = static_cast<float>((i % 6) * 800 + (i / 6) * 37);
+            const float y = static_cast<float>((i / 6) * 560);
+            l->Location = TFloatRect{x, y, x + 2000, y + 1500};
+        }
+    }
+    return *slot;
 }
 
 TBitmap32 MixedAlpha(int w, int h, uint32_t seed)

@@ -13,22 +13,7 @@ using namespace tessaria;
 
 namespace {
 
-// 6000 x 4000 canvas with 20 layers of 2000 x 1500.
-TDocument& Collage()
-{
-    static TDocument* doc = [] {
-        auto* d = new TDocument;
-        d->ResetCanvas(6000, 4000, Color32(240, 235, 220));
-        const TBitmap32 photo = bench::PhotoLike(2000, 1500, 5);
-        for (int i = 0; i < 20; ++i) {
-            TBitmapLayer* l = d->AddBitmapLayer();
-            l->Bitmap = photo;
-            l->Location = TFloatRect{float(i * 200), float(i * 100), float(i * 200 + 2000), float(i * 100 + 1500)};
-        }
-        return d;
-    }();
-    return *doc;
-}
+TDocument& Collage() { return bench::Collage(20); }
 
 std::string TempPath()
 {

@@ -10,26 +10,7 @@ using namespace tessaria;
 
 namespace {
 
-// 6000 x 4000 canvas, 30 photo layers of 2000 x 1500 (linear filter) spread over it.
-TDocument& Collage()
-{
-    static TDocument* doc = [] {
-        auto* d = new TDocument;
-        d->ResetCanvas(6000, 4000, Color32(240, 235, 220));
-        const TBitmap32 photo = bench::PhotoLike(2000, 1500, 5);
-        for (int i = 0; i < 30; ++i) {
-            TBitmapLayer* l = d->AddBitmapLayer();
-            l->Bitmap = photo;
-            l->Bitmap.DrawMode = TDrawMode::Blend;
-            l->Bitmap.StretchFilter = TStretchFilter::Linear;
-            const float x = static_cast<float>((i % 6) * 800 + (i / 6) * 37);
-            const float y = static_cast<float>((i / 6) * 560);
-            l->Location = TFloatRect{x, y, x + 2000, y + 1500};
-        }
-        return d;
-    }();
-    return *doc;
-}
+TDocument& Collage() { return bench::Collage(30); }
 
 void BM_RenderViewFitToWindow(benchmark::State& state)
 {

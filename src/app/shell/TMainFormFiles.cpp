@@ -3,6 +3,7 @@
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "files/DocumentFiles.h"
+#include "files/NameFilters.h"
 #include "files/ProjectFile.h"
 #include "create/TTemplates.h"
 #include "files/TCompress.h"
@@ -23,19 +24,6 @@ namespace tessaria {
 namespace {
 
 // "Desc|*.a;*.b|..." as Qt name filters "Desc (*.a *.b)".
-QStringList QtFilters(const char* filter)
-{
-    QStringList out;
-    for (const TFilterEntry& e : ParseFilter(filter)) {
-        QStringList pats;
-        for (const auto& p : e.Patterns)
-            pats << QString::fromStdString(p);
-        const QString desc = QString::fromStdString(e.Description);
-        const QString own = QStringLiteral("(") + pats.join(' ') + QStringLiteral(")");
-        out << (desc.endsWith(own) ? desc : desc + QStringLiteral(" ") + own);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -45,9 +33,9 @@ void TMainForm::BuildFileDialogs()
     m_openDialog->setOption(QFileDialog::DontUseNativeDialog);
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_openDialog->setNameFilters(QtFilters(kOpenFilter));
+    m_openDialog->setNameFilters(QtNameFilters(kOpenFilter));
 
-    m_saveFilters = QtFilters(kSaveFilter);
+    m_saveFilters = QtNameFilters(kSaveFilter);
     m_saveDialog = new QFileDialog(this, QStringLiteral("Save As"));
     m_saveDialog->setOption(QFileDialog::DontUseNativeDialog);
     m_saveDialog->setFileMode(QFileDialog::AnyFile);

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "document/LayerCommands.h"
 #include "files/DocumentFiles.h"
+#include "files/NameFilters.h"
 #include "files/TPrintPreview.h"
 #include "shell/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
@@ -44,19 +45,6 @@ TBitmap32 FromQImage(const QImage& in)
     return out;
 }
 
-QStringList PictureFilters()
-{
-    QStringList out;
-    for (const TFilterEntry& e : ParseFilter(kPictureFilter)) {
-        QStringList pats;
-        for (const auto& p : e.Patterns)
-            pats << QString::fromStdString(p);
-        const QString desc = QString::fromStdString(e.Description);
-        const QString own = QStringLiteral("(") + pats.join(' ') + QStringLiteral(")");
-        out << (desc.endsWith(own) ? desc : desc + QStringLiteral(" ") + own);
-    }
-    return out;
-}
 
 } // namespace
 
@@ -115,7 +103,7 @@ void TMainForm::WireLayerCommands()
     m_pictureDialog = new QFileDialog(this, QStringLiteral("Add New Photo"));
     m_pictureDialog->setOption(QFileDialog::DontUseNativeDialog);
     m_pictureDialog->setFileMode(QFileDialog::ExistingFile);
-    m_pictureDialog->setNameFilters(PictureFilters());
+    m_pictureDialog->setNameFilters(QtNameFilters(kPictureFilter));
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printPreview = new TPrintPreview(*m_printer, this);
 }
