@@ -37,17 +37,27 @@ inline uint64_t SpreadChannels(TColor32 c)
     return (c & 0x00FF00FFull) | (uint64_t(c & 0xFF00FF00u) << 24);
 }
 
-inline TColor32 Bilinear4(TColor32 c00, TColor32 c10, TColor32 c01, TColor32 c11, uint32_t wx, uint32_t wy)
+// The horizontal half: c0 (256 - wx) + c1 wx in 16-bit lanes.
+inline uint64_t HorizontalLerp(TColor32 c0, TColor32 c1, uint32_t wx)
 {
-    const uint64_t iwx = 256 - wx, iwy = 256 - wy;
-    const uint64_t top = SpreadChannels(c00) * iwx + SpreadChannels(c10) * wx;
-    const uint64_t bot = SpreadChannels(c01) * iwx + SpreadChannels(c11) * wx;
+    return SpreadChannels(c0) * (256 - wx) + SpreadChannels(c1) * wx;
+}
+
+// The vertical half: (top (256 - wy) + bot wy + 32768) >> 16 per channel, packed back.
+inline TColor32 VerticalLerp(uint64_t top, uint64_t bot, uint32_t wy)
+{
+    const uint64_t iwy = 256 - wy;
     constexpr uint64_t lanes = 0x0000FFFF0000FFFFull;
     constexpr uint64_t half = 0x0000800000008000ull;
     const uint64_t bg = (((top & lanes) * iwy + (bot & lanes) * wy + half) >> 16) & 0x000000FF000000FFull;
     const uint64_t ra = ((((top >> 16) & lanes) * iwy + ((bot >> 16) & lanes) * wy + half) >> 16) & 0x000000FF000000FFull;
     // bg: blue at bit 0, green at bit 32; ra: red at bit 0, alpha at bit 32.
     return static_cast<TColor32>(bg | ((bg >> 32) << 8) | (ra << 16) | ((ra >> 32) << 24));
+}
+
+inline TColor32 Bilinear4(TColor32 c00, TColor32 c10, TColor32 c01, TColor32 c11, uint32_t wx, uint32_t wy)
+{
+    return VerticalLerp(HorizontalLerp(c00, c10, wx), HorizontalLerp(c01, c11, wx), wy);
 }
 
 } // namespace tessaria

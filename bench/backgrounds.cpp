@@ -1,0 +1,22 @@
+// Background gradients over a 6000 x 4000 canvas, every kind.
+#include "BenchUtil.h"
+#include "backgrounds/Gradients.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tessaria;
+
+namespace {
+
+void BM_RenderBackgroundGradient(benchmark::State& state)
+{
+    TBitmap32 canvas;
+    canvas.SetSizeUninitialized(6000, 4000);
+    const int kind = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        RenderBackgroundGradient(canvas, kind, kDefaultGradientStart, kDefaultGradientEnd);
+    state.SetLabel(kGradientNames[kind]);
+}
+BENCHMARK(BM_RenderBackgroundGradient)->DenseRange(0, 23)->Unit(benchmark::kMillisecond);
+
+} // namespace
