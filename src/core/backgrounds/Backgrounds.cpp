@@ -1,0 +1,143 @@
+#include "backgrounds/Backgrounds.h"
+
+#include "codecs/Picture.h"
+#include "raster/Draw.h"
+#include "raster/Orient.h"
+#include "raster/Rounding.h"
+
+#include <filesystem>
+
+namespace tessaria {
+
+namespace {
+
+// Stretches `src` into `r` of `dst` with linear sampling, replacing pixels.
+void StretchReplace(TBitmap32& dst, const TBitmap32& src, const TDoubleRect& r)
+{
+    TBitmap32 s = src;
+    s.StretchFilter = TStretchFilter::Linear;
+    s.DrawMode = TDrawMode::Opaque;
+    StretchDraw(dst, r, s);
+}
+
+} // namespace
+
+void TileBitmap(const TBitmap32& tile, TBitmap32& target)
+{
+    if (tile.Empty() || target.Empty())
+        return;
+    TBitmap32 t = tile;
+    t.DrawMode = TDrawMode::Opaque;
+    for (int y = 0; y < target.Height(); y += tile.Height())
+        for (int x = 0; x < target.Width(); x += tile.Width())
+            Draw(target, x, y, t);
+}
+
+bool TilePictureFile(const std::string& path, TBitmap32& target)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    TileBitmap(LoadPicture(path), target);
+    return true;
+}
+
+void ApplyPictureBackground(TBitmap32& canvas, const TBitmap32& picture, const TPictureOptions& o,
+                            const TBitmap32& texture)
+{
+    if (picture.Empty())
+        return;
+    if (!o.FitToCanvas)
+        canvas.SetSize(picture.Width(), picture.Height(), 0xFFFFFFFFu);
+    uint8_t master = 255;
+    if (o.Pale) {
+        canvas.Clear(0xFFFFFFFFu);
+        master = 88;
+    }
+    if (o.Texturize) {
+        TileBitmap(texture, canvas);
+        master = 85;
+    }
+    TBitmap32 p = picture;
+    p.StretchFilter = TStretchFilter::Linear;
+    p.DrawMode = (o.Pale || o.Texturize) ? TDrawMode::Blend : TDrawMode::Opaque;
+    p.MasterAlpha = master;
+    if (o.FitToCanvas)
+        StretchDraw(canvas, TDoubleRect{0, 0, double(canvas.Width()), double(canvas.Height())}, p);
+    else
+        Draw(canvas, 0, 0, p);
+}
+
+void ApplyAlbumPage(TBitmap32& canvas, const TBitmap32& page, int position, bool fitCanvas)
+{
+    if (page.Empty() || canvas.Empty())
+        return;
+    const int W = canvas.Width();
+    const bool landscape = double(W) / canvas.Height() >= 1.0;
+    const double pw = page.Width(), ph = page.Height();
+    const bool spread = position >= 3;
+    if (fitCanvas) {
+        int h;
+        if (!spread)
+            h = landscape ? RoundEven(W * ph / pw) : RoundEven(W * pw / ph);
+        else
+            h = landscape ? RoundEven(W * ph / (2 * pw)) : RoundEven(W * 2 * pw / ph);
+        canvas.SetSize(W, std::max(1, h), 0xFFFFFFFFu);
+    }
+    const double w = canvas.Width(), H = canvas.Height();
+    if (!spread) {
+        if (landscape) {
+            StretchReplace(canvas, page, TDoubleRect{0, 0, w, H});
+        } else {
+            TBitmap32 r = page;
+            RotateClockwise90(r);
+            StretchReplace(canvas, r, TDoubleRect{0, 0, w, H});
+        }
+        return;
+    }
+    if (landscape) {
+        const double half = RoundEven(w / 2);
+        TBitmap32 mirrored = page;
+        FlipHorizontal(mirrored);
+        StretchReplace(canvas, mirrored, TDoubleRect{0, 0, half, H});
+        StretchReplace(canvas, page, TDoubleRect{half, 0, w, H});
+    } else {
+        const double half = RoundEven(H / 2);
+        TBitmap32 r = page;
+        RotateClockwise90(r);
+        TBitmap32 flipped = r;
+        FlipVertical(flipped);
+        StretchReplace(canvas, flipped, TDoubleRect{0, 0, w, half});
+        StretchReplace(canvas, r, TDoubleRect{0, half, w, H});
+    }
+}
+
+void TextureTileSize(int option, int canvasWidth, int textureWidth, int textureHeight, int& tileWidth,
+                     int& tileHeight)
+{
+    static const double divisors[] = {0, 10, 6.7, 5, 4};
+    if (option <= 0 || option > 4 || textureWidth <= 0) {
+        tileWidth = textureWidth;
+        tileHeight = textureHeight;
+        return;
+    }
+    tileWidth = std::max(1, RoundEven(canvasWidth / divisors[option]));
+    tileHeight = std::max(1, RoundEven(double(tileWidth) * textureHeight / textureWidth));
+}
+
+void ApplyTexture(TBitmap32& target, const TBitmap32& texture, int option, int canvasWidth)
+{
+    if (texture.Empty())
+        return;
+    int tw, th;
+    TextureTileSize(option, canvasWidth, texture.Width(), texture.Height(), tw, th);
+    if (option <= 0) {
+        TileBitmap(texture, target);
+        return;
+    }
+    TBitmap32 tile(tw, th);
+    StretchReplace(tile, texture, TDoubleRect{0, 0, double(tw), double(th)});
+    TileBitmap(tile, target);
+}
+
+} // namespace tessaria
