@@ -500,7 +500,7 @@ void TMainForm::BuildSidePanel()
             m_galleries.insert(folder, list);
             return list;
         };
-        m_propertyTabs->addTab(new QWidget, QStringLiteral("Background"));
+        m_propertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
         m_propertyTabs->addTab(new QWidget, QStringLiteral("Selector"));
         auto* perspective = new QWidget;
         auto* pl = new QVBoxLayout(perspective);

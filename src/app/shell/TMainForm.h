@@ -18,6 +18,8 @@ class QComboBox;
 class QLabel;
 class QFileDialog;
 class QPrinter;
+class QRadioButton;
+class QColorDialog;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -111,6 +113,23 @@ public:
     void NewCommand();
     class TTemplates* NewProjectDialog() const { return m_templates; }
 
+    // --- backgrounds ---------------------------------------------------------------------
+    // The enabling rule of the Background tab: each control follows its radio button.
+    void UpdateBackgroundControls();
+    void SelectBackgroundSource(int source); // a radio button clicked (0 Picture .. 4 Gradient)
+    void SetGradientKind(int kind);
+    void ApplyChosenPicture();
+    void ApplyChosenAlbum();
+    void ApplyChosenTexture();
+    QRadioButton* BackgroundRadio(int source) const { return m_bgRadios[source]; }
+    QComboBox* GradientList() const { return m_gradType; }
+    QColorDialog* AllColor() const { return m_allColor; }
+    class TAlbum* PictureDialog2() const { return m_album; }
+    class TAlbum2* AlbumDialog() const { return m_album2; }
+    class TTextur* TextureDialog() const { return m_textur; }
+    uint32_t SolidColor() const { return m_sColor; }
+    void SetGradientColors(uint32_t gc2, uint32_t gc1);
+
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
     void AddPhotoFile(const std::string& path);
@@ -159,6 +178,13 @@ private:
     void StartGalleryLoading();
     void LoadNextThumbnail();
     void BuildFileDialogs();
+    QWidget* BuildBackgroundTab();
+    // The canvas snapshot every background handler takes first.
+    void RecordBackgroundUndo();
+    void FillSolid();
+    void DrawGradient();
+    bool PickColor(uint32_t& winColor);
+    void ShowSwatch(QWidget* swatch, uint32_t winColor);
     void WireLayerCommands();
     // Runs a command on the document, refreshes menus and view afterwards.
     void LayerCommand(const std::function<void()>& command);
@@ -179,6 +205,21 @@ private:
     TFull* m_full = nullptr;
     QFileDialog* m_pictureDialog = nullptr;
     class TTemplates* m_templates = nullptr;
+    QRadioButton* m_bgRadios[5] = {};
+    QWidget* m_bgButtons[5] = {};
+    QComboBox* m_gradType = nullptr;
+    QWidget* m_col2 = nullptr;
+    QWidget* m_col1 = nullptr;
+    QWidget* m_gc2 = nullptr;
+    QWidget* m_gc1 = nullptr;
+    QWidget* m_sColorSwatch = nullptr;
+    uint32_t m_sColor = 0xFFFFFF;
+    uint32_t m_gc2Color = 8388863;
+    uint32_t m_gc1Color = 14898176;
+    QColorDialog* m_allColor = nullptr;
+    class TAlbum* m_album = nullptr;
+    class TAlbum2* m_album2 = nullptr;
+    class TTextur* m_textur = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     class TPrintPreview* m_printPreview = nullptr;
     TImgView32* m_view = nullptr;

@@ -1,0 +1,268 @@
+// The Background tab of "Collage Properties": picture, album, texture, solid colour and gradient.
+#include "backgrounds/BackgroundDialogs.h"
+#include "backgrounds/Backgrounds.h"
+#include "backgrounds/Gradients.h"
+#include "backgrounds/TThumbnailGrid.h"
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "files/Settings.h"
+#include "history/History.h"
+#include "shell/AppFolder.h"
+#include "shell/TMainForm.h"
+#include "view/TImgView32.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+
+namespace tessaria {
+
+namespace {
+QColor FromWin(uint32_t win)
+{
+    const uint32_t rgb = ResolveSystemColor(win);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+uint32_t ToWin(const QColor& c) { return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16); }
+
+QWidget* Swatch(QWidget* parent)
+{
+    auto* w = new QLabel(parent);
+    w->setFixedSize(28, 20);
+    w->setFrameShape(QFrame::Box);
+    w->setAutoFillBackground(true);
+    return w;
+}
+} // namespace
+
+void TMainForm::ShowSwatch(QWidget* swatch, uint32_t winColor)
+{
+    QPalette pal = swatch->palette();
+    pal.setColor(QPalette::Window, FromWin(winColor));
+    swatch->setPalette(pal);
+}
+
+QWidget* TMainForm::BuildBackgroundTab()
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    const char* names[5] = {"Picture", "Album", "Texture", "Solid Color", "Gradient"};
+    const char* buttons[3] = {"Select picture", "Select album", "Select texture"};
+    for (int i = 0; i < 5; ++i) {
+        m_bgRadios[i] = new QRadioButton(QString::fromLatin1(names[i]), page);
+        grid->addWidget(m_bgRadios[i], i, 0);
+        connect(m_bgRadios[i], &QRadioButton::clicked, this, [this, i] { SelectBackgroundSource(i); });
+    }
+    m_bgRadios[0]->setChecked(true);
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(buttons[i]), page);
+        m_bgButtons[i] = b;
+        grid->addWidget(b, i, 1, 1, 2);
+    }
+    connect(static_cast<QPushButton*>(m_bgButtons[0]), &QPushButton::clicked, this, [this] {
+        if (m_album->exec() == QDialog::Accepted)
+            ApplyChosenPicture();
+    });
+    connect(static_cast<QPushButton*>(m_bgButtons[1]), &QPushButton::clicked, this, [this] {
+        if (m_album2->exec() == QDialog::Accepted)
+            ApplyChosenAlbum();
+    });
+    connect(static_cast<QPushButton*>(m_bgButtons[2]), &QPushButton::clicked, this, [this] {
+        if (m_textur->exec() == QDialog::Accepted)
+            ApplyChosenTexture();
+    });
+    auto* col = new QPushButton(QStringLiteral("Color..."), page);
+    m_bgButtons[3] = col;
+    m_sColorSwatch = Swatch(page);
+    ShowSwatch(m_sColorSwatch, m_sColor);
+    grid->addWidget(col, 3, 1);
+    grid->addWidget(m_sColorSwatch, 3, 2);
+    connect(col, &QPushButton::clicked, this, [this] {
+        RecordBackgroundUndo();
+        PickColor(m_sColor);
+        ShowSwatch(m_sColorSwatch, m_sColor);
+        FillSolid();
+    });
+    m_gradType = new QComboBox(page);
+    for (const char* n : kGradientNames)
+        m_gradType->addItem(QString::fromLatin1(n));
+    m_gradType->setCurrentIndex(kDefaultGradientKind);
+    m_bgButtons[4] = m_gradType;
+    grid->addWidget(m_gradType, 4, 1, 1, 2);
+    connect(m_gradType, &QComboBox::activated, this, [this](int kind) { SetGradientKind(kind); });
+    auto* c2 = new QPushButton(QStringLiteral("Start..."), page);
+    auto* c1 = new QPushButton(QStringLiteral("End..."), page);
+    m_col2 = c2;
+    m_col1 = c1;
+    m_gc2 = Swatch(page);
+    m_gc1 = Swatch(page);
+    ShowSwatch(m_gc2, m_gc2Color);
+    ShowSwatch(m_gc1, m_gc1Color);
+    auto* gradRow = new QHBoxLayout;
+    gradRow->addWidget(m_gc2);
+    gradRow->addWidget(c2);
+    gradRow->addWidget(c1);
+    gradRow->addWidget(m_gc1);
+    grid->addLayout(gradRow, 5, 0, 1, 3);
+    for (auto [button, color, swatch] : {std::tuple{c2, &m_gc2Color, &m_gc2}, std::tuple{c1, &m_gc1Color, &m_gc1}}) {
+        connect(button, &QPushButton::clicked, this, [this, color, swatch] {
+            RecordBackgroundUndo();
+            PickColor(*color);
+            ShowSwatch(*swatch, *color);
+            DrawGradient();
+        });
+    }
+    grid->setRowStretch(6, 1);
+
+    m_allColor = new QColorDialog(FromWin(7847880), this);
+    m_allColor->setOption(QColorDialog::DontUseNativeDialog);
+    m_album = new TAlbum(this);
+    m_album2 = new TAlbum2(this);
+    m_textur = new TTextur(this);
+    UpdateBackgroundControls();
+    return page;
+}
+
+void TMainForm::UpdateBackgroundControls()
+{
+    for (int i = 0; i < 5; ++i)
+        m_bgButtons[i]->setEnabled(m_bgRadios[i]->isChecked());
+    m_col2->setEnabled(m_bgRadios[4]->isChecked());
+    m_col1->setEnabled(m_bgRadios[4]->isChecked());
+}
+
+void TMainForm::RecordBackgroundUndo()
+{
+    m_doc.Undo.LayerIndex = kCanvasIndex;
+    RecordCanvasUndo(m_doc);
+}
+
+bool TMainForm::PickColor(uint32_t& winColor)
+{
+    if (m_allColor->exec() != QDialog::Accepted)
+        return false;
+    winColor = ToWin(m_allColor->selectedColor());
+    m_allColor->setCurrentColor(m_allColor->selectedColor()); // opens with the last choice
+    return true;
+}
+
+void TMainForm::FillSolid()
+{
+    if (!m_doc.HasDocument())
+        return;
+    m_doc.Canvas.Clear(Color32FromWinColor(ResolveSystemColor(m_sColor)));
+    m_doc.Changed();
+}
+
+void TMainForm::DrawGradient()
+{
+    if (!m_doc.HasDocument())
+        return;
+    if (RenderBackgroundGradient(m_doc.Canvas, m_gradType->currentIndex(), ResolveSystemColor(m_gc2Color),
+                                 ResolveSystemColor(m_gc1Color)))
+        m_doc.Changed();
+}
+
+void TMainForm::SetGradientColors(uint32_t gc2, uint32_t gc1)
+{
+    m_gc2Color = gc2;
+    m_gc1Color = gc1;
+    ShowSwatch(m_gc2, gc2);
+    ShowSwatch(m_gc1, gc1);
+}
+
+void TMainForm::SetGradientKind(int kind)
+{
+    m_gradType->setCurrentIndex(kind);
+    RecordBackgroundUndo();
+    DrawGradient();
+}
+
+void TMainForm::SelectBackgroundSource(int source)
+{
+    m_bgRadios[source]->setChecked(true);
+    UpdateBackgroundControls();
+    switch (static_cast<TBackgroundSource>(source)) {
+    case TBackgroundSource::SolidColor:
+        RecordBackgroundUndo();
+        FillSolid();
+        break;
+    case TBackgroundSource::Gradient:
+        RecordBackgroundUndo();
+        DrawGradient();
+        break;
+    case TBackgroundSource::Texture:
+        if (m_textur->HasChoice())
+            ApplyChosenTexture();
+        break;
+    default: break;
+    }
+    UpdateMenus();
+}
+
+void TMainForm::ApplyChosenPicture()
+{
+    RunCommand([this] {
+        RecordBackgroundUndo();
+        const QString path = m_album->Grid()->CurrentPath();
+        if (path.isEmpty())
+            throw Error("Choose a background picture first.");
+        const TBitmap32 picture = LoadPicture(path.toStdString());
+        TPictureOptions o;
+        o.FitToCanvas = m_album->FitToCanvas()->isChecked();
+        o.Pale = m_album->Pale()->isChecked();
+        o.Texturize = m_album->Texturize()->isChecked();
+        TBitmap32 texture;
+        if (o.Texturize)
+            texture = LoadPicture(AppFolder() + "Textures/01.jpg");
+        const bool resized = !o.FitToCanvas;
+        ApplyPictureBackground(m_doc.Canvas, picture, o, texture);
+        if (resized)
+            m_doc.CanvasSizeChanged();
+        m_doc.Changed();
+        FitToWindow();
+    });
+    UpdateMenus();
+}
+
+void TMainForm::ApplyChosenAlbum()
+{
+    RunCommand([this] {
+        RecordBackgroundUndo();
+        const QString path = m_album2->Grid()->CurrentPath();
+        if (path.isEmpty())
+            throw Error("Choose an album page first.");
+        const TBitmap32 page = LoadPicture(path.toStdString());
+        const bool fit = m_album2->FitCanvas()->isChecked();
+        ApplyAlbumPage(m_doc.Canvas, page, m_album2->Grid()->CurrentPosition(), fit);
+        if (fit)
+            m_doc.CanvasSizeChanged();
+        m_doc.Changed();
+        FitToWindow();
+    });
+    UpdateMenus();
+}
+
+void TMainForm::ApplyChosenTexture()
+{
+    RunCommand([this] {
+        RecordBackgroundUndo();
+        const QString path = m_textur->ChosenPath();
+        if (path.isEmpty())
+            throw Error("There are no textures in the folder " + AppFolder() + "Textures.");
+        const int option = m_textur->Sizes()->currentIndex();
+        if (option == 0)
+            TilePictureFile(path.toStdString(), m_doc.Canvas);
+        else
+            ApplyTexture(m_doc.Canvas, LoadPicture(path.toStdString()), option, m_doc.Canvas.Width());
+        m_doc.Changed();
+    });
+    UpdateMenus();
+}
+
+} // namespace tessaria

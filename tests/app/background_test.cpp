@@ -1,0 +1,112 @@
+// The Background tab: sources, the enabling rule, undo snapshots and the dialogs.
+#include "AppTestUtil.h"
+#include "backgrounds/BackgroundDialogs.h"
+#include "backgrounds/TThumbnailGrid.h"
+#include "codecs/Picture.h"
+#include "history/History.h"
+#include "shell/TMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+
+#include <memory>
+
+using namespace tessaria;
+using tessaria::test::AppFolderFixture;
+
+namespace {
+struct Fixture : AppFolderFixture {
+    std::unique_ptr<TMainForm> form;
+    Fixture()
+    {
+        QDir(dir.path()).mkpath("Textures");
+        QDir(dir.path()).mkpath("Cards/Nature");
+        TBitmap32 tex(20, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                tex.SetPixel(x, y, x < 10 ? Color32(255, 0, 0) : Color32(0, 0, 255));
+        SavePng24(Path("Textures/01.png"), tex);
+        SavePng24(Path("Cards/Nature/sea.png"), TBitmap32(30, 20, Color32(0, 100, 200)));
+        form = std::make_unique<TMainForm>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->Document().ResetCanvas(200, 100, Color32(10, 10, 10));
+    }
+    ~Fixture()
+    {
+        form->Document().ChangeMark = kChangeMarkSaved;
+        form->close();
+    }
+    TBitmap32& Canvas() { return form->Document().Canvas; }
+};
+
+// Waits until a thumbnail grid has all its files, then selects `row`.
+void ChooseWhenLoaded(TThumbnailGrid* grid, int row)
+{
+    if (grid->Loading()) {
+        QSignalSpy done(grid, &TThumbnailGrid::Loaded);
+        done.wait(3000);
+    }
+    grid->setCurrentRow(row);
+}
+} // namespace
+
+TEST(BackgroundTab, SolidColourAndGradientWithUndo)
+{
+    Fixture f;
+    EXPECT_TRUE(f.form->BackgroundRadio(0)->isChecked()) << "Picture is checked at start";
+    EXPECT_FALSE(f.form->GradientList()->isEnabled());
+    f.form->BackgroundRadio(3)->click();
+    EXPECT_EQ(f.Canvas().Pixel(50, 50), Color32(255, 255, 255)) << "Solid Color: white at start";
+    EXPECT_EQ(f.form->Document().Undo.Kind, TUndoKind::Holst);
+    PerformUndo(f.form->Document());
+    EXPECT_EQ(f.Canvas().Pixel(50, 50), Color32(10, 10, 10));
+    f.form->BackgroundRadio(4)->click();
+    EXPECT_TRUE(f.form->GradientList()->isEnabled());
+    EXPECT_EQ(f.form->GradientList()->currentText(), "Linear - Horizontal");
+    EXPECT_EQ(f.Canvas().Pixel(0, 50), Color32(255, 0, 128)) << "GC2 at the left edge";
+    EXPECT_EQ(f.Canvas().Pixel(199, 50), Color32(0, 84, 227)) << "GC1 at the right edge";
+    const TBitmap32 linear = f.Canvas();
+    f.form->SetGradientKind(1);
+    EXPECT_NE(f.Canvas(), linear);
+    PerformUndo(f.form->Document());
+    EXPECT_EQ(f.Canvas(), linear) << "one Undo takes the kind change back";
+}
+
+TEST(BackgroundTab, TextureAndPictureDialogs)
+{
+    Fixture f;
+    QTimer::singleShot(0, [&f] {
+        auto* d = f.form->TextureDialog();
+        ChooseWhenLoaded(d->Grid(), 0);
+        d->Sizes()->setCurrentIndex(4); // 25 %: 50 x 50 tiles on a 200-wide canvas
+        d->accept();
+    });
+    f.form->BackgroundRadio(2)->click();
+    for (QPushButton* b : f.form->findChildren<QPushButton*>())
+        if (b->text() == "Select texture")
+            b->click();
+    EXPECT_EQ(f.Canvas().Pixel(5, 5), Color32(255, 0, 0));
+    EXPECT_EQ(f.Canvas().Pixel(30, 5), Color32(0, 0, 255));
+    EXPECT_EQ(f.Canvas().Pixel(55, 55), Color32(255, 0, 0)) << "the next tile starts at 50";
+
+    f.form->BackgroundRadio(0)->click();
+    QTimer::singleShot(0, [&f] {
+        auto* d = f.form->PictureDialog2();
+        ChooseWhenLoaded(d->Grid(), 0);
+        d->accept();
+    });
+    for (QPushButton* b : f.form->findChildren<QPushButton*>())
+        if (b->text() == "Select picture")
+            b->click();
+    EXPECT_EQ(f.Canvas().Width(), 200) << "fitted to the canvas";
+    EXPECT_EQ(f.Canvas().Pixel(150, 80), Color32(0, 100, 200));
+}
