@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 
@@ -35,6 +36,10 @@ struct Fixture : AppFolderFixture {
                 tex.SetPixel(x, y, x < 10 ? Color32(255, 0, 0) : Color32(0, 0, 255));
         SavePng24(Path("Textures/01.png"), tex);
         SavePng24(Path("Cards/Nature/sea.png"), TBitmap32(30, 20, Color32(0, 100, 200)));
+        QDir(dir.path()).mkpath("Decor");
+        TBitmap32 flower(12, 10, Color32(255, 255, 255));
+        flower.FillRect(3, 3, 9, 7, Color32(220, 30, 90));
+        SavePng24(Path("Decor/flower.png"), flower);
         form = std::make_unique<TMainForm>();
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -109,4 +114,34 @@ TEST(BackgroundTab, TextureAndPictureDialogs)
             b->click();
     EXPECT_EQ(f.Canvas().Width(), 200) << "fitted to the canvas";
     EXPECT_EQ(f.Canvas().Pixel(150, 80), Color32(0, 100, 200));
+}
+
+TEST(SelectorAndClipArt, TabsAddTheirLayers)
+{
+    Fixture f;
+    EXPECT_FALSE(f.form->SelectorDirection()->isEnabled()) << "Solid color is checked at start";
+    f.form->SelectorRadio(1)->click();
+    EXPECT_TRUE(f.form->SelectorDirection()->isEnabled());
+    f.form->SelectorDirection()->setCurrentIndex(1);
+    for (QPushButton* b : f.form->findChildren<QPushButton*>())
+        if (b->text() == "Add New Selector")
+            b->click();
+    TBitmapLayer* sel = AsBitmapLayer(f.form->Document().Layer(0));
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->Bitmap.Width(), 180);
+    EXPECT_EQ(sel->Bitmap.Pixel(0, 0), Color32(255, 0, 128)) << "vertical: Panel7 on top";
+    // Clip art: wait for the deferred gallery, choose the flower, add it.
+    QSignalSpy done(f.form.get(), &TMainForm::GalleriesLoaded);
+    ASSERT_TRUE(done.wait(5000));
+    QListWidget* decor = f.form->Gallery("Decor");
+    ASSERT_EQ(decor->count(), 1);
+    decor->setCurrentRow(0);
+    for (QPushButton* b : f.form->findChildren<QPushButton*>())
+        if (b->text() == "Add this image")
+            b->click();
+    TBitmapLayer* clip = AsBitmapLayer(f.form->Document().SelectedLayer());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->Location, (TFloatRect{2, 2, 14, 12}));
+    EXPECT_EQ(AlphaOf(clip->Bitmap.Pixel(0, 0)), 0u);
+    EXPECT_EQ(AlphaOf(clip->Bitmap.Pixel(5, 5)), 255u);
 }

@@ -120,6 +120,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BuildToolbar();
     BuildSidePanel();
     BuildStatusBar();
+    UpdateSelectorControls();
 
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
@@ -501,7 +502,7 @@ void TMainForm::BuildSidePanel()
             return list;
         };
         m_propertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
-        m_propertyTabs->addTab(new QWidget, QStringLiteral("Selector"));
+        m_propertyTabs->addTab(BuildSelectorTab(), QStringLiteral("Selector"));
         auto* perspective = new QWidget;
         auto* pl = new QVBoxLayout(perspective);
         pl->setContentsMargins(2, 2, 2, 2);
@@ -522,7 +523,10 @@ void TMainForm::BuildSidePanel()
         auto* clip = new QWidget;
         auto* cl = new QVBoxLayout(clip);
         cl->setContentsMargins(2, 2, 2, 2);
-        cl->addWidget(gallery(QStringLiteral("Decor"), 64), 1);
+        cl->addWidget(gallery(QStringLiteral("Decor"), 82), 1);
+        auto* addClip = new QPushButton(QStringLiteral("Add this image"));
+        connect(addClip, &QPushButton::clicked, this, &TMainForm::AddClipArtCommand);
+        cl->addWidget(addClip);
         m_propertyTabs->addTab(clip, QStringLiteral("Clip Art"));
         m_panel1->BodyLayout()->addWidget(m_propertyTabs);
         m_panel1->setVisible(false);

@@ -129,6 +129,13 @@ public:
     class TTextur* TextureDialog() const { return m_textur; }
     uint32_t SolidColor() const { return m_sColor; }
     void SetGradientColors(uint32_t gc2, uint32_t gc1);
+    // Selector tab and clip art.
+    void UpdateSelectorControls();
+    void AddSelectorCommand();
+    void AddClipArtCommand();
+    QRadioButton* SelectorRadio(int i) const { return m_selRadios[i]; }
+    QComboBox* SelectorDirection() const { return m_pdgt; }
+    QTabWidget* PropertyTabs() const { return m_propertyTabs; }
 
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
@@ -179,6 +186,7 @@ private:
     void LoadNextThumbnail();
     void BuildFileDialogs();
     QWidget* BuildBackgroundTab();
+    QWidget* BuildSelectorTab();
     // The canvas snapshot every background handler takes first.
     void RecordBackgroundUndo();
     void FillSolid();
@@ -214,6 +222,15 @@ private:
     QWidget* m_gc1 = nullptr;
     QWidget* m_sColorSwatch = nullptr;
     uint32_t m_sColor = 0xFFFFFF;
+    QRadioButton* m_selRadios[3] = {};
+    QComboBox* m_pdgt = nullptr;
+    QWidget* m_selButtons[5] = {};
+    QWidget* m_panel4 = nullptr;
+    QWidget* m_panel7 = nullptr;
+    QWidget* m_panel8 = nullptr;
+    uint32_t m_panel4Color = 0xFFFFFF;
+    uint32_t m_panel7Color = 8388863;
+    uint32_t m_panel8Color = 14898176;
     uint32_t m_gc2Color = 8388863;
     uint32_t m_gc1Color = 14898176;
     QColorDialog* m_allColor = nullptr;

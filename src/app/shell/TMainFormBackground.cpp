@@ -2,6 +2,7 @@
 #include "backgrounds/BackgroundDialogs.h"
 #include "backgrounds/Backgrounds.h"
 #include "backgrounds/Gradients.h"
+#include "backgrounds/Selectors.h"
 #include "backgrounds/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
@@ -17,7 +18,9 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QTabWidget>
 
 namespace tessaria {
 
@@ -251,16 +254,124 @@ void TMainForm::ApplyChosenAlbum()
 void TMainForm::ApplyChosenTexture()
 {
     RunCommand([this] {
+        // From the Selector tab the texture goes onto a new selector layer.
+        const bool onSelector = m_propertyTabs->currentIndex() == 1;
+        if (onSelector)
+            AddSelectorCommand();
         RecordBackgroundUndo();
         const QString path = m_textur->ChosenPath();
         if (path.isEmpty())
             throw Error("There are no textures in the folder " + AppFolder() + "Textures.");
         const int option = m_textur->Sizes()->currentIndex();
+        TBitmapLayer* selector = onSelector ? AsBitmapLayer(m_doc.SelectedLayer()) : nullptr;
+        TBitmap32& target = selector ? selector->Bitmap : m_doc.Canvas;
         if (option == 0)
-            TilePictureFile(path.toStdString(), m_doc.Canvas);
+            TilePictureFile(path.toStdString(), target);
         else
-            ApplyTexture(m_doc.Canvas, LoadPicture(path.toStdString()), option, m_doc.Canvas.Width());
+            ApplyTexture(target, LoadPicture(path.toStdString()), option, m_doc.Canvas.Width());
         m_doc.Changed();
+    });
+    UpdateMenus();
+}
+
+} // namespace tessaria
+
+namespace tessaria {
+
+QWidget* TMainForm::BuildSelectorTab()
+{
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(4, 4, 4, 4);
+    auto* note = new QLabel(QStringLiteral("Selector is a special layer that allows to select central\n"
+                                           "part of the collage. You may change opacity and shape\n"
+                                           "of this layer using Opacity and Mask properties."),
+                            page);
+    grid->addWidget(note, 0, 0, 1, 4);
+    const char* names[3] = {"Solid color", "Gradient", "Texture"};
+    for (int i = 0; i < 3; ++i) {
+        m_selRadios[i] = new QRadioButton(QString::fromLatin1(names[i]), page);
+        grid->addWidget(m_selRadios[i], i + 1, 0);
+        connect(m_selRadios[i], &QRadioButton::clicked, this, &TMainForm::UpdateSelectorControls);
+    }
+    m_selRadios[0]->setChecked(true);
+    auto* b7 = new QPushButton(QStringLiteral("Color..."), page);
+    m_panel4 = Swatch(page);
+    ShowSwatch(m_panel4, m_panel4Color);
+    grid->addWidget(m_panel4, 1, 1);
+    grid->addWidget(b7, 1, 2);
+    m_pdgt = new QComboBox(page);
+    m_pdgt->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
+    auto* b8 = new QPushButton(QStringLiteral("Start..."), page);
+    auto* b9 = new QPushButton(QStringLiteral("End..."), page);
+    m_panel7 = Swatch(page);
+    m_panel8 = Swatch(page);
+    ShowSwatch(m_panel7, m_panel7Color);
+    ShowSwatch(m_panel8, m_panel8Color);
+    auto* gradRow = new QHBoxLayout;
+    gradRow->addWidget(m_pdgt);
+    gradRow->addWidget(m_panel7);
+    gradRow->addWidget(b8);
+    gradRow->addWidget(b9);
+    gradRow->addWidget(m_panel8);
+    grid->addLayout(gradRow, 2, 1, 1, 3);
+    auto* b4 = new QPushButton(QStringLiteral("Select texture"), page);
+    grid->addWidget(b4, 3, 1, 1, 2);
+    connect(b4, &QPushButton::clicked, this, [this] {
+        if (m_textur->exec() == QDialog::Accepted)
+            ApplyChosenTexture();
+    });
+    auto* add = new QPushButton(QStringLiteral("Add New Selector"), page);
+    grid->addWidget(add, 4, 0, 1, 3);
+    connect(add, &QPushButton::clicked, this, [this] {
+        AddSelectorCommand();
+        UpdateMenus();
+    });
+    for (auto [button, color, swatch] : {std::tuple{b7, &m_panel4Color, &m_panel4}, std::tuple{b8, &m_panel7Color, &m_panel7},
+                                         std::tuple{b9, &m_panel8Color, &m_panel8}}) {
+        connect(button, &QPushButton::clicked, this, [this, color, swatch] {
+            // Only the swatch changes; existing selectors keep their colours.
+            if (PickColor(*color))
+                ShowSwatch(*swatch, *color);
+        });
+    }
+    m_selButtons[0] = b7;
+    m_selButtons[1] = m_pdgt;
+    m_selButtons[2] = b8;
+    m_selButtons[3] = b9;
+    m_selButtons[4] = b4;
+    grid->setRowStretch(5, 1);
+    return page;
+}
+
+void TMainForm::UpdateSelectorControls()
+{
+    if (!m_selButtons[0])
+        return;
+    const bool solid = m_selRadios[0]->isChecked(), grad = m_selRadios[1]->isChecked(), tex = m_selRadios[2]->isChecked();
+    m_selButtons[0]->setEnabled(solid);
+    m_selButtons[1]->setEnabled(grad);
+    m_selButtons[2]->setEnabled(grad);
+    m_selButtons[3]->setEnabled(grad);
+    m_selButtons[4]->setEnabled(tex);
+}
+
+void TMainForm::AddSelectorCommand()
+{
+    TSelectorFill fill = TSelectorFill::SolidColor;
+    if (m_selRadios[1]->isChecked())
+        fill = m_pdgt->currentIndex() == 1 ? TSelectorFill::GradientVertical : TSelectorFill::GradientHorizontal;
+    AddSelectorLayer(m_doc, fill, ResolveSystemColor(m_panel4Color), ResolveSystemColor(m_panel7Color),
+                     ResolveSystemColor(m_panel8Color));
+}
+
+void TMainForm::AddClipArtCommand()
+{
+    RunCommand([this] {
+        QListWidget* list = Gallery(QStringLiteral("Decor"));
+        if (!list || !list->currentItem())
+            throw Error("Choose a picture in the clip art list first.");
+        AddClipArt(m_doc, LoadPicture(list->currentItem()->data(Qt::UserRole).toString().toStdString()));
     });
     UpdateMenus();
 }
