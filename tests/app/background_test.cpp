@@ -36,6 +36,12 @@ struct Fixture : AppFolderFixture {
                 tex.SetPixel(x, y, x < 10 ? Color32(255, 0, 0) : Color32(0, 0, 255));
         SavePng24(Path("Textures/01.png"), tex);
         SavePng24(Path("Cards/Nature/sea.png"), TBitmap32(30, 20, Color32(0, 100, 200)));
+        QDir(dir.path()).mkpath("Albums");
+        TBitmap32 page(60, 40);
+        page.FillRect(0, 0, 30, 40, Color32(255, 0, 0));
+        page.FillRect(30, 0, 60, 40, Color32(0, 0, 255));
+        for (const char* name : {"a0.png", "a1.png", "a2.png", "a3.png"})
+            SavePng24(Path((std::string("Albums/") + name).c_str()), page);
         QDir(dir.path()).mkpath("Decor");
         TBitmap32 flower(12, 10, Color32(255, 255, 255));
         flower.FillRect(3, 3, 9, 7, Color32(220, 30, 90));
@@ -144,4 +150,24 @@ TEST(SelectorAndClipArt, TabsAddTheirLayers)
     EXPECT_EQ(clip->Location, (TFloatRect{2, 2, 14, 12}));
     EXPECT_EQ(AlphaOf(clip->Bitmap.Pixel(0, 0)), 0u);
     EXPECT_EQ(AlphaOf(clip->Bitmap.Pixel(5, 5)), 255u);
+}
+
+TEST(BackgroundTab, AlbumSpreadFromTheDialog)
+{
+    Fixture f;
+    f.form->BackgroundRadio(1)->click();
+    QTimer::singleShot(0, [&f] {
+        auto* d = f.form->AlbumDialog();
+        ChooseWhenLoaded(d->Grid(), 3);
+        EXPECT_EQ(d->Grid()->count(), 4);
+        d->accept();
+    });
+    for (QPushButton* b : f.form->findChildren<QPushButton*>())
+        if (b->text() == "Select album")
+            b->click();
+    EXPECT_EQ(f.Canvas().Pixel(2, 50), Color32(0, 0, 255)) << "mirrored half on the left";
+    EXPECT_EQ(f.Canvas().Pixel(102, 50), Color32(255, 0, 0)) << "the page itself on the right";
+    EXPECT_EQ(f.form->Document().Undo.Kind, TUndoKind::Holst);
+    PerformUndo(f.form->Document());
+    EXPECT_EQ(f.Canvas().Pixel(2, 50), Color32(10, 10, 10));
 }

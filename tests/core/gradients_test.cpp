@@ -104,3 +104,18 @@ TEST(Gradients, PlainLinearGradients)
     GradientDown(0x0000FF, 0x000000, tall);
     EXPECT_EQ(RedOf(tall.Pixel(1, 1)), 191u);
 }
+
+TEST(Gradients, PatternSizes)
+{
+    const int sizes[kGradientKinds][2] = {{2, 2},     {362, 362}, {362, 181}, {362, 181}, {181, 362}, {181, 362},
+                                          {181, 181}, {181, 181}, {181, 181}, {181, 181}, {256, 1},   {1, 256},
+                                          {1, 512},   {512, 1},   {128, 129}, {128, 129}, {256, 256}, {256, 256},
+                                          {129, 256}, {129, 256}, {256, 129}, {256, 129}, {256, 256}, {256, 256}};
+    const auto palette = GradientPalette(0, 0xFFFFFF);
+    for (int kind = 0; kind < kGradientKinds; ++kind) {
+        const TBitmap32 p = GradientPattern(kind, palette);
+        EXPECT_EQ(p.Width(), sizes[kind][0]) << kGradientNames[kind];
+        EXPECT_EQ(p.Height(), sizes[kind][1]) << kGradientNames[kind];
+    }
+    EXPECT_TRUE(GradientPattern(24, palette).Empty());
+}
