@@ -1,0 +1,234 @@
+#include "effects/PixelEffects.h"
+
+#include "raster/Random.h"
+#include "raster/Rounding.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace tessaria {
+
+void ColorNoise(TWorkBitmap& bmp, int a)
+{
+    if (a <= 0)
+        return;
+    const int half = a / 2;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        uint8_t* p = bmp.Row(y);
+        for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+            const int rb = Random(a), rg = Random(a), rr = Random(a);
+            p[0] = static_cast<uint8_t>(ClampByte(p[0] + rb - half));
+            p[1] = static_cast<uint8_t>(ClampByte(p[1] + rg - half));
+            p[2] = static_cast<uint8_t>(ClampByte(p[2] + rr - half));
+        }
+    }
+}
+
+void MonoNoise(TWorkBitmap& bmp, int a)
+{
+    if (a <= 0)
+        return;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        uint8_t* p = bmp.Row(y);
+        for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+            const int r = Random(a) - a / 2;
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<uint8_t>(ClampByte(p[c] + r));
+        }
+    }
+}
+
+void ToGrayscale(TWorkBitmap& bmp)
+{
+    for (int y = 0; y < bmp.Height(); ++y) {
+        uint8_t* p = bmp.Row(y);
+        for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+            const auto g = static_cast<uint8_t>(ClampByte(RoundEven(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0])));
+            p[0] = p[1] = p[2] = g;
+        }
+    }
+}
+
+void SplitBlur(TWorkBitmap& bmp, int d)
+{
+    if (d == 0)
+        return;
+    const int W = bmp.Width(), H = bmp.Height();
+    for (int y = 0; y < H; ++y) {
+        const int u = y - d >= 0 ? y - d : y;
+        int dn = y + d < H ? y + d : H - y;
+        if (dn >= H || dn < 0)
+            dn = y;
+        const uint8_t* U = bmp.Row(u);
+        const uint8_t* D = bmp.Row(dn);
+        uint8_t* row = bmp.Row(y);
+        for (int x = 0; x < W; ++x) {
+            const int l = x - d >= 0 ? x - d : x;
+            int r = x + d < W ? x + d : W - x;
+            if (r >= W || r < 0)
+                r = x;
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<uint8_t>((U[3 * l + c] + D[3 * l + c] + U[3 * r + c] + D[3 * r + c]) >> 2);
+        }
+    }
+}
+
+void RepeatSplitBlur(TWorkBitmap& bmp, int n)
+{
+    for (int i = 0; i <= n; ++i)
+        SplitBlur(bmp, 3);
+}
+
+void SprayPixels(TWorkBitmap& bmp, int a)
+{
+    const int W = bmp.Width(), H = bmp.Height();
+    for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < H; ++y) {
+            const int r = Random(a);
+            const int u = Random(2 * r);
+            const int v = Random(2 * r);
+            const int sx = x + r - u, sy = y + r - v;
+            if (sx >= 0 && sx < W && sy >= 0 && sy < H)
+                std::memcpy(bmp.Row(y) + 3 * x, bmp.Row(sy) + 3 * sx, 3);
+        }
+    }
+}
+
+void MosaicBlocks(TWorkBitmap& bmp, int n)
+{
+    if (n <= 1)
+        return;
+    const int W = bmp.Width(), H = bmp.Height();
+    for (int by = 0; by < H; by += n) {
+        // The block's top-left pixels are read from row `by` before any of it is overwritten.
+        std::vector<uint8_t> tops(bmp.Row(by), bmp.Row(by) + bmp.Stride());
+        for (int y = by; y < std::min(H, by + n); ++y) {
+            uint8_t* row = bmp.Row(y);
+            for (int x = 0; x < W; ++x)
+                std::memcpy(row + 3 * x, tops.data() + 3 * (x - x % n), 3);
+        }
+    }
+}
+
+void WaveRows(TWorkBitmap& bmp, int a, int k, int style)
+{
+    const int W = bmp.Width(), H = bmp.Height();
+    if (a <= 0 || H - 1 - 2 * a < a)
+        return;
+    const TWorkBitmap c = bmp;
+    const double f = (3.14159265358979323846 / 2) / a;
+    for (int y = H - 1 - 2 * a; y >= a; --y) {
+        int o = 0;
+        for (int x = 0; x < W; ++x) {
+            const int ty = y + a + o;
+            if (ty >= 0 && ty < H)
+                std::memcpy(bmp.Row(ty) + 3 * x, c.Row(y) + 3 * x, 3);
+            const double s = std::sin(f * x);
+            switch (style) {
+            case 1: o = RoundEven(a * s * std::cos(f * x)); break;
+            case 2: o = RoundEven(a * s * std::sin(k * f * x)); break;
+            default: o = RoundEven(a * s); break;
+            }
+        }
+    }
+}
+
+void InvertChannels(TWorkBitmap& bmp)
+{
+    for (uint8_t& b : bmp.Bytes())
+        b = static_cast<uint8_t>(255 - b);
+}
+
+void Colorize(TWorkBitmap& bmp, uint32_t win)
+{
+    const double rc = win & 0xFF, gc = (win >> 8) & 0xFF, bc = (win >> 16) & 0xFF;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        uint8_t* p = bmp.Row(y);
+        for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+            const double m = (p[0] + p[1] + p[2]) / 765.0;
+            p[2] = static_cast<uint8_t>(ClampByte(RoundEven(rc * m)));
+            p[1] = static_cast<uint8_t>(ClampByte(RoundEven(gc * m)));
+            p[0] = static_cast<uint8_t>(ClampByte(RoundEven(bc * m)));
+        }
+    }
+}
+
+namespace {
+// Applies f to the red, green and blue bytes of every pixel (alpha kept).
+template <typename F>
+void EachComponent(TBitmap32& bmp, F f)
+{
+    for (TColor32& p : bmp.Pixels()) {
+        const int r = f(int(RedOf(p)), 0), g = f(int(GreenOf(p)), 1), b = f(int(BlueOf(p)), 2);
+        p = (p & 0xFF000000u) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    }
+}
+} // namespace
+
+void AdjustContrast(TBitmap32& bmp, int a)
+{
+    if (a == 0)
+        return;
+    EachComponent(bmp, [a](int v, int) {
+        const int d = a * std::abs(127 - v) / 255;
+        return v < 128 ? ClampByte(v - d) : ClampByte(v + d);
+    });
+}
+
+void AdjustBrightness(TBitmap32& bmp, int a)
+{
+    if (a == 0)
+        return;
+    EachComponent(bmp, [a](int v, int) { return ClampByte(v + a * v / 255); });
+}
+
+void BalanceSmooth(TBitmap32& bmp, int r, int g, int b)
+{
+    if (r == 0 && g == 0 && b == 0)
+        return;
+    const int o[3] = {r, g, b};
+    EachComponent(bmp, [&o](int v, int c) { return ClampByte(v + v * (2 * o[c]) / 255); });
+}
+
+void BalanceFast(TBitmap32& bmp, int r, int g, int b)
+{
+    if (r == 0 && g == 0 && b == 0)
+        return;
+    const int o[3] = {r, g, b};
+    EachComponent(bmp, [&o](int v, int c) {
+        const int off = o[c];
+        if (v + off > 0 && v + off < 255)
+            v += off;
+        else if (v + off <= 0)
+            v = 0;
+        if (v + off >= 255)
+            v = 255;
+        return v;
+    });
+}
+
+void ApplyEffectToTarget(TDocument& doc, const std::function<void(TWorkBitmap&)>& routine)
+{
+    TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());
+    TBitmap32& target = layer ? layer->Bitmap : doc.Canvas;
+    TWorkBitmap work = ToWorkBitmap(target);
+    TBitmap32 alphaKeep;
+    if (layer) {
+        alphaKeep.SetSizeUninitialized(target.Width(), target.Height());
+        for (size_t i = 0; i < target.Pixels().size(); ++i) {
+            const uint32_t a = target.Pixels()[i] >> 24;
+            alphaKeep.Pixels()[i] = 0xFF000000u | (a << 16) | (a << 8) | a;
+        }
+    }
+    routine(work);
+    FromWorkBitmap(work, target);
+    if (layer) {
+        for (size_t i = 0; i < target.Pixels().size(); ++i)
+            target.Pixels()[i] = (target.Pixels()[i] & 0x00FFFFFFu) | (MaskIntensity(alphaKeep.Pixels()[i]) << 24);
+    }
+    doc.Changed();
+}
+
+} // namespace tessaria

@@ -1,0 +1,183 @@
+// The pixel effects library.
+#include "TestUtil.h"
+#include "effects/PixelEffects.h"
+#include "raster/Random.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaria;
+using tessaria::test::MixedAlphaBitmap;
+using tessaria::test::RandomBitmap;
+
+namespace {
+TWorkBitmap Work(const TBitmap32& b) { return ToWorkBitmap(b); }
+TWorkBitmap Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b)
+{
+    return ToWorkBitmap(TBitmap32(w, h, Color32(r, g, b)));
+}
+bool Same(const TWorkBitmap& a, const TWorkBitmap& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Bytes().begin(), a.Bytes().end(), b.Bytes().begin());
+}
+} // namespace
+
+TEST(Effects, ZeroAmountsChangeNothing)
+{
+    const TWorkBitmap original = Work(RandomBitmap(13, 7, 1));
+    const struct {
+        const char* name;
+        std::function<void(TWorkBitmap&)> run;
+    } cases[] = {{"ColorNoise 0", [](TWorkBitmap& b) { ColorNoise(b, 0); }},
+                 {"MonoNoise 0", [](TWorkBitmap& b) { MonoNoise(b, 0); }},
+                 {"SplitBlur 0", [](TWorkBitmap& b) { SplitBlur(b, 0); }},
+                 {"Mosaic 0", [](TWorkBitmap& b) { MosaicBlocks(b, 0); }},
+                 {"Mosaic 1", [](TWorkBitmap& b) { MosaicBlocks(b, 1); }},
+                 {"Wave on a short picture", [](TWorkBitmap& b) { WaveRows(b, 50, 2, 0); }},
+                 {"Invert twice", [](TWorkBitmap& b) { InvertChannels(b); InvertChannels(b); }},
+                 {"RepeatSplitBlur -1", [](TWorkBitmap& b) { RepeatSplitBlur(b, -1); }}};
+    for (const auto& c : cases) {
+        TWorkBitmap b = original;
+        c.run(b);
+        EXPECT_TRUE(Same(b, original)) << c.name;
+    }
+    TWorkBitmap tall = Work(RandomBitmap(5, 150, 2));
+    const TWorkBitmap tallCopy = tall;
+    WaveRows(tall, 50, 1, 0);
+    EXPECT_TRUE(Same(tall, tallCopy)) << "H - 1 - 2a = 49 < 50";
+    TBitmap32 t = RandomBitmap(9, 4, 3);
+    const TBitmap32 tc = t;
+    AdjustContrast(t, 0);
+    AdjustBrightness(t, 0);
+    BalanceFast(t, 0, 0, 0);
+    BalanceSmooth(t, 0, 0, 0);
+    EXPECT_EQ(t, tc);
+}
+
+TEST(Effects, GrayscaleInvertColorize)
+{
+    const struct {
+        uint8_t r, g, b, grey;
+    } cases[] = {{0, 255, 0, 150}, {0, 0, 255, 28}, {77, 77, 77, 77}, {255, 255, 255, 255}};
+    for (const auto& c : cases) {
+        TWorkBitmap b = Solid(2, 1, c.r, c.g, c.b);
+        ToGrayscale(b);
+        EXPECT_EQ(b.Row(0)[0], c.grey);
+        EXPECT_EQ(b.Row(0)[2], c.grey);
+    }
+    TWorkBitmap white = Solid(1, 1, 255, 255, 255);
+    Colorize(white, 7847880); // (200, 191, 119)
+    EXPECT_EQ(white.Row(0)[2], 200);
+    EXPECT_EQ(white.Row(0)[1], 191);
+    EXPECT_EQ(white.Row(0)[0], 119);
+    TWorkBitmap black = Solid(1, 1, 0, 0, 0);
+    Colorize(black, 7847880);
+    EXPECT_EQ(black.Row(0)[2], 0);
+    TWorkBitmap inv = Solid(1, 1, 10, 20, 30);
+    InvertChannels(inv);
+    EXPECT_EQ(inv.Row(0)[2], 245);
+}
+
+TEST(Effects, SplitBlurIsInPlaceAndSafeAtTheEdges)
+{
+    // One channel-equal column of rows 0, 40, 80, 120 (width 1): d = 3 on 4 rows.
+    TWorkBitmap b(1, 4);
+    for (int y = 0; y < 4; ++y)
+        std::fill(b.Row(y), b.Row(y) + 3, uint8_t(40 * y));
+    SplitBlur(b, 3);
+    // Row 0: U = 0 (itself), D = 3; columns: d >= W, so its own column. (0 + 120 + 0 + 120) >> 2 = 60.
+    EXPECT_EQ(b.Row(0)[0], 60);
+    // Row 1: U = 1 (1 - 3 < 0), D = H - y = 3: (40 + 120 + 40 + 120) >> 2 = 80.
+    EXPECT_EQ(b.Row(1)[0], 80);
+    // Row 3: U = 0 (already blurred: 60), D = H - 3 = 1 (already blurred: 80): (60 + 80 + 60 + 80) >> 2 = 70.
+    EXPECT_EQ(b.Row(3)[0], 70);
+    // d larger than the picture reads nothing outside it (checked by the sanitizers).
+    TWorkBitmap small = Work(RandomBitmap(3, 2, 4));
+    SplitBlur(small, 10);
+    RepeatSplitBlur(small, 2);
+}
+
+TEST(Effects, MosaicCutsBlocksAtTheEdge)
+{
+    TWorkBitmap b = Work(RandomBitmap(10, 5, 5));
+    const TWorkBitmap before = b;
+    MosaicBlocks(b, 4);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(b.Row(y)[3 * x + c], before.Row(y - y % 4)[3 * (x - x % 4) + c]) << x << "," << y;
+}
+
+TEST(Effects, NoiseStaysInRangeAndFollowsTheSequence)
+{
+    RandSeed(7);
+    TWorkBitmap a = Solid(8, 8, 128, 128, 128);
+    ColorNoise(a, 21);
+    RandSeed(7);
+    TWorkBitmap b = Solid(8, 8, 128, 128, 128);
+    ColorNoise(b, 21);
+    EXPECT_TRUE(Same(a, b));
+    int lo = 255, hi = 0;
+    for (uint8_t v : a.Bytes()) {
+        lo = std::min<int>(lo, v);
+        hi = std::max<int>(hi, v);
+    }
+    EXPECT_GE(lo, 128 - 10);
+    EXPECT_LE(hi, 128 + 10);
+    TWorkBitmap m = Solid(8, 8, 10, 20, 30);
+    MonoNoise(m, 9);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(m.Row(i / 8)[3 * (i % 8) + 1] - m.Row(i / 8)[3 * (i % 8)], -10) << "one value for all channels (G 20, B 30)";
+    TWorkBitmap s = Work(RandomBitmap(6, 6, 8));
+    SprayPixels(s, 3);
+}
+
+TEST(Effects, ToneRoutines)
+{
+    const struct {
+        const char* name;
+        std::function<void(TBitmap32&)> run;
+        uint32_t in, out;
+    } cases[] = {
+        {"contrast keeps 127", [](TBitmap32& b) { AdjustContrast(b, 200); }, 127, 127},
+        {"contrast keeps 128", [](TBitmap32& b) { AdjustContrast(b, 200); }, 128, 128},
+        {"contrast 0 stays", [](TBitmap32& b) { AdjustContrast(b, 200); }, 0, 0},
+        {"contrast 255 stays", [](TBitmap32& b) { AdjustContrast(b, 200); }, 255, 255},
+        {"brightness 100 -> 127", [](TBitmap32& b) { AdjustBrightness(b, 70); }, 100, 127},
+        {"brightness 200 -> 254", [](TBitmap32& b) { AdjustBrightness(b, 70); }, 200, 254},
+    };
+    for (const auto& c : cases) {
+        TBitmap32 b(1, 1, Color32(c.in, c.in, c.in, 77));
+        c.run(b);
+        EXPECT_EQ(b.Pixel(0, 0), Color32(c.out, c.out, c.out, 77)) << c.name;
+    }
+    TBitmap32 r(3, 1);
+    r.SetPixel(0, 0, Color32(200, 30, 0));
+    r.SetPixel(1, 0, Color32(100, 30, 0));
+    BalanceFast(r, 50, -50, 0);
+    EXPECT_EQ(RedOf(r.Pixel(0, 0)), 255u);
+    EXPECT_EQ(RedOf(r.Pixel(1, 0)), 150u);
+    EXPECT_EQ(GreenOf(r.Pixel(0, 0)), 0u);
+    TBitmap32 smooth(1, 1, Color32(100, 100, 100));
+    BalanceSmooth(smooth, 51, 0, -51);
+    EXPECT_EQ(smooth.Pixel(0, 0), Color32(140, 100, 60));
+}
+
+TEST(Effects, ApplyToTargetKeepsTheLayersAlpha)
+{
+    TDocument doc;
+    doc.ResetCanvas(4, 4, Color32(10, 20, 30));
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap = MixedAlphaBitmap(6, 5, 9);
+    const TBitmap32 before = l->Bitmap;
+    doc.SelectLayer(l);
+    ApplyEffectToTarget(doc, InvertChannels);
+    for (size_t i = 0; i < before.Pixels().size(); ++i) {
+        ASSERT_EQ(AlphaOf(l->Bitmap.Pixels()[i]), AlphaOf(before.Pixels()[i])) << "alpha given back exactly";
+        ASSERT_EQ(RedOf(l->Bitmap.Pixels()[i]), 255 - RedOf(before.Pixels()[i]));
+    }
+    doc.SelectLayer(nullptr);
+    ApplyEffectToTarget(doc, ToGrayscale);
+    EXPECT_EQ(AlphaOf(doc.Canvas.Pixel(0, 0)), 255u);
+    EXPECT_EQ(RedOf(doc.Canvas.Pixel(0, 0)), GreenOf(doc.Canvas.Pixel(0, 0)));
+}
