@@ -583,8 +583,10 @@ void TMainForm::BuildSidePanel()
                 connect(b, &QPushButton::clicked, this, [this] {
                     LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
                 });
+            } else if (std::strcmp(t, "Mask") == 0) {
+                connect(b, &QPushButton::clicked, this, &TMainForm::ShowMasks);
             } else {
-                b->setEnabled(false); // masks and halos arrive with the decorations
+                b->setEnabled(false); // the halo arrives with the decorations
             }
         }
         m_pnlBitmapLayer->BodyLayout()->addLayout(buttons);

@@ -137,6 +137,10 @@ public:
     QComboBox* SelectorDirection() const { return m_pdgt; }
     QTabWidget* PropertyTabs() const { return m_propertyTabs; }
 
+    // --- masks ----------------------------------------------------------------------------
+    void ShowMasks();
+    class TMaski* MasksDialog() const { return m_maski; }
+
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
     void AddPhotoFile(const std::string& path);
@@ -213,6 +217,7 @@ private:
     TFull* m_full = nullptr;
     QFileDialog* m_pictureDialog = nullptr;
     class TTemplates* m_templates = nullptr;
+    class TMaski* m_maski = nullptr;
     QRadioButton* m_bgRadios[5] = {};
     QWidget* m_bgButtons[5] = {};
     QComboBox* m_gradType = nullptr;

@@ -1,6 +1,8 @@
 // The main window's layer commands, the clipboard and printing.
 #include "codecs/Picture.h"
 #include "common/Error.h"
+#include "decorations/Masks.h"
+#include "decorations/TMaski.h"
 #include "document/LayerCommands.h"
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
@@ -83,6 +85,13 @@ void TMainForm::WireLayerCommands()
         wire(menu + "Duplicate", [this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
         wire(menu + "Delete Layer", [this] { DeleteSelectedLayer(m_doc); });
     }
+    wire(QStringLiteral("Selection/Remove Mask"), [this] { RemoveMask(m_doc); });
+    wire(QStringLiteral("Popup/Remove Mask"), [this] { RemoveMask(m_doc); });
+    for (const char* path : {"Selection/Add Mask", "Popup/Add Mask"}) {
+        m_unbuilt.remove(Action(path));
+        connect(Action(path), &QAction::triggered, this, &TMainForm::ShowMasks);
+    }
+    m_maski = new TMaski(m_doc, this);
     // The menus' Delete shortcut belongs to the canvas view.
     m_view->addAction(Action("Selection/Delete Layer"));
     wire("Edit/Select", [this] { SelectRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
@@ -106,6 +115,16 @@ void TMainForm::WireLayerCommands()
     m_pictureDialog->setNameFilters(QtNameFilters(kPictureFilter));
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printPreview = new TPrintPreview(*m_printer, this);
+}
+
+void TMainForm::ShowMasks()
+{
+    // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
+    const QRect g = frameGeometry();
+    m_maski->move(g.left() + g.width() - 332, g.top() + 80);
+    m_maski->exec();
+    UpdateMenus();
+    m_view->viewport()->update();
 }
 
 void TMainForm::AddPhotoFile(const std::string& path)

@@ -209,6 +209,13 @@ void BalanceFast(TBitmap32& bmp, int r, int g, int b)
     });
 }
 
+void BlurBitmap(TBitmap32& bmp, int v)
+{
+    TWorkBitmap work = ToWorkBitmap(bmp);
+    RepeatSplitBlur(work, RoundEven(v * (work.Width() / 800.0)));
+    FromWorkBitmap(work, bmp);
+}
+
 void ApplyEffectToTarget(TDocument& doc, const std::function<void(TWorkBitmap&)>& routine)
 {
     TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());

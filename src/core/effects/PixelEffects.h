@@ -28,6 +28,10 @@ void AdjustBrightness(TBitmap32& bmp, int a);
 void BalanceSmooth(TBitmap32& bmp, int r, int g, int b);
 void BalanceFast(TBitmap32& bmp, int r, int g, int b);
 
+// Blurs a 32-bit bitmap in place with round(v x width / 800) + 1 split-blur passes; every
+// pixel's alpha becomes 255.
+void BlurBitmap(TBitmap32& bmp, int v);
+
 // Runs a work-bitmap routine on the selected content layer (its alpha kept through AlphaKeep)
 // or, with no layer selected, on the canvas. The caller records the undo snapshot first.
 void ApplyEffectToTarget(TDocument& doc, const std::function<void(TWorkBitmap&)>& routine);

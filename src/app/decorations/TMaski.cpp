@@ -1,0 +1,94 @@
+#include "decorations/TMaski.h"
+
+#include "backgrounds/TThumbnailGrid.h"
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "history/History.h"
+#include "shell/AppFolder.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tessaria {
+
+TMaski::TMaski(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
+{
+    setWindowTitle(QStringLiteral("Masks"));
+    resize(320, 460);
+    auto* layout = new QVBoxLayout(this);
+    m_gallery = new TThumbnailGrid(65, this);
+    layout->addWidget(m_gallery, 1);
+    m_obrat = new QCheckBox(QStringLiteral("Invert mask"), this);
+    layout->addWidget(m_obrat);
+    auto* row = new QHBoxLayout;
+    auto* preview = new QPushButton(QStringLiteral("Preview"), this);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    ok->setDefault(true);
+    row->addWidget(preview);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    connect(preview, &QPushButton::clicked, this, &TMaski::Preview);
+    connect(ok, &QPushButton::clicked, this, &TMaski::accept);
+    connect(cancel, &QPushButton::clicked, this, &TMaski::reject);
+    connect(m_gallery, &QListWidget::itemDoubleClicked, this, &TMaski::Preview);
+    m_gallery->Load(QString::fromStdString(AppFolder()) + QStringLiteral("Masks"));
+}
+
+void TMaski::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_closeBox = false;
+    m_backup.Take(m_doc);
+}
+
+void TMaski::AppplyMask()
+{
+    const QString path = m_gallery->CurrentPath();
+    TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
+    if (path.isEmpty() || !layer)
+        return;
+    try {
+        TBitmap32 mask = LoadPicture(path.toStdString());
+        if (m_obrat->isChecked())
+            InvertAllChannels(mask);
+        ApplyMaskBitmap(std::move(mask), layer->Bitmap);
+        m_doc.Changed();
+    } catch (const Error& e) {
+        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
+    }
+}
+
+void TMaski::Preview() { AppplyMask(); }
+
+void TMaski::accept()
+{
+    m_backup.Restore(m_doc);
+    m_backup.Clear();
+    RecordEffectUndo(m_doc); // the snapshot holds the unmasked layer
+    AppplyMask();
+    QDialog::accept();
+}
+
+void TMaski::reject()
+{
+    if (!m_closeBox)
+        m_backup.Restore(m_doc);
+    m_backup.Clear();
+    QDialog::reject();
+}
+
+void TMaski::closeEvent(QCloseEvent* event)
+{
+    // The title-bar close box runs neither OK nor Cancel: the last preview stays.
+    m_closeBox = true;
+    QDialog::closeEvent(event);
+}
+
+} // namespace tessaria

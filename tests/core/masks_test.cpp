@@ -1,0 +1,94 @@
+// Masks, the dialogs' backup, and the shadow/halo blur.
+#include "TestUtil.h"
+#include "decorations/Masks.h"
+#include "effects/PixelEffects.h"
+#include "history/History.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaria;
+using tessaria::test::RandomBitmap;
+
+TEST(Masks, IntensityBecomesAlphaAndColoursStay)
+{
+    const struct {
+        TColor32 mask;
+        bool invert;
+        uint32_t alpha;
+    } cases[] = {{Color32(255, 255, 255), false, 255}, {Color32(0, 0, 0), false, 0},
+                 {Color32(128, 128, 128), false, 128}, {Color32(255, 255, 255), true, 0},
+                 {Color32(0, 0, 0), true, 255},        {Color32(0, 0, 0, 0), false, 0}};
+    for (const auto& c : cases) {
+        TBitmap32 target = RandomBitmap(8, 4, 1);
+        const TBitmap32 before = target;
+        TBitmap32 mask(3, 3, c.mask);
+        if (c.invert)
+            InvertAllChannels(mask);
+        ApplyMaskBitmap(mask, target);
+        for (size_t i = 0; i < target.Pixels().size(); ++i) {
+            ASSERT_EQ(AlphaOf(target.Pixels()[i]), c.alpha);
+            ASSERT_EQ(target.Pixels()[i] & 0xFFFFFF, before.Pixels()[i] & 0xFFFFFF);
+        }
+    }
+}
+
+TEST(Masks, StretchedNearestToTheLayerAndASecondMaskReplaces)
+{
+    TBitmap32 mask(100, 100, Color32(0, 0, 0));
+    mask.FillRect(0, 0, 50, 100, Color32(255, 255, 255)); // left half white
+    TBitmap32 layer(800, 400, Color32(9, 9, 9));
+    ApplyMaskBitmap(mask, layer);
+    EXPECT_EQ(AlphaOf(layer.Pixel(399, 200)), 255u);
+    EXPECT_EQ(AlphaOf(layer.Pixel(400, 200)), 0u) << "the edge follows the layer's proportions";
+    TBitmap32 top(10, 10, Color32(0, 0, 0));
+    top.FillRect(0, 0, 10, 5, Color32(255, 255, 255));
+    ApplyMaskBitmap(top, layer);
+    EXPECT_EQ(AlphaOf(layer.Pixel(700, 100)), 255u) << "only the second mask's shape remains";
+    EXPECT_EQ(AlphaOf(layer.Pixel(100, 300)), 0u);
+}
+
+TEST(Masks, RemoveMaskAndUndo)
+{
+    TDocument doc;
+    doc.ResetCanvas(10, 10, 0xFFFFFFFFu);
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap.SetSize(4, 4, Color32(1, 2, 3, 40));
+    doc.SelectLayer(l);
+    RemoveMask(doc);
+    EXPECT_EQ(AlphaOf(l->Bitmap.Pixel(0, 0)), 255u) << "also where the photo had its own transparency";
+    PerformUndo(doc);
+    EXPECT_EQ(AlphaOf(l->Bitmap.Pixel(0, 0)), 40u);
+}
+
+TEST(Masks, BackupRestoresLayerOrCanvas)
+{
+    TDocument doc;
+    doc.ResetCanvas(6, 6, Color32(5, 5, 5));
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap.SetSize(4, 4, Color32(1, 2, 3));
+    l->Location = TFloatRect{1, 1, 5, 5};
+    doc.SelectLayer(l);
+    TTargetBackup backup;
+    backup.Take(doc);
+    l->Bitmap.Clear(0);
+    l->Location = TFloatRect{0, 0, 1, 1};
+    backup.Restore(doc);
+    EXPECT_EQ(l->Bitmap.Pixel(2, 2), Color32(1, 2, 3));
+    EXPECT_EQ(l->Location, (TFloatRect{1, 1, 5, 5}));
+    doc.SelectLayer(nullptr);
+    backup.Take(doc);
+    doc.Canvas.Clear(0);
+    backup.Restore(doc);
+    EXPECT_EQ(doc.Canvas.Pixel(0, 0), Color32(5, 5, 5));
+}
+
+TEST(Blur, PassesFollowTheWidthAndAlphaBecomesOpaque)
+{
+    TBitmap32 flat(40, 30, Color32(50, 60, 70, 10));
+    BlurBitmap(flat, 15);
+    EXPECT_EQ(flat.Pixel(20, 15), Color32(50, 60, 70)) << "a flat picture stays flat; alpha 255";
+    TBitmap32 spot(40, 40, Color32(0, 0, 0));
+    spot.SetPixel(10, 10, Color32(255, 255, 255));
+    BlurBitmap(spot, 0); // one pass
+    EXPECT_LT(RedOf(spot.Pixel(10, 10)), 255u);
+}
