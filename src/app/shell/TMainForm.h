@@ -137,6 +137,13 @@ public:
     QComboBox* SelectorDirection() const { return m_pdgt; }
     QTabWidget* PropertyTabs() const { return m_propertyTabs; }
 
+    // --- adjustments ----------------------------------------------------------------------
+    // Runs a slider dialog with the layer shown fully opaque meanwhile.
+    void ShowAdjustmentDialog(QDialog* dialog);
+    class TBrid* BrightnessDialog() const { return m_brid; }
+    class TGamma* BalanceDialog() const { return m_gamma; }
+    void ColorizeCommand();
+
     // --- masks ----------------------------------------------------------------------------
     void ShowMasks();
     class TMaski* MasksDialog() const { return m_maski; }
@@ -218,6 +225,8 @@ private:
     QFileDialog* m_pictureDialog = nullptr;
     class TTemplates* m_templates = nullptr;
     class TMaski* m_maski = nullptr;
+    class TBrid* m_brid = nullptr;
+    class TGamma* m_gamma = nullptr;
     QRadioButton* m_bgRadios[5] = {};
     QWidget* m_bgButtons[5] = {};
     QComboBox* m_gradType = nullptr;

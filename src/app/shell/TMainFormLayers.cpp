@@ -4,6 +4,10 @@
 #include "decorations/Masks.h"
 #include "decorations/TMaski.h"
 #include "document/LayerCommands.h"
+#include "effects/AdjustmentDialogs.h"
+#include "effects/Adjustments.h"
+#include "history/History.h"
+#include "shell/AppFolder.h"
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
 #include "files/TPrintPreview.h"
@@ -16,7 +20,9 @@
 #include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -92,6 +98,23 @@ void TMainForm::WireLayerCommands()
         connect(Action(path), &QAction::triggered, this, &TMainForm::ShowMasks);
     }
     m_maski = new TMaski(m_doc, this);
+    m_brid = new TBrid(m_doc, this);
+    m_gamma = new TGamma(m_doc, this);
+    wire(QStringLiteral("Process/Grayscale"), [this] { GrayscaleCommand(m_doc); });
+    wire(QStringLiteral("Process/Invert"), [this] { InvertCommand(m_doc); });
+    wire(QStringLiteral("Process/Simple Sepia"), [this] {
+        SimpleSepiaCommand(m_doc);
+        m_allColor->setCurrentColor(QColor(200, 191, 119)); // offered by the next "Colorize"
+    });
+    wire(QStringLiteral("Process/Ancient Photo"), [this] {
+        m_allColor->setCurrentColor(QColor(200, 191, 119));
+        AncientPhotoCommand(m_doc, AppFolder() + "Masks/M12.png");
+    });
+    for (const char* path : {"Process/Colorize", "Image/Brightness / Contrast ...", "Image/Color Balance"})
+        m_unbuilt.remove(Action(path));
+    connect(Action("Process/Colorize"), &QAction::triggered, this, &TMainForm::ColorizeCommand);
+    connect(Action("Image/Brightness / Contrast ..."), &QAction::triggered, this, [this] { ShowAdjustmentDialog(m_brid); });
+    connect(Action("Image/Color Balance"), &QAction::triggered, this, [this] { ShowAdjustmentDialog(m_gamma); });
     // The menus' Delete shortcut belongs to the canvas view.
     m_view->addAction(Action("Selection/Delete Layer"));
     wire("Edit/Select", [this] { SelectRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
@@ -115,6 +138,33 @@ void TMainForm::WireLayerCommands()
     m_pictureDialog->setNameFilters(QtNameFilters(kPictureFilter));
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printPreview = new TPrintPreview(*m_printer, this);
+}
+
+void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
+{
+    if (!m_doc.HasDocument())
+        return;
+    RecordEffectUndo(m_doc);
+    const int opacity = m_layerOpacity->value();
+    if (opacity != 255)
+        m_layerOpacity->setValue(255);
+    dialog->exec();
+    m_layerOpacity->setValue(opacity);
+    UpdateMenus();
+}
+
+void TMainForm::ColorizeCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    RecordEffectUndo(m_doc);
+    if (m_allColor->exec() != QDialog::Accepted)
+        return; // the picture stays; the snapshot is recorded all the same
+    const QColor c = m_allColor->selectedColor();
+    m_allColor->setCurrentColor(c);
+    LayerCommand([this, c] {
+        ColorizeWith(m_doc, uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16));
+    });
 }
 
 void TMainForm::ShowMasks()

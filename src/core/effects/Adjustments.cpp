@@ -1,0 +1,102 @@
+#include "effects/Adjustments.h"
+
+#include "codecs/Picture.h"
+#include "decorations/Masks.h"
+#include "effects/PixelEffects.h"
+#include "history/History.h"
+#include "raster/Draw.h"
+
+namespace tessaria {
+
+TBitmap32& AdjustmentTarget(TDocument& doc)
+{
+    if (TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer()))
+        return l->Bitmap;
+    return doc.Canvas;
+}
+
+namespace {
+// Puts the backup's pixels back, keeping the target's drawing settings.
+void Restore(TBitmap32& target, const TBitmap32& backup)
+{
+    const uint8_t master = target.MasterAlpha;
+    const TStretchFilter filter = target.StretchFilter;
+    const TDrawMode mode = target.DrawMode;
+    target = backup;
+    target.MasterAlpha = master;
+    target.StretchFilter = filter;
+    target.DrawMode = mode;
+}
+} // namespace
+
+void ApplyBrightnessContrast(TBitmap32& target, const TBitmap32& backup, int brightness, int contrast,
+                             bool brightnessReleasedLast)
+{
+    Restore(target, backup);
+    if (brightnessReleasedLast) {
+        AdjustBrightness(target, brightness);
+        AdjustContrast(target, contrast);
+    } else {
+        AdjustContrast(target, contrast);
+        AdjustBrightness(target, brightness);
+    }
+}
+
+void ApplyColorBalance(TBitmap32& target, const TBitmap32& backup, int red, int green, int blue, bool highSpeed)
+{
+    Restore(target, backup);
+    if (highSpeed)
+        BalanceFast(target, red, green, blue);
+    else
+        BalanceSmooth(target, red, green, blue);
+}
+
+void GrayscaleCommand(TDocument& doc)
+{
+    RecordEffectUndo(doc);
+    ApplyEffectToTarget(doc, ToGrayscale);
+}
+
+void InvertCommand(TDocument& doc)
+{
+    RecordEffectUndo(doc);
+    ApplyEffectToTarget(doc, InvertChannels);
+}
+
+void ColorizeWith(TDocument& doc, uint32_t winColor)
+{
+    ApplyEffectToTarget(doc, [winColor](TWorkBitmap& b) { Colorize(b, winColor); });
+    AdjustBrightness(AdjustmentTarget(doc), 70);
+    doc.Changed();
+}
+
+void SimpleSepiaCommand(TDocument& doc)
+{
+    RecordEffectUndo(doc);
+    ApplyEffectToTarget(doc, [](TWorkBitmap& b) { Colorize(b, kSepiaColor); });
+    AdjustBrightness(AdjustmentTarget(doc), 150);
+    doc.Changed();
+}
+
+void AncientPhotoCommand(TDocument& doc, const std::string& maskPath)
+{
+    SimpleSepiaCommand(doc);
+    TBitmap32 mask = LoadPicture(maskPath); // a missing mask stops here; the sepia stays
+    const bool layer = AsBitmapLayer(doc.SelectedLayer()) != nullptr;
+    TBitmap32& target = AdjustmentTarget(doc);
+    ApplyMaskBitmap(std::move(mask), target);
+    // Fade to white where the mask is dark.
+    TBitmap32 s(target.Width(), target.Height(), 0xFFFFFFFFu);
+    TBitmap32 src = target;
+    src.DrawMode = TDrawMode::Blend;
+    Draw(s, 0, 0, src);
+    s.MasterAlpha = 255;
+    s.StretchFilter = TStretchFilter::Nearest;
+    s.DrawMode = layer ? TDrawMode::Blend : TDrawMode::Opaque;
+    target = std::move(s);
+    if (!layer)
+        target.DrawMode = TDrawMode::Blend; // the canvas always draws in blend mode here
+    doc.Changed();
+}
+
+} // namespace tessaria

@@ -1,0 +1,116 @@
+// The adjustment commands and their slider dialogs on a layer.
+#include "AppTestUtil.h"
+#include "effects/AdjustmentDialogs.h"
+#include "history/History.h"
+#include "shell/TMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QSlider>
+
+#include <functional>
+#include <memory>
+
+using namespace tessaria;
+using tessaria::test::AppFolderFixture;
+
+namespace {
+struct Fixture : AppFolderFixture {
+    std::unique_ptr<TMainForm> form;
+    TBitmapLayer* layer = nullptr;
+    Fixture()
+    {
+        form = std::make_unique<TMainForm>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        TDocument& d = form->Document();
+        d.ResetCanvas(60, 60, Color32(255, 255, 255));
+        layer = d.AddBitmapLayer();
+        layer->Bitmap.SetSize(20, 20, Color32(100, 100, 100));
+        layer->Bitmap.MasterAlpha = 128;
+        layer->Location = TFloatRect{5, 5, 25, 25};
+        d.SelectLayer(layer);
+    }
+    ~Fixture()
+    {
+        form->Document().ChangeMark = kChangeMarkSaved;
+        form->close();
+    }
+    TDocument& Doc() { return form->Document(); }
+};
+
+void Inside(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f] { f(QApplication::activeModalWidget()); });
+}
+} // namespace
+
+TEST(AdjustmentDialogs, BrightnessShowsTheLayerOpaqueAndCancelRestores)
+{
+    Fixture f;
+    uint8_t alphaDuring = 0;
+    Inside([&](QWidget* w) {
+        auto* d = qobject_cast<TBrid*>(w);
+        ASSERT_NE(d, nullptr);
+        alphaDuring = f.layer->Bitmap.MasterAlpha;
+        d->Brightness()->setValue(70);
+        d->BrightnessReleased();
+        EXPECT_EQ(RedOf(f.layer->Bitmap.Pixel(3, 3)), 127u);
+        d->reject();
+    });
+    f.form->Action("Image/Brightness / Contrast ...")->trigger();
+    EXPECT_EQ(alphaDuring, 255);
+    EXPECT_EQ(f.layer->Bitmap.MasterAlpha, 128) << "opacity comes back";
+    EXPECT_EQ(RedOf(f.layer->Bitmap.Pixel(3, 3)), 100u) << "Cancel puts the backup back";
+    Inside([&](QWidget* w) {
+        auto* d = qobject_cast<TBrid*>(w);
+        d->Brightness()->setValue(70);
+        d->BrightnessReleased();
+        d->accept();
+    });
+    f.form->Action("Image/Brightness / Contrast ...")->trigger();
+    EXPECT_EQ(RedOf(f.layer->Bitmap.Pixel(3, 3)), 127u);
+    PerformUndo(f.Doc());
+    EXPECT_EQ(RedOf(f.layer->Bitmap.Pixel(3, 3)), 100u);
+}
+
+TEST(AdjustmentDialogs, CancelledColourBalanceLeavesTheAdjustedPictureInUndo)
+{
+    Fixture f;
+    Inside([&](QWidget* w) {
+        auto* d = qobject_cast<TGamma*>(w);
+        ASSERT_NE(d, nullptr);
+        d->Slider(0)->setValue(30);
+        d->SetBalance();
+        d->reject();
+    });
+    f.form->Action("Image/Color Balance")->trigger();
+    EXPECT_EQ(RedOf(f.layer->Bitmap.Pixel(3, 3)), 100u);
+    PerformUndo(f.Doc());
+    EXPECT_EQ(RedOf(f.layer->Bitmap.Pixel(3, 3)), 130u) << "Undo shows the last adjusted picture";
+}
+
+TEST(AdjustmentDialogs, ProcessCommands)
+{
+    Fixture f;
+    f.layer->Bitmap.SetPixel(0, 0, Color32(0, 255, 0));
+    f.form->Action("Process/Grayscale")->trigger();
+    EXPECT_EQ(f.layer->Bitmap.Pixel(0, 0), Color32(150, 150, 150));
+    f.form->Action("Process/Invert")->trigger();
+    EXPECT_EQ(f.layer->Bitmap.Pixel(0, 0), Color32(105, 105, 105));
+    PerformUndo(f.Doc());
+    EXPECT_EQ(f.layer->Bitmap.Pixel(0, 0), Color32(150, 150, 150));
+    // Colorize cancelled in the colour dialog: unchanged, a snapshot all the same.
+    const TBitmap32 before = f.layer->Bitmap;
+    f.Doc().Undo.Kind = TUndoKind::None;
+    Inside([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    f.form->Action("Process/Colorize")->trigger();
+    EXPECT_EQ(f.layer->Bitmap, before);
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Effect);
+    f.form->Action("Process/Simple Sepia")->trigger();
+    EXPECT_EQ(f.form->AllColor()->currentColor(), QColor(200, 191, 119));
+}
