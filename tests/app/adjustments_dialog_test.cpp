@@ -1,6 +1,8 @@
 // The adjustment commands and their slider dialogs on a layer.
 #include "AppTestUtil.h"
 #include "effects/AdjustmentDialogs.h"
+#include "effects/TRasm.h"
+#include "../core/TestUtil.h"
 #include "history/History.h"
 #include "shell/TMainForm.h"
 
@@ -10,7 +12,11 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
 
 #include <functional>
 #include <memory>
@@ -113,4 +119,53 @@ TEST(AdjustmentDialogs, ProcessCommands)
     EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Effect);
     f.form->Action("Process/Simple Sepia")->trigger();
     EXPECT_EQ(f.form->AllColor()->currentColor(), QColor(200, 191, 119));
+}
+
+TEST(AdjustmentDialogs, ResetAndCancelGiveASoftMaskedLayerBackExactly)
+{
+    Fixture f;
+    f.layer->Bitmap = tessaria::test::MixedAlphaBitmap(20, 20, 4); // half-transparent edges and all
+    const TBitmap32 before = f.layer->Bitmap;
+    Inside([&](QWidget* w) {
+        auto* d = qobject_cast<TBrid*>(w);
+        d->Contrast()->setValue(-120);
+        d->ContrastReleased();
+        d->Reset();
+        EXPECT_EQ(f.layer->Bitmap, before) << "Reset";
+        d->Brightness()->setValue(50);
+        d->BrightnessReleased();
+        d->reject();
+    });
+    f.form->Action("Image/Brightness / Contrast ...")->trigger();
+    EXPECT_EQ(f.layer->Bitmap, before) << "Cancel";
+    Inside([&](QWidget* w) {
+        auto* d = qobject_cast<TGamma*>(w);
+        d->HighQuality()->click();
+        d->accept();
+    });
+    f.form->Action("Image/Color Balance")->trigger();
+    EXPECT_EQ(f.layer->Bitmap, before) << "zero settings in both modes";
+}
+
+TEST(ImageSizeDialog, LinkedFieldsAndTheCommand)
+{
+    Fixture f;
+    f.Doc().ResetCanvas(1000, 750, Color32(9, 9, 9));
+    TBitmapLayer* l = f.Doc().AddBitmapLayer();
+    l->Bitmap.SetSize(10, 10);
+    l->Location = TFloatRect{100, 100, 300, 250};
+    Inside([&](QWidget* w) {
+        auto* d = qobject_cast<TRasm*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->WidthBox()->value(), 1000);
+        d->WidthBox()->setValue(500);
+        EXPECT_EQ(d->HeightBox()->value(), 375);
+        EXPECT_EQ(d->SizeBox()->value(), 732);
+        d->Method()->setCurrentIndex(2);
+        d->accept();
+    });
+    f.form->Action("Image/Image Size")->trigger();
+    EXPECT_EQ(f.Doc().Canvas.Width(), 500);
+    EXPECT_EQ(l->Location, (TFloatRect{50, 50, 150, 125}));
+    EXPECT_EQ(f.form->StatusPanel(1)->text(), "500x375");
 }

@@ -143,6 +143,8 @@ public:
     class TBrid* BrightnessDialog() const { return m_brid; }
     class TGamma* BalanceDialog() const { return m_gamma; }
     void ColorizeCommand();
+    void ImageSizeCommand();
+    class TRasm* ImageSizeDialog() const { return m_rasm; }
 
     // --- masks ----------------------------------------------------------------------------
     void ShowMasks();
@@ -227,6 +229,7 @@ private:
     class TMaski* m_maski = nullptr;
     class TBrid* m_brid = nullptr;
     class TGamma* m_gamma = nullptr;
+    class TRasm* m_rasm = nullptr;
     QRadioButton* m_bgRadios[5] = {};
     QWidget* m_bgButtons[5] = {};
     QComboBox* m_gradType = nullptr;

@@ -6,6 +6,7 @@
 #include "document/LayerCommands.h"
 #include "effects/AdjustmentDialogs.h"
 #include "effects/Adjustments.h"
+#include "effects/TRasm.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
 #include "files/DocumentFiles.h"
@@ -100,6 +101,9 @@ void TMainForm::WireLayerCommands()
     m_maski = new TMaski(m_doc, this);
     m_brid = new TBrid(m_doc, this);
     m_gamma = new TGamma(m_doc, this);
+    m_rasm = new TRasm(m_doc, this);
+    m_unbuilt.remove(Action("Image/Image Size"));
+    connect(Action("Image/Image Size"), &QAction::triggered, this, &TMainForm::ImageSizeCommand);
     wire(QStringLiteral("Process/Grayscale"), [this] { GrayscaleCommand(m_doc); });
     wire(QStringLiteral("Process/Invert"), [this] { InvertCommand(m_doc); });
     wire(QStringLiteral("Process/Simple Sepia"), [this] {
@@ -151,6 +155,15 @@ void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
     dialog->exec();
     m_layerOpacity->setValue(opacity);
     UpdateMenus();
+}
+
+void TMainForm::ImageSizeCommand()
+{
+    if (!m_doc.HasDocument() || m_rasm->exec() != QDialog::Accepted)
+        return;
+    LayerCommand([this] { ResizeImage(m_doc, m_rasm->Model().Width(), m_rasm->Model().Height(), m_rasm->Filter()); });
+    UpdateStatusSize();
+    m_view->Relayout();
 }
 
 void TMainForm::ColorizeCommand()
