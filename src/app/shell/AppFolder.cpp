@@ -52,3 +52,27 @@ std::string SettingsFolder()
 }
 
 } // namespace tessaria
+
+namespace tessaria {
+
+std::string CacheFolder(const std::string& name)
+{
+    const std::string& app = AppFolder();
+    std::string folder;
+    if (access(app.c_str(), W_OK) == 0) {
+        folder = app + name + "/";
+    } else {
+        std::string base;
+        if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+            base = xdg;
+        else if (const char* home = std::getenv("HOME"); home && *home)
+            base = std::string(home) + "/.cache";
+        else
+            base = QDir::tempPath().toStdString();
+        folder = WithSlash(base) + "tessaria/" + name + "/";
+    }
+    QDir().mkpath(QString::fromStdString(folder));
+    return folder;
+}
+
+} // namespace tessaria

@@ -11,5 +11,8 @@ void SetAppFolder(const std::string& folder);
 // The folder settings files and written caches go to: AppFolder when writable, else
 // $XDG_CONFIG_HOME/tessaria/ (or ~/.config/tessaria/), created on demand. Ends with '/'.
 std::string SettingsFolder();
+// Where written caches go (the effects browser's previews): `name` under AppFolder when it is
+// writable, else under $XDG_CACHE_HOME/tessaria (or ~/.cache/tessaria); created on demand.
+std::string CacheFolder(const std::string& name);
 
 } // namespace tessaria

@@ -144,6 +144,10 @@ public:
     class TGamma* BalanceDialog() const { return m_gamma; }
     void ColorizeCommand();
     void ImageSizeCommand();
+    class TBrowser* EffectsBrowser() const { return m_browser; }
+    // The Atmosphere tab's "Apply" with the thumbnail at `position` (-1: none).
+    void ApplyAtmosphere(int position);
+    QComboBox* AtmosphereTarget() const { return m_apEffect; }
     class TRasm* ImageSizeDialog() const { return m_rasm; }
 
     // --- masks ----------------------------------------------------------------------------
@@ -230,6 +234,8 @@ private:
     class TBrid* m_brid = nullptr;
     class TGamma* m_gamma = nullptr;
     class TRasm* m_rasm = nullptr;
+    class TBrowser* m_browser = nullptr;
+    QComboBox* m_apEffect = nullptr;
     QRadioButton* m_bgRadios[5] = {};
     QWidget* m_bgButtons[5] = {};
     QComboBox* m_gradType = nullptr;

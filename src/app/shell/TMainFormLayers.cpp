@@ -7,6 +7,8 @@
 #include "effects/AdjustmentDialogs.h"
 #include "effects/Adjustments.h"
 #include "effects/TRasm.h"
+#include "effects/Browser.h"
+#include "effects/TBrowser.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
 #include "files/DocumentFiles.h"
@@ -22,6 +24,7 @@
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QColorDialog>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
@@ -102,6 +105,14 @@ void TMainForm::WireLayerCommands()
     m_brid = new TBrid(m_doc, this);
     m_gamma = new TGamma(m_doc, this);
     m_rasm = new TRasm(m_doc, this);
+    m_browser = new TBrowser(m_doc, this);
+    m_unbuilt.remove(Action("Process/Effects Browser"));
+    connect(Action("Process/Effects Browser"), &QAction::triggered, this, [this] {
+        if (!m_doc.HasDocument())
+            return;
+        m_browser->exec();
+        UpdateMenus();
+    });
     m_unbuilt.remove(Action("Image/Image Size"));
     connect(Action("Image/Image Size"), &QAction::triggered, this, &TMainForm::ImageSizeCommand);
     wire(QStringLiteral("Process/Grayscale"), [this] { GrayscaleCommand(m_doc); });
@@ -155,6 +166,28 @@ void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
     dialog->exec();
     m_layerOpacity->setValue(opacity);
     UpdateMenus();
+}
+
+void TMainForm::ApplyAtmosphere(int position)
+{
+    const bool layerTarget = m_apEffect->currentIndex() == 1;
+    TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
+    if (layerTarget && !layer) {
+        QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromUtf8(kSelectLayerMessage));
+        return;
+    }
+    LayerCommand([this, position, layer, layerTarget] {
+        if (layerTarget)
+            RecordEffectUndo(m_doc);
+        else
+            RecordCanvasUndo(m_doc);
+        const std::string file = PlasmaFile(position + 1);
+        if (file.empty())
+            return; // no picture chosen: the snapshot only
+        const TBitmap32 picture = LoadPicture(AppFolder() + file);
+        PlasmaOverlay(layerTarget ? layer->Bitmap : m_doc.Canvas, picture);
+        m_doc.Changed();
+    });
 }
 
 void TMainForm::ImageSizeCommand()

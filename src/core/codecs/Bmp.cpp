@@ -317,6 +317,43 @@ std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp)
     return out;
 }
 
+std::vector<uint8_t> EncodeBmp24(const TWorkBitmap& bmp)
+{
+    const uint32_t w = bmp.Width(), h = bmp.Height();
+    const uint32_t stride = ((w * 3 + 3) / 4) * 4;
+    const uint32_t imageSize = stride * h;
+    std::vector<uint8_t> out;
+    out.reserve(54 + static_cast<size_t>(imageSize));
+    out.push_back('B');
+    out.push_back('M');
+    PutLe32(out, 54 + imageSize);
+    PutLe32(out, 0);
+    PutLe32(out, 54);
+    PutLe32(out, 40);
+    PutLe32(out, w);
+    PutLe32(out, h);
+    PutLe16(out, 1);
+    PutLe16(out, 24);
+    PutLe32(out, kBiRgb);
+    PutLe32(out, imageSize);
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    const size_t header = out.size();
+    out.resize(header + imageSize, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        std::memcpy(out.data() + header + static_cast<size_t>(y) * stride, bmp.Row(static_cast<int>(h - 1 - y)),
+                    static_cast<size_t>(w) * 3);
+    return out;
+}
+
+void SaveBmp24(const std::string& path, const TWorkBitmap& bmp)
+{
+    const auto bytes = EncodeBmp24(bmp);
+    WriteFileAtomically(path, bytes);
+}
+
 void SaveBmp32(const std::string& path, const TBitmap32& bmp)
 {
     const auto bytes = EncodeBmp32(bmp);

@@ -54,6 +54,8 @@ void ApplyExifOrientation(TBitmap32& bmp, int orientation);
 // an earlier file of that name intact.
 std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp);   // bottom-up, B G R A
 void SaveBmp32(const std::string& path, const TBitmap32& bmp);
+std::vector<uint8_t> EncodeBmp24(const TWorkBitmap& bmp); // bottom-up, B G R, rows padded to 4
+void SaveBmp24(const std::string& path, const TWorkBitmap& bmp);
 std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality); // alpha dropped
 void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality);
 std::vector<uint8_t> EncodePng24(const TBitmap32& bmp);  // alpha dropped
