@@ -97,6 +97,44 @@ TEST(Effects, SplitBlurIsInPlaceAndSafeAtTheEdges)
     RepeatSplitBlur(small, 2);
 }
 
+namespace ref {
+// The in-place rule pixel by pixel, as written down.
+void SplitBlur(TWorkBitmap& b, int d)
+{
+    if (d == 0)
+        return;
+    const int W = b.Width(), H = b.Height();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int u = y - d >= 0 ? y - d : y;
+            int dn = y + d < H ? y + d : H - y;
+            if (dn >= H)
+                dn = y;
+            const int l = x - d >= 0 ? x - d : x;
+            int r = x + d < W ? x + d : W - x;
+            if (r >= W)
+                r = x;
+            for (int c = 0; c < 3; ++c)
+                b.Row(y)[3 * x + c] = static_cast<uint8_t>(
+                    (b.Row(u)[3 * l + c] + b.Row(dn)[3 * l + c] + b.Row(u)[3 * r + c] + b.Row(dn)[3 * r + c]) >> 2);
+        }
+}
+} // namespace ref
+
+TEST(Effects, FastSplitBlurEqualsThePlainRule)
+{
+    int seed = 1;
+    for (int w : {1, 2, 3, 4, 5, 6, 7, 9, 16, 33, 64})
+        for (int h : {1, 2, 3, 4, 6, 7, 13, 40})
+            for (int d : {1, 2, 3, 5, 10}) {
+                TWorkBitmap fast = Work(RandomBitmap(w, h, static_cast<uint32_t>(seed++)));
+                TWorkBitmap plain = fast;
+                SplitBlur(fast, d);
+                ref::SplitBlur(plain, d);
+                ASSERT_TRUE(Same(fast, plain)) << w << "x" << h << " d " << d;
+            }
+}
+
 TEST(Effects, MosaicCutsBlocksAtTheEdge)
 {
     TWorkBitmap b = Work(RandomBitmap(10, 5, 5));

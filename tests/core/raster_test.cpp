@@ -6,10 +6,12 @@
 #include "raster/Orient.h"
 #include "raster/Random.h"
 #include "raster/Rounding.h"
+#include "raster/Sampling.h"
 #include "raster/Transform.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -234,6 +236,24 @@ TEST(Stretch, IdentityScaleCopiesExactlyWithEveryFilter)
         TBitmap32 dst(9, 7);
         StretchDraw(dst, TDoubleRect{0, 0, 9, 7}, src);
         EXPECT_EQ(dst, src) << static_cast<int>(f);
+    }
+}
+
+TEST(Stretch, CubicRowCacheEqualsThePerPixelSampler)
+{
+    for (auto [sw, sh, dw, dh] : {std::array{5, 4, 13, 11}, std::array{20, 9, 7, 30}, std::array{3, 17, 3, 5},
+                                  std::array{1, 1, 4, 3}, std::array{64, 40, 130, 81}}) {
+        TBitmap32 src = MixedAlphaBitmap(sw, sh, static_cast<uint32_t>(sw * 31 + dh));
+        src.StretchFilter = TStretchFilter::Cubic;
+        src.DrawMode = TDrawMode::Opaque;
+        TBitmap32 fast(dw, dh, 0);
+        StretchDraw(fast, TDoubleRect{0, 0, double(dw), double(dh)}, src);
+        const AxisMap mx(0, dw, 0, sw, 0, dw, TStretchFilter::Cubic);
+        const AxisMap my(0, dh, 0, sh, 0, dh, TStretchFilter::Cubic);
+        TBitmap32 plain(dw, dh, 0);
+        for (int j = 0; j < dh; ++j)
+            SampleRowCubic(src, mx, my, j, plain.Row(j));
+        ASSERT_EQ(fast, plain) << sw << "x" << sh << " -> " << dw << "x" << dh;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "raster/Random.h"
 #include "raster/Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,19 @@ void ToGrayscale(TWorkBitmap& bmp)
     }
 }
 
+namespace {
+// One pixel by the rule, with the safe fallback where the rule would leave the picture.
+inline void BlurPixel(const uint8_t* U, const uint8_t* D, uint8_t* row, int x, int d, int W)
+{
+    const int l = x - d >= 0 ? x - d : x;
+    int r = x + d < W ? x + d : W - x;
+    if (r >= W || r < 0)
+        r = x;
+    for (int c = 0; c < 3; ++c)
+        row[3 * x + c] = static_cast<uint8_t>((U[3 * l + c] + D[3 * l + c] + U[3 * r + c] + D[3 * r + c]) >> 2);
+}
+} // namespace
+
 void SplitBlur(TWorkBitmap& bmp, int d)
 {
     if (d == 0)
@@ -64,14 +78,22 @@ void SplitBlur(TWorkBitmap& bmp, int d)
         const uint8_t* U = bmp.Row(u);
         const uint8_t* D = bmp.Row(dn);
         uint8_t* row = bmp.Row(y);
-        for (int x = 0; x < W; ++x) {
-            const int l = x - d >= 0 ? x - d : x;
-            int r = x + d < W ? x + d : W - x;
-            if (r >= W || r < 0)
-                r = x;
-            for (int c = 0; c < 3; ++c)
-                row[3 * x + c] = static_cast<uint8_t>((U[3 * l + c] + D[3 * l + c] + U[3 * r + c] + D[3 * r + c]) >> 2);
+        if (u == y || dn == y || d < 0) {
+            // The row reads itself: strictly in order, pixel by pixel.
+            for (int x = 0; x < W; ++x)
+                BlurPixel(U, D, row, x, d, W);
+            continue;
         }
+        // The row reads only other rows, so its interior is one straight loop over bytes
+        // (columns d .. W - d - 1 have both neighbours inside).
+        const int first = std::min(d, W), last = std::max(first, W - d);
+        for (int x = 0; x < first; ++x)
+            BlurPixel(U, D, row, x, d, W);
+        const int off = 3 * d;
+        for (int i = 3 * first; i < 3 * last; ++i)
+            row[i] = static_cast<uint8_t>((U[i - off] + D[i - off] + U[i + off] + D[i + off]) >> 2);
+        for (int x = last; x < W; ++x)
+            BlurPixel(U, D, row, x, d, W);
     }
 }
 
@@ -144,26 +166,39 @@ void InvertChannels(TWorkBitmap& bmp)
 void Colorize(TWorkBitmap& bmp, uint32_t win)
 {
     const double rc = win & 0xFF, gc = (win >> 8) & 0xFF, bc = (win >> 16) & 0xFF;
+    // The result depends only on R + G + B (0..765): one table per channel.
+    uint8_t tr[766], tg[766], tb[766];
+    for (int sum = 0; sum <= 765; ++sum) {
+        const double m = sum / 765.0;
+        tr[sum] = static_cast<uint8_t>(ClampByte(RoundEven(rc * m)));
+        tg[sum] = static_cast<uint8_t>(ClampByte(RoundEven(gc * m)));
+        tb[sum] = static_cast<uint8_t>(ClampByte(RoundEven(bc * m)));
+    }
     for (int y = 0; y < bmp.Height(); ++y) {
         uint8_t* p = bmp.Row(y);
         for (int x = 0; x < bmp.Width(); ++x, p += 3) {
-            const double m = (p[0] + p[1] + p[2]) / 765.0;
-            p[2] = static_cast<uint8_t>(ClampByte(RoundEven(rc * m)));
-            p[1] = static_cast<uint8_t>(ClampByte(RoundEven(gc * m)));
-            p[0] = static_cast<uint8_t>(ClampByte(RoundEven(bc * m)));
+            const int sum = p[0] + p[1] + p[2];
+            p[2] = tr[sum];
+            p[1] = tg[sum];
+            p[0] = tb[sum];
         }
     }
 }
 
 namespace {
-// Applies f to the red, green and blue bytes of every pixel (alpha kept).
+// Applies f(value, channel) to the red, green and blue bytes of every pixel (alpha kept), through
+// one 256-entry table per channel.
 template <typename F>
 void EachComponent(TBitmap32& bmp, F f)
 {
-    for (TColor32& p : bmp.Pixels()) {
-        const int r = f(int(RedOf(p)), 0), g = f(int(GreenOf(p)), 1), b = f(int(BlueOf(p)), 2);
-        p = (p & 0xFF000000u) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    uint32_t tr[256], tg[256], tb[256];
+    for (int v = 0; v < 256; ++v) {
+        tr[v] = uint32_t(f(v, 0)) << 16;
+        tg[v] = uint32_t(f(v, 1)) << 8;
+        tb[v] = uint32_t(f(v, 2));
     }
+    for (TColor32& p : bmp.Pixels())
+        p = (p & 0xFF000000u) | tr[(p >> 16) & 0xFF] | tg[(p >> 8) & 0xFF] | tb[p & 0xFF];
 }
 } // namespace
 

@@ -100,6 +100,29 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
     const AxisMap my(dstRect.Top, dh, srcRect.Top, srcRect.Height(), area.Top, area.Height(),
                      src.StretchFilter);
     std::vector<TColor32> line(static_cast<size_t>(area.Width()));
+    // Cubic: each source row's horizontal sums are kept while consecutive output rows need them.
+    struct CachedRow {
+        int y = -1;
+        std::vector<float> sums;
+    };
+    CachedRow cache[8];
+    // Returns the sums of source row y, computing them into a slot that none of `needed` uses
+    // (8 slots, at most 4 rows needed at once).
+    auto cubicRow = [&](int y, const int needed[4]) -> const float* {
+        for (auto& c : cache)
+            if (c.y == y)
+                return c.sums.data();
+        CachedRow* victim = nullptr;
+        for (auto& c : cache) {
+            const bool inUse = c.y >= 0 && (c.y == needed[0] || c.y == needed[1] || c.y == needed[2] || c.y == needed[3]);
+            if (!inUse && (!victim || c.y < victim->y))
+                victim = &c;
+        }
+        victim->y = y;
+        victim->sums.resize(static_cast<size_t>(area.Width()) * 4);
+        CubicHorizontal(src, mx, y, victim->sums.data());
+        return victim->sums.data();
+    };
     for (int j = 0; j < area.Height(); ++j) {
         switch (src.StretchFilter) {
         case TStretchFilter::Nearest:
@@ -108,9 +131,19 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
         case TStretchFilter::Linear:
             SampleRowLinear(src, mx, my.index0[j], my.index1[j], my.weight[j], line.data());
             break;
-        case TStretchFilter::Cubic:
-            SampleRowCubic(src, mx, my, j, line.data());
+        case TStretchFilter::Cubic: {
+            const float* rows[4];
+            float wy[4];
+            for (int k = 0; k < 4; ++k) {
+                rows[k] = nullptr;
+                wy[k] = my.coeffs[static_cast<size_t>(j) * 4 + k];
+            }
+            const int* needed = &my.taps[static_cast<size_t>(j) * 4];
+            for (int k = 0; k < 4; ++k)
+                rows[k] = cubicRow(needed[k], needed);
+            CubicVertical(rows, wy, area.Width(), line.data());
             break;
+        }
         }
         CombineRow(line.data(), dst.Row(area.Top + j) + area.Left, area.Width(), src.DrawMode,
                    src.MasterAlpha);

@@ -109,3 +109,40 @@ void SampleRowCubic(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, 
 }
 
 } // namespace tessaria
+
+namespace tessaria {
+
+void CubicHorizontal(const TBitmap32& src, const AxisMap& mx, int srcY, float* out)
+{
+    const TColor32* row = src.Row(srcY);
+    const int n = static_cast<int>(mx.index0.size());
+    for (int i = 0; i < n; ++i) {
+        float h[4] = {0, 0, 0, 0};
+        for (int kx = 0; kx < 4; ++kx) {
+            const TColor32 c = row[mx.taps[i * 4 + kx]];
+            const float w = mx.coeffs[i * 4 + kx];
+            h[0] += w * static_cast<float>(c & 0xFF);
+            h[1] += w * static_cast<float>((c >> 8) & 0xFF);
+            h[2] += w * static_cast<float>((c >> 16) & 0xFF);
+            h[3] += w * static_cast<float>(c >> 24);
+        }
+        for (int ch = 0; ch < 4; ++ch)
+            out[i * 4 + ch] = h[ch];
+    }
+}
+
+void CubicVertical(const float* const rows[4], const float wy[4], int count, TColor32* out)
+{
+    for (int i = 0; i < count; ++i) {
+        float acc[4] = {0, 0, 0, 0};
+        for (int ky = 0; ky < 4; ++ky)
+            for (int ch = 0; ch < 4; ++ch)
+                acc[ch] += wy[ky] * rows[ky][i * 4 + ch];
+        TColor32 o = 0;
+        for (int ch = 0; ch < 4; ++ch)
+            o |= static_cast<TColor32>(ClampByte(RoundEven(acc[ch]))) << (8 * ch);
+        out[i] = o;
+    }
+}
+
+} // namespace tessaria

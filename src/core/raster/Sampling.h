@@ -26,6 +26,11 @@ double CubicKernel(double t);
 void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor32* out);
 void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out);
 void SampleRowCubic(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, int j, TColor32* out);
+// The same in two halves, so that each source row is filtered across once: the horizontal sums
+// of one source row (4 floats per output pixel), then the vertical combination of four of them.
+// The floating-point operations and their order are those of SampleRowCubic.
+void CubicHorizontal(const TBitmap32& src, const AxisMap& mx, int srcY, float* out);
+void CubicVertical(const float* const rows[4], const float wy[4], int count, TColor32* out);
 
 // Bilinear blend of four pixels with Q8 weights wx, wy (0..255): exact integer rule.
 // Per channel: top = c00 (256 - wx) + c10 wx, bottom likewise, result

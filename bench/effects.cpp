@@ -1,0 +1,86 @@
+// Pixel effects, masks, the blur of shadows and halos, and image resampling.
+#include "BenchUtil.h"
+#include "decorations/Masks.h"
+#include "effects/PixelEffects.h"
+#include "raster/Draw.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace tessaria;
+
+namespace {
+
+const TBitmap32& Photo()
+{
+    static TBitmap32 p = bench::PhotoLike(6000, 4000, 11);
+    return p;
+}
+
+void Megapixels(benchmark::State& state, int64_t pixels)
+{
+    state.counters["Mpix/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+template <typename F>
+void RunOn32(benchmark::State& state, F f)
+{
+    TBitmap32 b = Photo();
+    for (auto _ : state)
+        f(b);
+    Megapixels(state, 6000LL * 4000);
+}
+
+template <typename F>
+void RunOnWork(benchmark::State& state, F f)
+{
+    TWorkBitmap w = ToWorkBitmap(Photo());
+    for (auto _ : state)
+        f(w);
+    Megapixels(state, 6000LL * 4000);
+}
+
+void BM_Grayscale(benchmark::State& s) { RunOnWork(s, [](TWorkBitmap& w) { ToGrayscale(w); }); }
+void BM_Invert(benchmark::State& s) { RunOnWork(s, [](TWorkBitmap& w) { InvertChannels(w); }); }
+void BM_Colorize(benchmark::State& s) { RunOnWork(s, [](TWorkBitmap& w) { Colorize(w, 7847880); }); }
+void BM_Contrast(benchmark::State& s) { RunOn32(s, [](TBitmap32& b) { AdjustContrast(b, 90); }); }
+void BM_Brightness(benchmark::State& s) { RunOn32(s, [](TBitmap32& b) { AdjustBrightness(b, 70); }); }
+void BM_BalanceFast(benchmark::State& s) { RunOn32(s, [](TBitmap32& b) { BalanceFast(b, 20, -10, 5); }); }
+void BM_BalanceSmooth(benchmark::State& s) { RunOn32(s, [](TBitmap32& b) { BalanceSmooth(b, 20, -10, 5); }); }
+void BM_ApplyMask(benchmark::State& s)
+{
+    const TBitmap32 mask = bench::PhotoLike(400, 300, 3);
+    RunOn32(s, [&mask](TBitmap32& b) { ApplyMaskBitmap(mask, b); });
+}
+BENCHMARK(BM_Grayscale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Colorize)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Contrast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Brightness)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BalanceFast)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BalanceSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyMask)->Unit(benchmark::kMillisecond);
+
+void BM_BlurBitmapLevel15(benchmark::State& state)
+{
+    const TBitmap32 src = bench::PhotoLike(6480, 4480, 2);
+    for (auto _ : state) {
+        TBitmap32 b = src;
+        BlurBitmap(b, 15);
+    }
+}
+BENCHMARK(BM_BlurBitmapLevel15)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SplineResize(benchmark::State& state)
+{
+    TBitmap32 src = Photo();
+    src.StretchFilter = TStretchFilter::Cubic;
+    src.DrawMode = TDrawMode::Opaque;
+    const double k = state.range(0) / 100.0;
+    TBitmap32 out;
+    out.SetSizeUninitialized(int(6000 * k), int(4000 * k));
+    for (auto _ : state)
+        StretchDraw(out, TDoubleRect{0, 0, double(out.Width()), double(out.Height())}, src);
+}
+BENCHMARK(BM_SplineResize)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
