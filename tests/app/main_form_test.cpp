@@ -278,8 +278,9 @@ TEST(MainForm, MenuStatesFollowTheDocument)
     f.form->Action("Edit/Redo")->trigger();
     EXPECT_EQ(doc.Canvas.Pixel(0, 0), Color32(1, 1, 1));
     // Commands that are not built yet never enable, whatever the document.
-    EXPECT_TRUE(f.form->IsUnbuilt(f.form->Action("Process/Grayscale")));
-    EXPECT_FALSE(enabled("Process/Grayscale"));
+    EXPECT_TRUE(f.form->IsUnbuilt(f.form->Action("Image/Add Caption")));
+    EXPECT_FALSE(enabled("Image/Add Caption"));
+    EXPECT_TRUE(enabled("Process/Grayscale")) << "a built command follows the document";
     doc.ChangeMark = kChangeMarkSaved;
     f.Close();
 }
