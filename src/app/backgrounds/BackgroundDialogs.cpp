@@ -3,6 +3,7 @@
 #include "backgrounds/Backgrounds.h"
 #include "backgrounds/TThumbnailGrid.h"
 #include "shell/AppFolder.h"
+#include "shell/DialogButtons.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -16,19 +17,6 @@ namespace tessaria {
 namespace {
 QString DataFolder(const char* relative) { return QString::fromStdString(AppFolder()) + QString::fromLatin1(relative); }
 
-QHBoxLayout* OkCancel(QDialog* d, const QString& cancelText)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), d);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(cancelText, d);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    return row;
-}
 } // namespace
 
 QString TAlbum::FolderOfTab(int tab)
@@ -57,7 +45,7 @@ TAlbum::TAlbum(QWidget* parent) : QDialog(parent)
     checks->addWidget(m_blenda);
     checks->addWidget(m_textura);
     layout->addLayout(checks);
-    layout->addLayout(OkCancel(this, QStringLiteral("Close")));
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Close")));
     connect(m_bcc, &QTabBar::currentChanged, this, [this](int tab) { m_back->Load(FolderOfTab(tab)); });
     connect(m_back, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
@@ -78,7 +66,7 @@ TAlbum2::TAlbum2(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_view, 1);
     m_setProp = new QCheckBox(QStringLiteral("Fit canvas size to album"), this);
     layout->addWidget(m_setProp);
-    layout->addLayout(OkCancel(this, QStringLiteral("Cancel")));
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Cancel")));
     connect(m_view, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
@@ -101,7 +89,7 @@ TTextur::TTextur(QWidget* parent) : QDialog(parent)
         m_rtx->addItem(QString::fromLatin1(s));
     m_rtx->setCurrentIndex(2);
     layout->addWidget(m_rtx);
-    layout->addLayout(OkCancel(this, QStringLiteral("Cancel")));
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Cancel")));
     connect(m_view, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     m_view->Load(DataFolder("Textures"));
 }

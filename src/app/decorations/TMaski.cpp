@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
+#include "shell/DialogButtons.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>
@@ -24,19 +25,9 @@ TMaski::TMaski(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
     layout->addWidget(m_gallery, 1);
     m_obrat = new QCheckBox(QStringLiteral("Invert mask"), this);
     layout->addWidget(m_obrat);
-    auto* row = new QHBoxLayout;
     auto* preview = new QPushButton(QStringLiteral("Preview"), this);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    row->addWidget(preview);
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Cancel"), preview));
     connect(preview, &QPushButton::clicked, this, &TMaski::Preview);
-    connect(ok, &QPushButton::clicked, this, &TMaski::accept);
-    connect(cancel, &QPushButton::clicked, this, &TMaski::reject);
     connect(m_gallery, &QListWidget::itemDoubleClicked, this, &TMaski::Preview);
     m_gallery->Load(QString::fromStdString(AppFolder()) + QStringLiteral("Masks"));
 }

@@ -2,6 +2,7 @@
 
 #include "effects/Adjustments.h"
 #include "history/History.h"
+#include "shell/DialogButtons.h"
 
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>
@@ -26,19 +27,9 @@ QSlider* Bar(int range, QWidget* parent)
 
 QHBoxLayout* Buttons(QDialog* d, std::function<void()> reset)
 {
-    auto* row = new QHBoxLayout;
     auto* r = new QPushButton(QStringLiteral("Reset"), d);
-    auto* ok = new QPushButton(QStringLiteral("OK"), d);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), d);
-    ok->setDefault(true);
-    row->addWidget(r);
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
     QObject::connect(r, &QPushButton::clicked, d, reset);
-    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
-    QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    return row;
+    return OkCancelRow(d, QStringLiteral("Cancel"), r);
 }
 
 // A plain copy: a backup must keep half-transparent alpha exactly.

@@ -6,6 +6,7 @@
 #include "effects/Browser.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
+#include "shell/DialogButtons.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QHBoxLayout>
@@ -30,16 +31,7 @@ TBrowser::TBrowser(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc
     m_view->setMovement(QListView::Static);
     m_view->setResizeMode(QListView::Adjust);
     layout->addWidget(m_view, 1);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, &TBrowser::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(OkCancelRow(this));
     connect(m_view, &QListWidget::itemDoubleClicked, this, &TBrowser::DoubleClicked);
 }
 

@@ -1,5 +1,7 @@
 #include "effects/TRasm.h"
 
+#include "shell/DialogButtons.h"
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
@@ -34,16 +36,7 @@ TRasm::TRasm(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
     form->addRow(QString(), m_prop);
     form->addRow(QStringLiteral("Resampling method"), m_resample);
     layout->addLayout(form);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    layout->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(OkCancelRow(this));
     connect(m_w, &QSpinBox::valueChanged, this, [this](int v) {
         m_model.SetWidth(v);
         Show();
