@@ -386,3 +386,33 @@ TEST(Render, ChessBoardCellsAreFixedToTheScreen)
     EXPECT_EQ(buf.Pixel(4, 0), 0xFFFFFFFFu);  // screen x 8
     EXPECT_EQ(buf.Pixel(4, 8), 0x1FB0B0B0u);
 }
+
+TEST(Render, BandsGiveTheSamePixelsAsAnyOtherSplit)
+{
+    // A viewport large enough to be rendered in bands on several threads, compared row range by
+    // row range with small viewports that cover the same screen area.
+    TDocument doc;
+    doc.ResetCanvas(300, 200, 0);
+    doc.Canvas = tessaria::test::MixedAlphaBitmap(300, 200, 1);
+    doc.Canvas.DrawMode = TDrawMode::Blend;
+    for (int i = 0; i < 5; ++i) {
+        TBitmapLayer* l = doc.AddBitmapLayer();
+        l->Bitmap = tessaria::test::MixedAlphaBitmap(40 + i * 7, 30 + i * 5, 10 + i);
+        l->Bitmap.StretchFilter = i % 2 ? TStretchFilter::Linear : TStretchFilter::Nearest;
+        l->Bitmap.MasterAlpha = static_cast<uint8_t>(120 + i * 30);
+        l->Location = TFloatRect{10.5f + 50 * i, 20.25f + 20 * i, 90.5f + 50 * i, 100 + 20.f * i};
+        l->Cropped = i == 4;
+    }
+    const double scale = 2.3, ox = -17.5, oy = 12.25;
+    TBitmap32 whole(720, 480);
+    FillChessBoard(whole);
+    RenderView(doc, whole, scale, ox, oy);
+    for (int top = 0; top < 480; top += 96) {
+        TBitmap32 part(720, 96);
+        FillChessBoard(part, 0, top);
+        RenderView(doc, part, scale, ox, oy - top);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 720; ++x)
+                ASSERT_EQ(part.Pixel(x, y), whole.Pixel(x, top + y)) << x << "," << top + y;
+    }
+}

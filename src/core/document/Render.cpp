@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace tessaria {
 
@@ -24,9 +26,9 @@ TRect CoveredRect(const TDoubleRect& r)
 }
 
 // The grey marker: the part of the buffer under the rectangle turned to its intensity.
-void PaintGreyMarker(TBitmap32& buffer, const TDoubleRect& r)
+void PaintGreyMarker(TBitmap32& buffer, const TDoubleRect& r, const TRect& band)
 {
-    const TRect area = Intersect(CoveredRect(r), buffer.BoundsRect());
+    const TRect area = Intersect(CoveredRect(r), band);
     for (int y = area.Top; y < area.Bottom; ++y) {
         TColor32* row = buffer.Row(y);
         for (int x = area.Left; x < area.Right; ++x) {
@@ -36,9 +38,10 @@ void PaintGreyMarker(TBitmap32& buffer, const TDoubleRect& r)
     }
 }
 
-void DrawLayers(const TDocument& doc, TBitmap32& target, double scale, double ox, double oy, bool screen)
+void DrawLayers(const TDocument& doc, TBitmap32& target, double scale, double ox, double oy, bool screen,
+                const TRect& band)
 {
-    const TRect all = target.BoundsRect();
+    const TRect all = band;
     const TRect canvasArea =
         Intersect(CoveredRect(ToScreen(TFloatRect{0, 0, float(doc.Canvas.Width()), float(doc.Canvas.Height())}, scale, ox, oy)),
                   all);
@@ -50,12 +53,36 @@ void DrawLayers(const TDocument& doc, TBitmap32& target, double scale, double ox
         if (const TBitmapLayer* bl = AsBitmapLayer(layer)) {
             if (bl->Bitmap.Empty())
                 continue;
-            StretchDraw(target, r, bl->Cropped ? canvasArea : all, bl->Bitmap, bl->Bitmap.BoundsRect());
+            StretchDraw(target, r, bl->Cropped ? Intersect(canvasArea, band) : all, bl->Bitmap, bl->Bitmap.BoundsRect());
         } else if (screen) {
             if (auto* tool = dynamic_cast<const TToolRectangle*>(layer); tool && tool->Paint == TToolPaint::GreyMarker)
-                PaintGreyMarker(target, r);
+                PaintGreyMarker(target, r, band);
         }
     }
+}
+
+// Runs band(rows) over horizontal bands of `height` rows on the machine's cores; every pixel's
+// value is independent of the band it falls in, so the result equals one thread's.
+template <typename F>
+void InBands(int width, int height, F band)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = static_cast<int>(std::min<unsigned>(cores, 8));
+    if (parts <= 1 || int64_t(width) * height < 200000) {
+        band(TRect{0, 0, width, height});
+        return;
+    }
+    std::vector<std::thread> threads;
+    const int step = (height + parts - 1) / parts;
+    for (int i = 1; i < parts; ++i) {
+        const int top = i * step;
+        if (top >= height)
+            break;
+        threads.emplace_back([&band, width, top, step, height] { band(TRect{0, top, width, std::min(height, top + step)}); });
+    }
+    band(TRect{0, 0, width, std::min(height, step)});
+    for (auto& t : threads)
+        t.join();
 }
 
 } // namespace
@@ -66,8 +93,10 @@ void RenderView(const TDocument& doc, TBitmap32& viewport, double scale, double 
         return;
     const TDoubleRect canvasRect{offsetX, offsetY, offsetX + doc.Canvas.Width() * scale,
                                  offsetY + doc.Canvas.Height() * scale};
-    StretchDraw(viewport, canvasRect, viewport.BoundsRect(), doc.Canvas, doc.Canvas.BoundsRect());
-    DrawLayers(doc, viewport, scale, offsetX, offsetY, true);
+    InBands(viewport.Width(), viewport.Height(), [&](const TRect& band) {
+        StretchDraw(viewport, canvasRect, band, doc.Canvas, doc.Canvas.BoundsRect());
+        DrawLayers(doc, viewport, scale, offsetX, offsetY, true, band);
+    });
 }
 
 TBitmap32 RenderFlat(const TDocument& doc)
@@ -76,7 +105,8 @@ TBitmap32 RenderFlat(const TDocument& doc)
     flat.MasterAlpha = 255;
     flat.DrawMode = TDrawMode::Blend;
     flat.StretchFilter = TStretchFilter::Nearest;
-    DrawLayers(doc, flat, 1.0, 0, 0, false);
+    InBands(flat.Width(), flat.Height(),
+            [&](const TRect& band) { DrawLayers(doc, flat, 1.0, 0, 0, false, band); });
     return flat;
 }
 
