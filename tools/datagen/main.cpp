@@ -1,0 +1,863 @@
+// tessaria_datagen OUTPUT_FOLDER [--sheets]
+// Draws the data pack beside the executable: masks, frame tiles, border patterns, textures,
+// ready backgrounds, album pages, clip art, covers, atmosphere pictures and their previews, and
+// the perspective preset thumbnails. Every picture is drawn here from fixed seeds, so each build
+// writes the same bytes. With --sheets it also writes one contact sheet per folder into
+// OUTPUT_FOLDER/sheets for a look at the whole pack.
+#include "Draw.h"
+#include "Shapes.h"
+
+#include "codecs/Picture.h"
+#include "raster/Draw.h"
+#include "raster/Transform.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QRadialGradient>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using namespace datagen;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+std::string g_root;
+
+std::string Folder(const char* name)
+{
+    const std::string f = g_root + name + "/";
+    QDir().mkpath(QString::fromStdString(f));
+    return f;
+}
+
+// ---------------------------------------------------------------- masks
+QImage MaskCanvas() { return NewImage(400, 400, Qt::black); }
+
+QImage ShapeMask(const QPainterPath& path, int soften = 0)
+{
+    QImage img = MaskCanvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, Qt::white);
+    p.end();
+    return soften > 0 ? Blurred(img, soften) : img;
+}
+
+QImage TornMask(uint32_t seed)
+{
+    Rng rng(seed);
+    QPainterPath path;
+    const QRectF r(20, 20, 360, 360);
+    const int n = 60;
+    auto edge = [&](QPointF a, QPointF b, bool first) {
+        for (int i = 0; i <= n; ++i) {
+            const double t = double(i) / n;
+            QPointF pt = a + (b - a) * t;
+            const QPointF normal(-(b - a).y(), (b - a).x());
+            const double len = std::hypot(normal.x(), normal.y());
+            pt += normal / len * rng.Uniform(-9, 9);
+            if (first && i == 0)
+                path.moveTo(pt);
+            else
+                path.lineTo(pt);
+        }
+    };
+    edge(r.topLeft(), r.topRight(), true);
+    edge(r.topRight(), r.bottomRight(), false);
+    edge(r.bottomRight(), r.bottomLeft(), false);
+    edge(r.bottomLeft(), r.topLeft(), false);
+    path.closeSubpath();
+    return ShapeMask(path, 1);
+}
+
+QImage BrushMask(uint32_t seed)
+{
+    Rng rng(seed);
+    QImage img = MaskCanvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 26; ++i) {
+        const double y = 40 + i * 12.5;
+        QPainterPath stroke;
+        stroke.moveTo(rng.Uniform(10, 60), y + rng.Uniform(-4, 4));
+        stroke.cubicTo(140, y + rng.Uniform(-8, 8), 260, y + rng.Uniform(-8, 8), rng.Uniform(340, 390), y + rng.Uniform(-4, 4));
+        p.setPen(QPen(QColor(255, 255, 255, rng.Int(200, 255)), rng.Uniform(14, 22), Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(stroke);
+    }
+    p.end();
+    return Blurred(img, 1);
+}
+
+QImage FilmMask()
+{
+    QImage img = MaskCanvas();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(0, 0, 400, 400), Qt::white);
+    p.fillRect(QRectF(0, 0, 400, 46), Qt::black);
+    p.fillRect(QRectF(0, 354, 400, 46), Qt::black);
+    for (int i = 0; i < 12; ++i) {
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(8 + i * 33, 12, 18, 22), 3, 3);
+        p.drawRoundedRect(QRectF(8 + i * 33, 366, 18, 22), 3, 3);
+    }
+    p.end();
+    return img;
+}
+
+QImage VignetteMask()
+{
+    QImage img = MaskCanvas();
+    QPainter p(&img);
+    QRadialGradient g(QPointF(200, 200), 283);
+    g.setColorAt(0.0, Qt::white);
+    g.setColorAt(0.45, Qt::white);
+    g.setColorAt(1.0, Qt::black);
+    p.fillRect(img.rect(), g);
+    p.end();
+    return img;
+}
+
+void Masks()
+{
+    const std::string f = Folder("Masks");
+    const QRectF box(20, 20, 360, 360);
+    SavePng(ShapeMask(RoundedRect(box, 0.12)), f + "M01.png");
+    SavePng(ShapeMask(Heart(box)), f + "M02.png");
+    SavePng(ShapeMask(Star(box, 5, 0.45)), f + "M03.png");
+    QPainterPath circle;
+    circle.addEllipse(QRectF(25, 25, 350, 350));
+    SavePng(ShapeMask(circle), f + "M04.png");
+    SavePng(ShapeMask(Cloud(box)), f + "M05.png");
+    SavePng(ShapeMask(Diamond(box)), f + "M06.png");
+    SavePng(TornMask(6), f + "M07.png");
+    SavePng(BrushMask(7), f + "M08.png");
+    SavePng(ShapeMask(Arch(box)), f + "M09.png");
+    SavePng(FilmMask(), f + "M10.png");
+    SavePng(ShapeMask(Puzzle(box)), f + "M11.png");
+    SavePng(VignetteMask(), f + "M12.png");
+    SavePng(ShapeMask(Polygon(box, 6, 0)), f + "M13.png");
+    SavePng(ShapeMask(Polygon(box, 8, 22.5)), f + "M14.png");
+    SavePng(ShapeMask(Scalloped(box, 7)), f + "M15.png");
+    SavePng(ShapeMask(Flower(box, 6, 0.14)), f + "M16.png");
+    SavePng(ShapeMask(Cross(box, 0.42)), f + "M17.png");
+    QPainterPath oval;
+    oval.addEllipse(QRectF(15, 40, 370, 320));
+    SavePng(ShapeMask(oval), f + "M18.png");
+    SavePng(ShapeMask(Butterfly(box), 1), f + "M19.png");
+    SavePng(ShapeMask(Star(box, 8, 0.7)), f + "M20.png");
+    SavePng(ShapeMask(Leaf(box)), f + "M21.png");
+    QPainterPath softOval;
+    softOval.addEllipse(QRectF(40, 40, 320, 320));
+    SavePng(ShapeMask(softOval, 12), f + "M22.png");
+    SavePng(ShapeMask(RoundedRect(QRectF(8, 8, 384, 384), 0.5)), f + "M23.png");
+    SavePng(ShapeMask(Polygon(box, 3, 0)), f + "M24.png");
+    SaveJpg(ShapeMask(RoundedRect(QRectF(45, 45, 310, 310), 0.04), 10), f + "_mask016.jpg", 95);
+}
+
+// ---------------------------------------------------------------- textures
+using PixelFn = std::function<QColor(double x, double y)>;
+
+QImage Field(int w, int h, const PixelFn& fn)
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = fn(x, y).rgba();
+    }
+    return img;
+}
+
+QColor Shade(QColor base, double k)
+{
+    return QColor::fromRgbF(std::clamp(base.redF() * k, 0.0f + 0.0, 1.0), std::clamp(base.greenF() * k, 0.0, 1.0),
+                            std::clamp(base.blueF() * k, 0.0, 1.0));
+}
+
+void Textures()
+{
+    const std::string f = Folder("Textures");
+    const int S = 512;
+    TileNoise fine(64, 11), coarse(8, 12), mid(16, 13), grain(128, 14);
+    struct Tex {
+        const char* name;
+        PixelFn fn;
+    };
+    const Tex list[] = {
+        {"01.jpg", [&](double x, double y) { // warm paper
+             const double n = 0.9 + 0.06 * coarse.Fractal(x, y, S, 3) + 0.05 * grain.At(x / 4, y / 4);
+             return Shade(QColor(246, 240, 226), n);
+         }},
+        {"02.jpg", [&](double x, double y) { // canvas weave
+             const double wv = 0.5 + 0.5 * std::sin(x * 2 * kPi / 4) * std::sin(y * 2 * kPi / 4);
+             return Shade(QColor(226, 218, 200), 0.88 + 0.08 * wv + 0.05 * fine.At(x / 8, y / 8));
+         }},
+        {"03.jpg", [&](double x, double y) { // linen
+             const double h = grain.At(x / 4, y / 64), v = grain.At(x / 64 + 40, y / 4);
+             return Shade(QColor(222, 214, 196), 0.86 + 0.1 * h + 0.08 * v);
+         }},
+        {"04.jpg", [&](double x, double y) { // parchment
+             const double n = coarse.Fractal(x, y, S, 4);
+             return Mix(QColor(238, 222, 182), QColor(196, 160, 110), std::pow(n, 2.2));
+         }},
+        {"05.jpg", [&](double x, double y) { // marble
+             const double t = std::sin((x + y) * 2 * kPi / S * 2 + 6 * mid.Fractal(x, y, S, 4));
+             return Mix(QColor(244, 244, 242), QColor(150, 150, 158), std::pow(std::fabs(t), 8) * 0.8);
+         }},
+        {"06.jpg", [&](double x, double y) { // wood
+             const double ring = std::sin((y * 2 * kPi / S * 12) + 4 * mid.Fractal(x, y, S, 3));
+             return Mix(QColor(181, 126, 76), QColor(128, 80, 42), 0.5 + 0.5 * ring * 0.8 + 0.1 * grain.At(x / 2, y / 16));
+         }},
+        {"07.jpg", [&](double x, double y) { // cork
+             const double s = grain.At(x / 3, y / 3);
+             return Mix(QColor(206, 160, 110), QColor(120, 82, 50), s > 0.72 ? 0.9 : 0.25 * fine.At(x / 6, y / 6));
+         }},
+        {"08.jpg", [&](double x, double y) { // denim twill
+             const double tw = 0.5 + 0.5 * std::sin((x + y) * 2 * kPi / 8);
+             return Mix(QColor(58, 84, 130), QColor(118, 146, 190), 0.35 * tw + 0.25 * grain.At(x / 3, y / 3));
+         }},
+        {"09.jpg", [&](double x, double y) { // kraft paper
+             const double fib = grain.At(x / 2, y / 24);
+             return Shade(QColor(196, 156, 108), 0.9 + 0.12 * fib + 0.05 * coarse.Fractal(x, y, S, 2));
+         }},
+        {"10.jpg", [&](double x, double y) { // slate
+             const double l = mid.Fractal(x, y * 0.5, S, 4);
+             return Mix(QColor(70, 76, 84), QColor(110, 118, 126), l);
+         }},
+        {"11.jpg", [&](double x, double y) { // leather
+             const double cell = std::fabs(fine.At(x / 6, y / 6) - 0.5) * 2;
+             return Shade(QColor(122, 66, 38), 0.8 + 0.25 * cell);
+         }},
+        {"12.jpg", [&](double x, double y) { // sand
+             return Shade(QColor(224, 200, 152), 0.85 + 0.15 * grain.At(x / 1.5, y / 1.5) + 0.05 * coarse.At(x / 64, y / 64));
+         }},
+        {"13.jpg", [&](double x, double y) { // watercolour wash
+             const double n = coarse.Fractal(x, y, S, 5);
+             return Mix(QColor(214, 232, 246), QColor(246, 222, 232), n);
+         }},
+        {"14.jpg", [&](double x, double y) { // felt
+             return Shade(QColor(92, 132, 96), 0.85 + 0.2 * grain.At(x / 2, y / 2) * fine.At(x / 16, y / 16));
+         }},
+    };
+    for (const Tex& t : list)
+        SaveJpg(Field(S, S, t.fn), f + t.name, 90);
+}
+
+// ---------------------------------------------------------------- border patterns
+void Patterns()
+{
+    const std::string f = Folder("Patterns");
+    const QColor palette[][2] = {{QColor(150, 30, 40), QColor(240, 210, 120)},  {QColor(30, 60, 120), QColor(220, 230, 250)},
+                                 {QColor(20, 90, 60), QColor(230, 220, 170)},   {QColor(80, 50, 30), QColor(230, 190, 120)},
+                                 {QColor(40, 40, 40), QColor(210, 170, 80)},    {QColor(120, 40, 110), QColor(250, 220, 240)},
+                                 {QColor(200, 110, 30), QColor(255, 245, 220)}, {QColor(60, 110, 140), QColor(250, 250, 250)}};
+    for (int i = 1; i <= 38; ++i) {
+        const QColor bg = palette[i % 8][0], fg = palette[i % 8][1];
+        QImage img = NewImage(32, 32, bg);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(fg, 2));
+        p.setBrush(fg);
+        switch (i % 10) {
+        case 0: p.drawEllipse(QPointF(16, 16), 5, 5); break;
+        case 1: p.drawLine(0, 16, 32, 16); p.drawLine(16, 0, 16, 32); break;
+        case 2: p.drawPath(Diamond(QRectF(6, 6, 20, 20))); break;
+        case 3: for (int k = 0; k < 4; ++k) p.drawEllipse(QPointF(8 + (k % 2) * 16, 8 + (k / 2) * 16), 3, 3); break;
+        case 4: { QPainterPath w; w.moveTo(0, 16); w.cubicTo(8, 6, 24, 26, 32, 16); p.setBrush(Qt::NoBrush); p.drawPath(w); break; }
+        case 5: p.drawPath(Star(QRectF(6, 6, 20, 20), 5, 0.45)); break;
+        case 6: p.setBrush(Qt::NoBrush); p.drawRect(QRectF(6, 6, 20, 20)); p.drawEllipse(QPointF(16, 16), 4, 4); break;
+        case 7: p.drawLine(0, 32, 16, 0); p.drawLine(16, 0, 32, 32); break;
+        case 8: p.drawPath(Flower(QRectF(4, 4, 24, 24), 4, 0.12)); break;
+        default: p.drawPath(Heart(QRectF(7, 7, 18, 18))); break;
+        }
+        p.end();
+        SaveBmp(img, f + "pat" + std::to_string(i) + ".bmp");
+    }
+}
+
+// ---------------------------------------------------------------- frame tiles
+void Frames()
+{
+    const std::string f = Folder("SFrames");
+    TileNoise grain(64, 21);
+    struct Profile {
+        const char* name;
+        std::function<QColor(double x, double t)> fn; // t: 0 outer edge .. 1 inner edge
+    };
+    auto bevel = [](double t) { return 0.75 + 0.35 * std::sin(t * kPi); };
+    const Profile list[] = {
+        {"01.bmp", [&](double x, double t) { return Shade(QColor(150, 96, 52), bevel(t) * (0.9 + 0.15 * grain.At(x / 4, t * 2))); }},
+        {"02.bmp", [&](double x, double t) { // carved gilt
+             const double c = 0.8 + 0.3 * std::sin(t * 3 * kPi) + 0.12 * std::sin(x / 3);
+             return Shade(QColor(212, 170, 72), c);
+         }},
+        {"03.bmp", [&](double, double t) { return Shade(QColor(196, 200, 206), 0.7 + 0.45 * std::sin(t * kPi) * std::cos(t * 2)); }},
+        {"04.bmp", [&](double, double t) { // black lacquer with a gold line
+             if (t > 0.72 && t < 0.8)
+                 return QColor(214, 176, 80);
+             return Shade(QColor(30, 30, 34), bevel(t));
+         }},
+        {"05.bmp", [&](double x, double t) { // bamboo
+             const double node = std::fmod(x, 32) < 3 ? 0.75 : 1.0;
+             return Shade(QColor(196, 176, 96), node * (0.8 + 0.3 * std::sin(t * kPi)));
+         }},
+        {"06.bmp", [&](double x, double t) { return Shade(QColor(150, 146, 138), 0.75 + 0.3 * grain.At(x / 3, t * 6) * bevel(t)); }},
+        {"07.bmp", [&](double x, double t) { // rope
+             const double twist = 0.5 + 0.5 * std::sin((x + t * 20) * 2 * kPi / 12);
+             return Shade(QColor(196, 164, 110), 0.65 + 0.45 * twist * std::sin(t * kPi));
+         }},
+        {"08.bmp", [&](double, double t) { return Shade(QColor(250, 250, 246), 0.96 + 0.04 * t); }}, // polaroid white
+        {"09.bmp", [&](double, double t) { return Mix(QColor(110, 20, 30), QColor(190, 60, 70), std::sin(t * kPi)); }},
+        {"10.bmp", [&](double x, double t) { return Shade(QColor(60, 96, 70), bevel(t) * (0.92 + 0.1 * grain.At(x / 6, t * 3))); }},
+        {"11.bmp", [&](double, double t) { // double line
+             return (t > 0.2 && t < 0.3) || (t > 0.7 && t < 0.8) ? QColor(60, 60, 60) : QColor(238, 234, 226);
+         }},
+        {"12.bmp", [&](double x, double t) { // pearl
+             const double d = std::hypot(std::fmod(x, 16) - 8, t * 16 - 8) / 8;
+             return d < 1 ? Shade(QColor(246, 240, 236), 1.05 - 0.3 * d) : QColor(90, 70, 80);
+         }},
+    };
+    for (const Profile& pr : list)
+        SaveBmp(Field(64, 64, [&](double x, double y) { return pr.fn(x, y / 63.0); }), f + pr.name);
+}
+
+// ---------------------------------------------------------------- backgrounds
+void Sky(QPainter& p, const QRect& r, QColor top, QColor bottom)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(r, g);
+}
+
+void Glow(QPainter& p, QPointF c, double radius, QColor color)
+{
+    QRadialGradient g(c, radius);
+    QColor a = color;
+    g.setColorAt(0, a);
+    a.setAlpha(0);
+    g.setColorAt(1, a);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(c, radius, radius);
+}
+
+QPainterPath Hills(int w, int h, double base, double amp, uint32_t seed)
+{
+    Rng rng(seed);
+    QPainterPath path;
+    path.moveTo(0, h);
+    const double f1 = rng.Uniform(1, 2), f2 = rng.Uniform(2.5, 4), ph = rng.Uniform(0, 6);
+    for (int x = 0; x <= w; x += 8)
+        path.lineTo(x, base - amp * (0.6 * std::sin(x * f1 * kPi / w + ph) + 0.4 * std::sin(x * f2 * kPi / w)));
+    path.lineTo(w, h);
+    path.closeSubpath();
+    return path;
+}
+
+QImage Card(int kind, int index, int w = 1600, int h = 1200)
+{
+    QImage img = NewImage(w, h, Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    Rng rng(1000 + kind * 10 + index);
+    const QRect r = img.rect();
+    switch (kind) {
+    case 0: { // nature
+        const QColor skies[][2] = {{QColor(120, 180, 236), QColor(236, 244, 250)}, {QColor(248, 170, 110), QColor(255, 230, 190)},
+                                   {QColor(80, 150, 200), QColor(200, 230, 240)}, {QColor(150, 190, 170), QColor(236, 244, 226)}};
+        Sky(p, r, skies[index][0], skies[index][1]);
+        if (index == 1)
+            Glow(p, QPointF(w * 0.7, h * 0.45), h * 0.35, QColor(255, 240, 200, 230));
+        const QColor hills[][3] = {{QColor(120, 170, 90), QColor(80, 140, 70), QColor(50, 110, 60)},
+                                   {QColor(170, 110, 90), QColor(120, 80, 80), QColor(80, 50, 60)},
+                                   {QColor(70, 130, 170), QColor(50, 100, 150), QColor(30, 70, 120)},
+                                   {QColor(150, 180, 110), QColor(110, 150, 80), QColor(80, 120, 60)}};
+        for (int l = 0; l < 3; ++l)
+            p.fillPath(Hills(w, h, h * (0.62 + 0.1 * l), h * (0.08 - 0.015 * l), 50 + index * 3 + l), hills[index][l]);
+        break;
+    }
+    case 1: { // fantasy
+        const QColor deep[] = {QColor(20, 16, 50), QColor(10, 30, 50), QColor(40, 12, 50), QColor(14, 24, 40)};
+        Sky(p, r, deep[index], Mix(deep[index], QColor(120, 60, 140), 0.6));
+        for (int i = 0; i < 400; ++i) {
+            const double s = rng.Uniform(0.5, 2.2);
+            p.setBrush(QColor(255, 255, 255, rng.Int(80, 230)));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QPointF(rng.Uniform(0, w), rng.Uniform(0, h)), s, s);
+        }
+        const QColor glows[] = {QColor(120, 200, 255, 90), QColor(80, 255, 180, 80), QColor(255, 120, 220, 90), QColor(255, 200, 120, 80)};
+        for (int i = 0; i < 6; ++i)
+            Glow(p, QPointF(rng.Uniform(0, w), rng.Uniform(0, h * 0.8)), rng.Uniform(150, 420), glows[(index + i) % 4]);
+        break;
+    }
+    case 2: { // holiday
+        const QColor bgs[][2] = {{QColor(200, 30, 50), QColor(120, 10, 30)}, {QColor(20, 60, 110), QColor(10, 30, 60)},
+                                 {QColor(255, 220, 230), QColor(250, 180, 200)}, {QColor(30, 110, 70), QColor(10, 60, 40)}};
+        QRadialGradient g(r.center(), w * 0.7);
+        g.setColorAt(0, bgs[index][0]);
+        g.setColorAt(1, bgs[index][1]);
+        p.fillRect(r, g);
+        for (int i = 0; i < 90; ++i) {
+            const double s = rng.Uniform(18, 60);
+            const QRectF box(rng.Uniform(-20, w), rng.Uniform(-20, h), s, s);
+            QColor c = index == 2 ? QColor(255, 255, 255, rng.Int(90, 200)) : QColor(255, 230, 160, rng.Int(70, 190));
+            if (index == 1)
+                c = QColor(255, 255, 255, rng.Int(80, 200));
+            p.fillPath(index == 2 ? Heart(box) : (index == 1 ? Star(box, 6, 0.4) : Star(box, 5, 0.45)), c);
+        }
+        break;
+    }
+    case 3: { // abstract
+        const QColor a[] = {QColor(250, 120, 60), QColor(60, 150, 220), QColor(140, 70, 200), QColor(40, 180, 150)};
+        Sky(p, r, a[index], Mix(a[index], QColor(255, 255, 255), 0.6));
+        for (int i = 0; i < 14; ++i) {
+            QPainterPath wave;
+            const double y0 = h * (i / 14.0), amp = rng.Uniform(30, 120), ph = rng.Uniform(0, 6);
+            wave.moveTo(0, h);
+            for (int x = 0; x <= w; x += 10)
+                wave.lineTo(x, y0 + amp * std::sin(x * 2 * kPi / w * 1.3 + ph));
+            wave.lineTo(w, h);
+            wave.closeSubpath();
+            p.fillPath(wave, QColor(255, 255, 255, 18));
+        }
+        for (int i = 0; i < 30; ++i)
+            Glow(p, QPointF(rng.Uniform(0, w), rng.Uniform(0, h)), rng.Uniform(30, 140), QColor(255, 255, 255, 60));
+        break;
+    }
+    default: { // simple
+        const QColor a[][2] = {{QColor(250, 246, 238), QColor(232, 222, 206)}, {QColor(238, 244, 250), QColor(206, 222, 238)},
+                               {QColor(246, 238, 246), QColor(226, 206, 226)}, {QColor(240, 248, 240), QColor(210, 230, 210)}};
+        QRadialGradient g(r.center(), w * 0.75);
+        g.setColorAt(0, a[index][0]);
+        g.setColorAt(1, a[index][1]);
+        p.fillRect(r, g);
+        p.setPen(QPen(Mix(a[index][1], Qt::black, 0.25), 6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(40, 40, w - 80, h - 80));
+        p.setPen(QPen(Mix(a[index][1], Qt::black, 0.15), 2));
+        p.drawRect(QRectF(60, 60, w - 120, h - 120));
+        break;
+    }
+    }
+    p.end();
+    return img;
+}
+
+void Cards()
+{
+    const char* folders[] = {"Cards/Nature", "Cards/Fantasy", "Cards/Holiday", "Cards/Abstro", "Cards/Simple"};
+    for (int k = 0; k < 5; ++k) {
+        const std::string f = Folder(folders[k]);
+        for (int i = 0; i < 4; ++i)
+            SaveJpg(Card(k, i), f + std::to_string(i + 1) + ".jpg", 88);
+    }
+}
+
+// ---------------------------------------------------------------- album pages
+QImage AlbumPage(int index, bool half)
+{
+    const int w = half ? 600 : 1200, h = 900;
+    const QColor papers[] = {QColor(244, 236, 220), QColor(226, 236, 244), QColor(240, 230, 238), QColor(236, 242, 228),
+                             QColor(248, 240, 226), QColor(232, 228, 244), QColor(242, 236, 230), QColor(228, 240, 236)};
+    const QColor inks[] = {QColor(140, 90, 50), QColor(60, 90, 140), QColor(140, 70, 110), QColor(70, 120, 70),
+                           QColor(170, 110, 60), QColor(90, 80, 150), QColor(120, 100, 80), QColor(60, 120, 110)};
+    QImage img = Field(w, h, [&, tn = TileNoise(16, 70 + index)](double x, double y) {
+        return Shade(papers[index], 0.94 + 0.06 * tn.Fractal(x, y, 512, 3));
+    });
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = inks[index];
+    // Corner ornaments; a half spread decorates its outer (right) edge, so it mirrors cleanly.
+    auto corner = [&](QPointF c, double sx, double sy) {
+        p.save();
+        p.translate(c);
+        p.scale(sx, sy);
+        QPainterPath swirl;
+        swirl.moveTo(0, 120);
+        swirl.cubicTo(0, 40, 40, 0, 120, 0);
+        swirl.moveTo(14, 120);
+        swirl.cubicTo(14, 54, 54, 14, 120, 14);
+        p.setPen(QPen(ink, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(swirl);
+        p.fillPath(Flower(QRectF(-6, -6, 44, 44), 5, 0.13), ink);
+        p.restore();
+    };
+    const double m = 30;
+    if (!half) {
+        corner(QPointF(m, m), 1, 1);
+        corner(QPointF(w - m, m), -1, 1);
+        corner(QPointF(m, h - m), 1, -1);
+        corner(QPointF(w - m, h - m), -1, -1);
+        p.setPen(QPen(ink, 2));
+        p.drawRect(QRectF(m + 20, m + 20, w - 2 * m - 40, h - 2 * m - 40));
+    } else {
+        corner(QPointF(w - m, m), -1, 1);
+        corner(QPointF(w - m, h - m), -1, -1);
+        p.setPen(QPen(ink, 2));
+        p.drawLine(QPointF(0, m + 20), QPointF(w - m - 20, m + 20));
+        p.drawLine(QPointF(w - m - 20, m + 20), QPointF(w - m - 20, h - m - 20));
+        p.drawLine(QPointF(0, h - m - 20), QPointF(w - m - 20, h - m - 20));
+        // The spine: a soft shadow at the inner (left) edge.
+        QLinearGradient g(0, 0, 60, 0);
+        g.setColorAt(0, QColor(0, 0, 0, 60));
+        g.setColorAt(1, QColor(0, 0, 0, 0));
+        p.fillRect(QRectF(0, 0, 60, h), g);
+    }
+    p.end();
+    return img;
+}
+
+void Albums()
+{
+    const std::string f = Folder("Albums");
+    for (int i = 0; i < 8; ++i)
+        SaveJpg(AlbumPage(i, i >= 3), f + "0" + std::to_string(i + 1) + ".jpg", 90);
+}
+
+// ---------------------------------------------------------------- clip art
+void Decor()
+{
+    const std::string f = Folder("Decor");
+    struct Art {
+        const char* name;
+        std::function<void(QPainter&, const QRectF&)> draw;
+    };
+    auto fillGrad = [](QPainter& p, const QPainterPath& path, QColor a, QColor b) {
+        const QRectF br = path.boundingRect();
+        QLinearGradient g(br.topLeft(), br.bottomRight());
+        g.setColorAt(0, a);
+        g.setColorAt(1, b);
+        p.setPen(QPen(Mix(b, Qt::black, 0.3), 2));
+        p.setBrush(g);
+        p.drawPath(path);
+    };
+    const Art list[] = {
+        {"01 rose.png", [&](QPainter& p, const QRectF& r) {
+             fillGrad(p, Flower(r.adjusted(10, 10, -10, -10), 8, 0.12), QColor(255, 120, 150), QColor(200, 30, 70));
+             fillGrad(p, Flower(r.adjusted(60, 60, -60, -60), 6, 0.13), QColor(255, 170, 190), QColor(220, 60, 100));
+         }},
+        {"02 heart.png", [&](QPainter& p, const QRectF& r) { fillGrad(p, Heart(r.adjusted(10, 10, -10, -10)), QColor(255, 90, 110), QColor(180, 10, 40)); }},
+        {"03 star.png", [&](QPainter& p, const QRectF& r) { fillGrad(p, Star(r.adjusted(8, 8, -8, -8), 5, 0.45), QColor(255, 236, 120), QColor(230, 160, 20)); }},
+        {"04 butterfly.png", [&](QPainter& p, const QRectF& r) { fillGrad(p, Butterfly(r.adjusted(8, 20, -8, -20)), QColor(120, 200, 255), QColor(90, 60, 200)); }},
+        {"05 bow.png", [&](QPainter& p, const QRectF& r) { fillGrad(p, Bow(r.adjusted(8, 20, -8, -8)), QColor(255, 120, 180), QColor(200, 20, 100)); }},
+        {"06 leaf.png", [&](QPainter& p, const QRectF& r) {
+             fillGrad(p, Leaf(r.adjusted(50, 8, -50, -8)), QColor(150, 220, 90), QColor(40, 130, 50));
+             p.setPen(QPen(QColor(30, 100, 40), 3));
+             p.drawLine(QPointF(r.center().x(), r.top() + 20), QPointF(r.center().x(), r.bottom() - 10));
+         }},
+        {"07 sun.png", [&](QPainter& p, const QRectF& r) {
+             fillGrad(p, Star(r.adjusted(4, 4, -4, -4), 16, 0.7), QColor(255, 220, 90), QColor(250, 140, 20));
+             QPainterPath c;
+             c.addEllipse(r.center(), r.width() * 0.26, r.height() * 0.26);
+             fillGrad(p, c, QColor(255, 250, 170), QColor(255, 190, 40));
+         }},
+        {"08 balloons.png", [&](QPainter& p, const QRectF& r) {
+             const QColor cs[][2] = {{QColor(255, 110, 110), QColor(200, 20, 40)}, {QColor(120, 180, 255), QColor(30, 80, 200)},
+                                     {QColor(255, 230, 110), QColor(220, 160, 10)}};
+             for (int i = 0; i < 3; ++i) {
+                 const QPointF c(r.left() + r.width() * (0.3 + 0.2 * i), r.top() + r.height() * (0.3 + 0.08 * (i % 2)));
+                 p.setPen(QPen(QColor(90, 90, 90), 2));
+                 p.drawLine(c + QPointF(0, 60), QPointF(r.center().x(), r.bottom() - 10));
+                 QPainterPath b;
+                 b.addEllipse(c, 48, 60);
+                 fillGrad(p, b, cs[i][0], cs[i][1]);
+             }
+         }},
+        {"09 corner.png", [&](QPainter& p, const QRectF& r) {
+             QPainterPath swirl;
+             swirl.moveTo(r.left() + 10, r.bottom() - 10);
+             swirl.cubicTo(r.left() + 10, r.top() + 60, r.left() + 60, r.top() + 10, r.right() - 10, r.top() + 10);
+             p.setPen(QPen(QColor(160, 110, 40), 8, Qt::SolidLine, Qt::RoundCap));
+             p.drawPath(swirl);
+             fillGrad(p, Flower(QRectF(r.left() + 10, r.top() + 10, 90, 90), 6, 0.13), QColor(240, 200, 110), QColor(170, 110, 30));
+         }},
+        {"10 clover.png", [&](QPainter& p, const QRectF& r) { fillGrad(p, Flower(r.adjusted(20, 20, -20, -20), 4, 0.16), QColor(150, 230, 120), QColor(40, 140, 60)); }},
+        {"11 daisy.png", [&](QPainter& p, const QRectF& r) {
+             fillGrad(p, Flower(r.adjusted(6, 6, -6, -6), 12, 0.07), QColor(255, 255, 255), QColor(200, 200, 210));
+             QPainterPath c;
+             c.addEllipse(r.center(), r.width() * 0.13, r.height() * 0.13);
+             fillGrad(p, c, QColor(255, 220, 80), QColor(230, 150, 20));
+         }},
+        {"12 snowflake.png", [&](QPainter& p, const QRectF& r) {
+             p.setPen(QPen(QColor(90, 160, 230), 8, Qt::SolidLine, Qt::RoundCap));
+             for (int i = 0; i < 6; ++i) {
+                 const double a = i * kPi / 3;
+                 const QPointF c = r.center(), tip = c + QPointF(std::cos(a), std::sin(a)) * r.width() * 0.42;
+                 p.drawLine(c, tip);
+                 const QPointF mid = c + (tip - c) * 0.6;
+                 p.drawLine(mid, mid + QPointF(std::cos(a + 0.6), std::sin(a + 0.6)) * 30);
+                 p.drawLine(mid, mid + QPointF(std::cos(a - 0.6), std::sin(a - 0.6)) * 30);
+             }
+         }},
+        {"13 crown.png", [&](QPainter& p, const QRectF& r) {
+             QPainterPath c;
+             c.moveTo(r.left() + 20, r.bottom() - 40);
+             c.lineTo(r.left() + 20, r.top() + 60);
+             c.lineTo(r.left() + r.width() * 0.3, r.top() + 120);
+             c.lineTo(r.center().x(), r.top() + 30);
+             c.lineTo(r.left() + r.width() * 0.7, r.top() + 120);
+             c.lineTo(r.right() - 20, r.top() + 60);
+             c.lineTo(r.right() - 20, r.bottom() - 40);
+             c.closeSubpath();
+             fillGrad(p, c, QColor(255, 230, 120), QColor(200, 140, 20));
+         }},
+        {"14 cloud.png", [&](QPainter& p, const QRectF& r) { fillGrad(p, Cloud(r.adjusted(0, 20, 0, -20)), QColor(255, 255, 255), QColor(170, 200, 230)); }},
+        {"15 hearts.png", [&](QPainter& p, const QRectF& r) {
+             fillGrad(p, Heart(QRectF(r.left() + 10, r.top() + 40, 150, 140)), QColor(255, 140, 170), QColor(210, 40, 90));
+             fillGrad(p, Heart(QRectF(r.left() + 100, r.top() + 80, 130, 120)), QColor(255, 90, 110), QColor(180, 10, 40));
+         }},
+        {"16 ribbon.png", [&](QPainter& p, const QRectF& r) {
+             QPainterPath band;
+             band.moveTo(r.left() + 10, r.top() + 90);
+             band.cubicTo(r.left() + 80, r.top() + 40, r.right() - 80, r.top() + 140, r.right() - 10, r.top() + 90);
+             band.lineTo(r.right() - 10, r.top() + 150);
+             band.cubicTo(r.right() - 80, r.top() + 200, r.left() + 80, r.top() + 100, r.left() + 10, r.top() + 150);
+             band.closeSubpath();
+             fillGrad(p, band, QColor(120, 200, 255), QColor(20, 90, 180));
+         }},
+        {"17 tulip.png", [&](QPainter& p, const QRectF& r) {
+             p.setPen(QPen(QColor(40, 130, 50), 8));
+             p.drawLine(QPointF(r.center().x(), r.center().y()), QPointF(r.center().x(), r.bottom() - 6));
+             QPainterPath cup;
+             cup.moveTo(r.left() + 60, r.top() + 40);
+             cup.lineTo(r.left() + 90, r.top() + 80);
+             cup.lineTo(r.center().x(), r.top() + 30);
+             cup.lineTo(r.right() - 90, r.top() + 80);
+             cup.lineTo(r.right() - 60, r.top() + 40);
+             cup.cubicTo(r.right() - 50, r.center().y() + 20, r.left() + 50, r.center().y() + 20, r.left() + 60, r.top() + 40);
+             fillGrad(p, cup, QColor(255, 150, 90), QColor(220, 40, 40));
+         }},
+        {"18 gift.png", [&](QPainter& p, const QRectF& r) {
+             QPainterPath box;
+             box.addRect(QRectF(r.left() + 30, r.top() + 90, r.width() - 60, r.height() - 110));
+             fillGrad(p, box, QColor(120, 200, 140), QColor(30, 120, 70));
+             p.fillRect(QRectF(r.center().x() - 12, r.top() + 90, 24, r.height() - 110), QColor(230, 40, 60));
+             fillGrad(p, Bow(QRectF(r.left() + 50, r.top() + 20, r.width() - 100, 100)), QColor(255, 110, 130), QColor(200, 20, 50));
+         }},
+        {"19 moon.png", [&](QPainter& p, const QRectF& r) {
+             QPainterPath moon;
+             moon.addEllipse(r.adjusted(20, 20, -20, -20));
+             QPainterPath bite;
+             bite.addEllipse(r.adjusted(80, 0, 40, -40));
+             fillGrad(p, moon.subtracted(bite), QColor(255, 246, 180), QColor(230, 190, 60));
+         }},
+        {"20 sparkles.png", [&](QPainter& p, const QRectF& r) {
+             Rng rng(20);
+             for (int i = 0; i < 9; ++i) {
+                 const double s = rng.Uniform(30, 80);
+                 fillGrad(p, Star(QRectF(rng.Uniform(r.left(), r.right() - s), rng.Uniform(r.top(), r.bottom() - s), s, s), 4, 0.25),
+                          QColor(255, 250, 200), QColor(240, 180, 40));
+             }
+         }},
+    };
+    for (const Art& a : list) {
+        QImage img = NewImage(256, 256, Qt::white);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        a.draw(p, QRectF(0, 0, 256, 256));
+        p.end();
+        SavePng(img, f + a.name);
+    }
+}
+
+// ---------------------------------------------------------------- covers
+void Covers()
+{
+    const std::string f = Folder("Covers");
+    const std::string fm = Folder("Covers/Masks");
+    for (int i = 0; i < 4; ++i) {
+        QImage cover = Card(i % 5, (i + 1) % 4, 800, 600);
+        QImage mask = NewImage(800, 600, Qt::black);
+        QPainter pm(&mask);
+        pm.setRenderHint(QPainter::Antialiasing);
+        QPainterPath window;
+        switch (i) {
+        case 0: window = RoundedRect(QRectF(160, 100, 480, 400), 0.08); break;
+        case 1: window.addEllipse(QRectF(200, 90, 400, 420)); break;
+        case 2: window = Heart(QRectF(220, 80, 360, 440)); break;
+        default: window = Arch(QRectF(230, 70, 340, 460)); break;
+        }
+        pm.fillPath(window, Qt::white);
+        pm.end();
+        QPainter pc(&cover);
+        pc.setRenderHint(QPainter::Antialiasing);
+        pc.setPen(QPen(QColor(255, 255, 255, 220), 12));
+        pc.setBrush(QColor(255, 255, 255, 60));
+        pc.drawPath(window);
+        pc.end();
+        SaveJpg(cover, f + "0" + std::to_string(i + 1) + ".jpg", 90);
+        SavePng(mask, fm + "0" + std::to_string(i + 1) + ".png");
+    }
+}
+
+// ---------------------------------------------------------------- atmosphere
+QImage Atmosphere(int kind)
+{
+    const int w = 800, h = 600;
+    QImage img = NewImage(w, h, Qt::black);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    Rng rng(300 + kind);
+    switch (kind) {
+    case 0: Glow(p, QPointF(w * 0.75, h * 0.2), 420, QColor(255, 230, 170)); break;                  // warm glow
+    case 1: Glow(p, QPointF(w * 0.2, h * 0.15), 380, QColor(170, 210, 255)); break;                  // cool glow
+    case 2:                                                                                          // rays
+        for (int i = 0; i < 14; ++i) {
+            QPainterPath ray;
+            const double a = -0.2 + i * 0.09;
+            ray.moveTo(0, 0);
+            ray.lineTo(std::cos(a) * 1200, std::sin(a) * 1200);
+            ray.lineTo(std::cos(a + 0.035) * 1200, std::sin(a + 0.035) * 1200);
+            ray.closeSubpath();
+            p.fillPath(ray, QColor(255, 240, 200, 60));
+        }
+        break;
+    case 3: // bokeh
+        for (int i = 0; i < 40; ++i)
+            Glow(p, QPointF(rng.Uniform(0, w), rng.Uniform(0, h)), rng.Uniform(20, 70),
+                 QColor::fromHsv(rng.Int(20, 60), 120, 255, rng.Int(90, 200)));
+        break;
+    case 4: // haze
+        for (int i = 0; i < 8; ++i)
+            Glow(p, QPointF(rng.Uniform(0, w), h * 0.8), rng.Uniform(200, 400), QColor(200, 200, 210, 70));
+        break;
+    case 5: // streaks
+        for (int i = 0; i < 12; ++i) {
+            p.setPen(QPen(QColor(255, 220, 180, rng.Int(60, 150)), rng.Uniform(2, 8), Qt::SolidLine, Qt::RoundCap));
+            const double y = rng.Uniform(0, h);
+            p.drawLine(QPointF(-50, y), QPointF(w + 50, y - rng.Uniform(100, 300)));
+        }
+        break;
+    case 6: // sparkle field
+        for (int i = 0; i < 120; ++i)
+            Glow(p, QPointF(rng.Uniform(0, w), rng.Uniform(0, h)), rng.Uniform(4, 16), QColor(255, 255, 240, 220));
+        break;
+    case 7: // rainbow arc
+        for (int i = 0; i < 7; ++i) {
+            p.setPen(QPen(QColor::fromHsv(i * 45, 200, 180, 90), 16));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(-200 + i * 16, 150 + i * 16, w + 400 - i * 32, 900 - i * 32), 20 * 16, 140 * 16);
+        }
+        break;
+    default: // corner flare
+        Glow(p, QPointF(w, h), 500, QColor(255, 160, 80));
+        Glow(p, QPointF(w * 0.6, h * 0.6), 60, QColor(255, 220, 160));
+        Glow(p, QPointF(w * 0.4, h * 0.4), 30, QColor(200, 230, 255));
+        break;
+    }
+    p.end();
+    return Blurred(img, 2);
+}
+
+void Plasma()
+{
+    const std::string f = Folder("Plasma");
+    const std::string pv = Folder("Prewe");
+    const char* files[] = {"03.jpg", "01.jpg", "05.jpg", "002.jpg", "007.jpg", "06.jpg", "s001.jpg", "s002.jpg", "s003.jpg"};
+    for (int n = 0; n < 9; ++n) {
+        const QImage img = Atmosphere(n);
+        SaveJpg(img, f + files[n], 90);
+        // Previews named so that listing by name gives the numbering order; shown over a photo-like card.
+        QImage preview = Card(0, n % 4, 160, 140);
+        QPainter p(&preview);
+        p.setCompositionMode(QPainter::CompositionMode_Screen);
+        p.drawImage(preview.rect(), img);
+        p.end();
+        SaveJpg(preview, pv + "0" + std::to_string(n + 1) + ".jpg", 90);
+    }
+}
+
+// ---------------------------------------------------------------- perspective previews
+void Captions()
+{
+    const std::string f = Folder("Captions");
+    const double presets[8][8] = {{0.15, 0, 0.85, 0, 1, 1, 0, 1},       {0, 0, 1, 0, 0.85, 1, 0.15, 1},
+                                  {0, 0, 1, 0.15, 1, 1, 0, 0.85},       {0, 0, 0.88, 0.15, 0.88, 0.85, 0, 1},
+                                  {0.06, 0.15, 0.94, 0, 0.94, 0.85, 0.06, 1}, {0.2, 0.15, 0.8, 0, 1, 1, 0, 0.85},
+                                  {0.12, 0.15, 1, 0, 1, 1, 0.12, 0.85},  {0, 0, 1, 0.1, 0.7, 1, 0.15, 0.75}};
+    const tessaria::TBitmap32 sample = ToBitmap(Card(0, 0, 100, 100));
+    for (int i = 0; i < 8; ++i) {
+        tessaria::TBitmap32 out(120, 120, 0xFFFFFFFFu);
+        tessaria::TBitmap32 src = sample;
+        src.StretchFilter = tessaria::TStretchFilter::Linear;
+        src.DrawMode = tessaria::TDrawMode::Blend;
+        tessaria::TProjectiveTransformation t;
+        t.SetSrcRect(0, 0, 100, 100);
+        for (int k = 0; k < 4; ++k)
+            t.Corners[static_cast<size_t>(k)] = tessaria::TFloatPoint{10 + presets[i][2 * k] * 100, 10 + presets[i][2 * k + 1] * 100};
+        tessaria::Transform(out, src, t);
+        SavePng(ToImage(out), f + std::to_string(i) + ".png");
+    }
+}
+
+// ---------------------------------------------------------------- contact sheets
+void Sheets()
+{
+    const std::string out = Folder("sheets");
+    const char* folders[] = {"Masks", "Textures", "Patterns", "SFrames", "Cards/Nature", "Cards/Fantasy", "Cards/Holiday",
+                             "Cards/Abstro", "Cards/Simple", "Albums", "Decor", "Covers", "Covers/Masks", "Plasma", "Prewe",
+                             "Captions"};
+    for (const char* folder : folders) {
+        QDir dir(QString::fromStdString(g_root + folder));
+        const QStringList files = dir.entryList({"*.png", "*.jpg", "*.bmp"}, QDir::Files, QDir::Name);
+        const int cols = 6, cell = 150;
+        const int rows = std::max(1, (static_cast<int>(files.size()) + cols - 1) / cols);
+        QImage sheet = NewImage(cols * cell, rows * (cell + 16), QColor(200, 200, 200));
+        QPainter p(&sheet);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int i = 0; i < files.size(); ++i) {
+            const tessaria::TBitmap32 b =
+                tessaria::LoadThumbnail((g_root + folder + "/" + files[i].toStdString()), cell - 8, cell - 8);
+            const QImage img = ToImage(b);
+            const int x = (i % cols) * cell, y = (i / cols) * (cell + 16);
+            p.drawImage(x + (cell - img.width()) / 2, y + (cell - img.height()) / 2, img);
+            p.drawText(QRect(x, y + cell, cell, 16), Qt::AlignCenter, files[i]);
+        }
+        p.end();
+        std::string name = folder;
+        std::replace(name.begin(), name.end(), '/', '_');
+        SavePng(sheet, out + name + ".png");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tessaria_datagen OUTPUT_FOLDER [--sheets]\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    g_root = argv[1];
+    if (g_root.back() != '/')
+        g_root += '/';
+    try {
+        Masks();
+        Textures();
+        Patterns();
+        Frames();
+        Cards();
+        Albums();
+        Decor();
+        Covers();
+        Plasma();
+        Captions();
+        if (argc > 2 && std::string(argv[2]) == "--sheets")
+            Sheets();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessaria_datagen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
