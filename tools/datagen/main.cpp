@@ -1,13 +1,14 @@
 // tessaria_datagen OUTPUT_FOLDER [--sheets]
 // Draws the data pack beside the executable: masks, frame tiles, border patterns, textures,
 // ready backgrounds, album pages, clip art, covers, atmosphere pictures and their previews, and
-// the perspective preset thumbnails. Every picture is drawn here from fixed seeds, so each build
+// the perspective preset thumbnails, and the sample photographs. Every picture is drawn here from fixed seeds, so each build
 // writes the same bytes. With --sheets it also writes one contact sheet per folder into
 // OUTPUT_FOLDER/sheets for a look at the whole pack.
 #include "Draw.h"
 #include "Shapes.h"
 
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "raster/Draw.h"
 #include "raster/Transform.h"
 
@@ -799,6 +800,31 @@ void Captions()
     }
 }
 
+// ---------------------------------------------------------------- sample photographs
+// Real photographs to try the program with: the nature photographs of Debian's mate-backgrounds
+// package (GPL-2+), scaled to at most 2000 pixels; drawn pictures when the package is missing.
+void Samples()
+{
+    const std::string f = Folder("Samples");
+    const QString source = QStringLiteral("/usr/share/backgrounds/mate/nature");
+    const QStringList photos = QDir(source).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    std::string readme;
+    if (!photos.isEmpty()) {
+        for (const QString& name : photos) {
+            const tessaria::TBitmap32 b = tessaria::LoadThumbnail((source + '/' + name).toStdString(), 2000, 2000);
+            tessaria::SaveJpeg(f + name.toStdString(), b, 90);
+        }
+        readme = "These photographs come from the Debian package mate-backgrounds (folder\n"
+                 "/usr/share/backgrounds/mate/nature), licensed GPL-2+; see\n"
+                 "/usr/share/doc/mate-backgrounds/copyright for their authors.\n";
+    } else {
+        for (int i = 0; i < 12; ++i)
+            SaveJpg(Card(i % 5, i % 4, 1600, 1200), f + "sample" + std::to_string(i + 1) + ".jpg", 90);
+        readme = "Drawn stand-ins: install the Debian package mate-backgrounds for real photographs.\n";
+    }
+    tessaria::WriteFileAtomically(f + "README.txt", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(readme.data()), readme.size()));
+}
+
 // ---------------------------------------------------------------- contact sheets
 void Sheets()
 {
@@ -853,6 +879,7 @@ int main(int argc, char** argv)
         Covers();
         Plasma();
         Captions();
+        Samples();
         if (argc > 2 && std::string(argv[2]) == "--sheets")
             Sheets();
     } catch (const std::exception& e) {
