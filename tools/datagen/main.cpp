@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 using namespace datagen;
@@ -695,7 +696,8 @@ void Covers()
         pc.drawPath(window);
         pc.end();
         SaveJpg(cover, f + "0" + std::to_string(i + 1) + ".jpg", 90);
-        SavePng(mask, fm + "0" + std::to_string(i + 1) + ".png");
+        // The mask carries the cover's own name: templates name both by one value.
+        SaveJpg(mask, fm + "0" + std::to_string(i + 1) + ".jpg", 95);
     }
 }
 
@@ -825,13 +827,187 @@ void Samples()
     tessaria::WriteFileAtomically(f + "README.txt", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(readme.data()), readme.size()));
 }
 
+// ---------------------------------------------------------------- templates
+struct SlotSpec {
+    double x0, y0, x1, y1; // unit coordinates
+    std::string extra;     // further "key=value" lines
+    std::string decor = "no";
+};
+
+std::vector<SlotSpec> GridSlots(int cols, int rows, double gap = 0.03)
+{
+    std::vector<SlotSpec> out;
+    const double w = (1 - gap * (cols + 1)) / cols, h = (1 - gap * (rows + 1)) / rows;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            out.push_back({gap + c * (w + gap), gap + r * (h + gap), gap + c * (w + gap) + w, gap + r * (h + gap) + h, ""});
+    return out;
+}
+
+std::vector<SlotSpec> Layout(int n)
+{
+    switch (n) {
+    case 0: return {{0.08, 0.08, 0.92, 0.92, ""}};
+    case 1: return GridSlots(2, 1);
+    case 2: return {{0.03, 0.03, 0.64, 0.97, ""}, {0.67, 0.03, 0.97, 0.485, ""}, {0.67, 0.515, 0.97, 0.97, ""}};
+    case 3: return GridSlots(2, 2);
+    case 4: return {{0.03, 0.03, 0.64, 0.97, ""}, {0.67, 0.03, 0.97, 0.33, ""}, {0.67, 0.35, 0.97, 0.65, ""},
+                    {0.67, 0.67, 0.97, 0.97, ""}, {0.03, 0.03, 0.03 + 0.0001, 0.03 + 0.0001, ""}};
+    case 5: return GridSlots(3, 2);
+    case 6: {
+        auto v = GridSlots(3, 2);
+        v.push_back({0.35, 0.3, 0.65, 0.7, ""}); // an overlapping centre photo
+        return v;
+    }
+    case 7: return GridSlots(4, 2);
+    case 8: return GridSlots(3, 3);
+    case 9: {
+        auto v = GridSlots(4, 2);
+        v.insert(v.begin(), {0.25, 0.2, 0.75, 0.8, ""});
+        v.push_back({0.4, 0.05, 0.6, 0.25, ""});
+        return v;
+    }
+    case 10: { // mosaic
+        return {{0.03, 0.03, 0.48, 0.48, ""}, {0.51, 0.03, 0.97, 0.3, ""}, {0.51, 0.33, 0.73, 0.48, ""},
+                {0.76, 0.33, 0.97, 0.48, ""}, {0.03, 0.51, 0.3, 0.97, ""}, {0.33, 0.51, 0.64, 0.73, ""},
+                {0.33, 0.76, 0.64, 0.97, ""}, {0.67, 0.51, 0.97, 0.73, ""}, {0.67, 0.76, 0.82, 0.97, ""},
+                {0.84, 0.76, 0.97, 0.97, ""}};
+    }
+    default: return GridSlots(4, 3);
+    }
+}
+
+std::vector<SlotSpec> CleanLayout(int n)
+{
+    auto v = Layout(n);
+    // Drop degenerate helper rectangles.
+    v.erase(std::remove_if(v.begin(), v.end(), [](const SlotSpec& s) { return s.x1 - s.x0 < 0.05; }), v.end());
+    return v;
+}
+
+std::vector<SlotSpec> CollageSlots(int n, std::string& back, std::string& special, std::string& main)
+{
+    std::vector<SlotSpec> v = CleanLayout(n % 12);
+    const char* masks[] = {"M01.png", "M18.png", "M02.png", "M22.png", "M16.png", "M05.png", "M09.png", "M15.png", "M23.png", "M07.png", "M21.png", "M13.png"};
+    const char* frames[] = {"01.bmp", "02.bmp", "04.bmp", "08.bmp", "03.bmp", "07.bmp"};
+    const char* decors[] = {"01 rose.png", "07 sun.png", "05 bow.png", "03 star.png", "04 butterfly.png", "11 daisy.png"};
+    for (size_t i = 0; i < v.size(); ++i) {
+        std::string& e = v[i].extra;
+        switch (n % 6) {
+        case 0: e += "mask=" + std::string(masks[n]) + "\r\nshadow=yes\r\n"; break;
+        case 1: e += "frame=" + std::string(frames[(n + i) % 6]) + "\r\n"; break;
+        case 2: e += "cont=yes\r\nrotate=" + std::to_string(int(i % 2 ? 6 : -5)) + "\r\nshadow=yes\r\n"; break;
+        case 3: e += "mask=" + std::string(masks[n]) + "\r\noreol=yes\r\n"; break;
+        case 4: e += "geometry=" + std::to_string(int(i % 8)) + "\r\nshadow=yes\r\n"; break;
+        default: e += "frame=08.bmp\r\nrotate=" + std::to_string(int((i % 3) * 4 - 4)) + "\r\nshadow=yes\r\n"; break;
+        }
+    }
+    // Decoration slots, and a cover on some templates.
+    v.push_back({0.82, 0.78, 0.97, 0.97, "", decors[n % 6]});
+    if (n % 4 == 1) {
+        SlotSpec cover{0.3, 0.25, 0.7, 0.75, "", "x"};
+        cover.extra = "cover=0" + std::to_string(n % 4 + 1) + ".jpg\r\n";
+        v.insert(v.begin(), cover);
+    }
+    switch (n % 3) {
+    case 0:
+        back = "ready";
+        special = std::string("\\Cards\\") + (n % 2 ? "Simple" : "Abstro") + "\\" + std::to_string(n % 4 + 1) + ".jpg";
+        break;
+    case 1:
+        back = "gradient";
+        main = "color1=$00E35400\r\ncolor2=clWhite\r\nspegrad=" + std::to_string((n * 5) % 24) + "\r\n";
+        break;
+    default:
+        back = "album";
+        special = "\\Albums\\0" + std::to_string(n % 3 + 1) + ".jpg";
+        break;
+    }
+    return v;
+}
+
+void Templates()
+{
+    const std::string coverRoot = g_root;
+    for (bool collage : {false, true}) {
+        for (bool book : {false, true}) {
+            const std::string kind = collage ? "Decos" : "Compos";
+            const std::string orient = book ? "Book" : "Album";
+            const std::string tf = Folder(("Templates/" + kind + "/" + orient).c_str());
+            const std::string pf = Folder((kind + "/" + orient).c_str());
+            const int W = book ? 1200 : 1600, H = book ? 1600 : 1200;
+            for (int n = 0; n < 12; ++n) {
+                std::string back = "no", special = "no", mainExtra;
+                std::vector<SlotSpec> specs = collage ? CollageSlots(n, back, special, mainExtra) : CleanLayout(n);
+                std::string ini = "[Main]\r\nx=" + std::to_string(W) + "\r\ny=" + std::to_string(H) + "\r\n";
+                if (collage) {
+                    ini += "back=" + back + "\r\n";
+                    if (special != "no")
+                        ini += "special=" + special + "\r\n";
+                    ini += mainExtra;
+                }
+                for (size_t i = 0; i < specs.size(); ++i) {
+                    const SlotSpec& sl = specs[i];
+                    ini += "[" + std::to_string(i) + "]\r\n";
+                    ini += "x0=" + std::to_string(int(sl.x0 * W)) + "\r\ny0=" + std::to_string(int(sl.y0 * H)) + "\r\n";
+                    ini += "x1=" + std::to_string(int(sl.x1 * W)) + "\r\ny1=" + std::to_string(int(sl.y1 * H)) + "\r\n";
+                    if (sl.decor != "no")
+                        ini += "decor=" + (sl.decor == "x" ? std::string("cover") : sl.decor) + "\r\n";
+                    ini += sl.extra;
+                }
+                tessaria::WriteFileAtomically(tf + std::to_string(n) + ".ini",
+                                              std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(ini.data()), ini.size()));
+                // The preview, drawn from the same slots.
+                const int pw = book ? 120 : 160, ph = book ? 160 : 120;
+                QImage prev = NewImage(pw, ph, Qt::white);
+                if (collage) {
+                    if (back == "gradient") {
+                        QLinearGradient g(0, 0, pw, ph);
+                        g.setColorAt(0, Qt::white);
+                        g.setColorAt(1, QColor(0, 84, 227));
+                        QPainter gp(&prev);
+                        gp.fillRect(prev.rect(), g);
+                    } else {
+                        std::string rel = special;
+                        std::replace(rel.begin(), rel.end(), '\\', '/');
+                        const QImage bg = ToImage(tessaria::LoadThumbnail(g_root + rel.substr(1), 400, 400));
+                        QPainter bp(&prev);
+                        bp.setRenderHint(QPainter::SmoothPixmapTransform);
+                        bp.drawImage(prev.rect(), bg);
+                    }
+                }
+                QPainter p(&prev);
+                p.setRenderHint(QPainter::Antialiasing);
+                for (const SlotSpec& sl : specs) {
+                    const QRectF r(sl.x0 * pw, sl.y0 * ph, (sl.x1 - sl.x0) * pw, (sl.y1 - sl.y0) * ph);
+                    if (sl.decor != "no" && sl.decor != "x") {
+                        const QImage d = ToImage(tessaria::LoadThumbnail(g_root + "Decor/" + sl.decor, 64, 64));
+                        p.drawImage(r, d);
+                        continue;
+                    }
+                    QLinearGradient g(r.topLeft(), r.bottomLeft());
+                    g.setColorAt(0, QColor(170, 200, 230));
+                    g.setColorAt(1, QColor(120, 160, 110));
+                    p.setPen(QPen(QColor(90, 90, 90), 1));
+                    p.setBrush(g);
+                    p.drawRect(r);
+                }
+                p.end();
+                char name[16];
+                std::snprintf(name, sizeof name, "%02d.png", n);
+                SavePng(prev, pf + name);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------- contact sheets
 void Sheets()
 {
     const std::string out = Folder("sheets");
     const char* folders[] = {"Masks", "Textures", "Patterns", "SFrames", "Cards/Nature", "Cards/Fantasy", "Cards/Holiday",
                              "Cards/Abstro", "Cards/Simple", "Albums", "Decor", "Covers", "Covers/Masks", "Plasma", "Prewe",
-                             "Captions"};
+                             "Captions", "Compos/Album", "Compos/Book", "Decos/Album", "Decos/Book"};
     for (const char* folder : folders) {
         QDir dir(QString::fromStdString(g_root + folder));
         const QStringList files = dir.entryList({"*.png", "*.jpg", "*.bmp"}, QDir::Files, QDir::Name);
@@ -880,6 +1056,7 @@ int main(int argc, char** argv)
         Plasma();
         Captions();
         Samples();
+        Templates();
         if (argc > 2 && std::string(argv[2]) == "--sheets")
             Sheets();
     } catch (const std::exception& e) {

@@ -1,0 +1,121 @@
+// The data pack beside the executable: every expected file exists, every template parses, names
+// only plain files that exist, and pairs with its preview.
+#include "create/TemplateFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace tessaria;
+namespace fs = std::filesystem;
+
+namespace {
+const std::string kRoot = std::string(TESSARIA_DATA_DIR) + "/";
+
+bool Exists(const std::string& rel) { return fs::is_regular_file(kRoot + rel); }
+
+std::vector<std::string> Files(const std::string& rel)
+{
+    std::vector<std::string> out;
+    if (!fs::is_directory(kRoot + rel))
+        return out;
+    for (const auto& e : fs::directory_iterator(kRoot + rel))
+        if (e.is_regular_file())
+            out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+class DataPack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fs::is_directory(kRoot + "Masks"))
+            GTEST_SKIP() << "no data pack in this build (the application is not built)";
+    }
+};
+
+TEST_F(DataPack, FixedFilesExist)
+{
+    for (const char* f : {"Masks/M01.png", "Masks/M12.png", "Masks/M18.png", "Masks/_mask016.jpg", "Textures/01.jpg",
+                          "Plasma/03.jpg", "Plasma/01.jpg", "Plasma/05.jpg", "Plasma/002.jpg", "Plasma/007.jpg",
+                          "Plasma/06.jpg", "Plasma/s001.jpg", "Plasma/s002.jpg", "Plasma/s003.jpg", "Help/index.html"})
+        EXPECT_TRUE(Exists(f)) << f;
+    for (int i = 1; i <= 38; ++i)
+        EXPECT_TRUE(Exists("Patterns/pat" + std::to_string(i) + ".bmp")) << i;
+    const struct {
+        const char* folder;
+        size_t atLeast;
+    } counts[] = {{"Masks", 24}, {"SFrames", 12}, {"Textures", 12}, {"Cards/Nature", 4}, {"Cards/Fantasy", 4},
+                  {"Cards/Holiday", 4}, {"Cards/Abstro", 4}, {"Cards/Simple", 4}, {"Albums", 8}, {"Decor", 20},
+                  {"Covers", 4}, {"Covers/Masks", 4}, {"Prewe", 9}, {"Captions", 8}, {"Samples", 12}};
+    for (const auto& c : counts)
+        EXPECT_GE(Files(c.folder).size(), c.atLeast) << c.folder;
+}
+
+TEST_F(DataPack, EveryTemplateParsesAndNamesFilesThatExist)
+{
+    for (bool collage : {false, true})
+        for (bool portrait : {false, true}) {
+            const std::string kind = std::string(collage ? "Decos" : "Compos") + "/" + (portrait ? "Book" : "Album");
+            const auto previews = Files(kind);
+            ASSERT_GE(previews.size(), 12u) << kind;
+            for (size_t n = 0; n < previews.size(); ++n) {
+                const std::string path = TemplateFilePath(kRoot, collage, portrait, static_cast<int>(n));
+                ASSERT_TRUE(fs::is_regular_file(path)) << "preview " << previews[n] << " has no template " << path;
+                const TTemplate t = ReadTemplateFile(path);
+                EXPECT_GT(t.X, 1) << path;
+                EXPECT_GE(t.Slots.size(), 1u) << path;
+                EXPECT_LE(t.Slots.size(), 31u) << path;
+                if (collage && (t.Back == "ready" || t.Back == "album")) {
+                    const std::string rel = SpecialPath(t.Special);
+                    EXPECT_FALSE(rel.empty()) << path << ": " << t.Special;
+                    EXPECT_TRUE(Exists(rel)) << path << ": " << rel;
+                }
+                for (const TTemplateSlot& s : t.Slots) {
+                    EXPECT_LT(s.X0, s.X1) << path;
+                    EXPECT_LT(s.Y0, s.Y1) << path;
+                    auto check = [&](const std::string& value, const std::string& folder) {
+                        if (value == "no")
+                            return;
+                        EXPECT_TRUE(IsPlainFileName(value)) << path << ": " << value;
+                        EXPECT_TRUE(Exists(folder + value)) << path << ": " << folder + value;
+                    };
+                    if (!s.IsPhoto() && s.Cover == "no")
+                        check(s.Decor, "Decor/");
+                    check(s.Cover, "Covers/");
+                    check(s.Cover, "Covers/Masks/");
+                    check(s.Mask, "Masks/");
+                    check(s.Frame, "SFrames/");
+                }
+            }
+        }
+}
+
+TEST(TemplateFile, ParsingRules)
+{
+    const TTemplate t = ParseTemplate("[MAIN]\r\nX = 800\r\ny=\"600\"\r\nback=Gradient\r\nspegrad=abc\r\n"
+                                      "[0]\r\nx0=10\r\ny0=20\r\nx1=110\r\ny1=220\r\ndecor=no\r\ncover=c.jpg\r\n"
+                                      "[1]\r\nx0=7777\r\n[2]\r\nx0=1\r\n");
+    EXPECT_EQ(t.X, 800) << "names compare without case, blanks are dropped";
+    EXPECT_EQ(t.Y, 600) << "enclosing quotes are dropped";
+    EXPECT_EQ(t.Back, "Gradient");
+    EXPECT_EQ(t.Spegrad, 1) << "a non-integer gives the default";
+    ASSERT_EQ(t.Slots.size(), 1u) << "x0 = 7777 ends the slots";
+    EXPECT_TRUE(t.Slots[0].IsPhoto()) << "a cover without decor is a photo slot";
+    EXPECT_EQ(t.Slots[0].Geometry, 100);
+    EXPECT_EQ(t.Slots[0].Rotate, 950);
+    EXPECT_TRUE(ParseTemplate("").Slots.empty());
+    EXPECT_EQ(ReadTemplateFile("/nonexistent/1.ini").Slots.size(), 0u) << "a missing file reads as empty";
+    EXPECT_FALSE(IsPlainFileName("../x.png"));
+    EXPECT_FALSE(IsPlainFileName("a\\b.png"));
+    EXPECT_TRUE(IsPlainFileName("01 rose.png"));
+    EXPECT_EQ(SpecialPath("\\Cards\\Nature\\1.jpg"), "Cards/Nature/1.jpg");
+    EXPECT_EQ(SpecialPath("\\Cards\\Nature\\..\\..\\etc\\passwd"), "");
+    EXPECT_EQ(SpecialPath("\\Other\\1.jpg"), "");
+    EXPECT_EQ(TemplateFilePath("/app/", true, false, 3), "/app/Templates/Decos/Album/3.ini");
+}
