@@ -208,9 +208,11 @@ void Textures()
              const double n = coarse.Fractal(x, y, S, 4);
              return Mix(QColor(238, 222, 182), QColor(196, 160, 110), std::pow(n, 2.2));
          }},
-        {"05.jpg", [&](double x, double y) { // marble
-             const double t = std::sin((x + y) * 2 * kPi / S * 2 + 6 * mid.Fractal(x, y, S, 4));
-             return Mix(QColor(244, 244, 242), QColor(150, 150, 158), std::pow(std::fabs(t), 8) * 0.8);
+        {"05.jpg", [&](double x, double y) { // marble: thin grey veins through a soft white stone
+             const double t = std::sin((x + y) * 2 * kPi / S * 2 + 2.6 * mid.Fractal(x, y, S, 4));
+             const double vein = std::pow(1 - std::fabs(t), 14);
+             const QColor stone = Mix(QColor(246, 245, 242), QColor(226, 224, 222), coarse.Fractal(x, y, S, 3));
+             return Mix(stone, QColor(120, 122, 130), vein * 0.75);
          }},
         {"06.jpg", [&](double x, double y) { // wood
              const double ring = std::sin((y * 2 * kPi / S * 12) + 4 * mid.Fractal(x, y, S, 3));
