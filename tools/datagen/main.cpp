@@ -950,7 +950,9 @@ void Templates()
                 }
                 for (size_t i = 0; i < specs.size(); ++i) {
                     const SlotSpec& sl = specs[i];
-                    ini += "[" + std::to_string(i) + "]\r\n";
+                    ini += '[';
+                    ini += std::to_string(i);
+                    ini += "]\r\n";
                     ini += "x0=" + std::to_string(int(sl.x0 * W)) + "\r\ny0=" + std::to_string(int(sl.y0 * H)) + "\r\n";
                     ini += "x1=" + std::to_string(int(sl.x1 * W)) + "\r\ny1=" + std::to_string(int(sl.y1 * H)) + "\r\n";
                     if (sl.decor != "no")

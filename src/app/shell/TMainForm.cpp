@@ -11,6 +11,7 @@
 #include "shell/AppFolder.h"
 #include "shell/TAboutTSA.h"
 #include "shell/TCollapsiblePanel.h"
+#include "shell/ToolbarIcons.h"
 #include "view/TImgView32.h"
 
 #include <QtCore/QDir>
@@ -408,10 +409,9 @@ void TMainForm::BuildToolbar()
     tb->setMovable(false);
     tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tb->setIconSize(QSize(48, 48));
-    QStyle* st = style();
-    auto button = [&](const QString& text, QStyle::StandardPixmap icon, const QString& mirrors) {
+    auto button = [&](const QString& text, QStyle::StandardPixmap, const QString& mirrors) {
         QAction* a = AddAction(nullptr, "Toolbar/" + text.trimmed(), text, {}, !m_unbuilt.contains(Action(mirrors)));
-        a->setIcon(st->standardIcon(icon));
+        a->setIcon(ToolbarIcon(text.trimmed()));
         tb->addAction(a);
         if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
             w->setFixedSize(77, 68);
