@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace tessaria {
 
 double CubicKernel(double t)
@@ -66,15 +70,69 @@ void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor3
         out[i] = row[ix[i]];
 }
 
-void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out)
+namespace {
+
+void SampleRowLinearPlain(const TColor32* r0, const TColor32* r1, const AxisMap& mx, uint32_t wy, TColor32* out)
 {
-    const TColor32* r0 = src.Row(y0);
-    const TColor32* r1 = src.Row(y1);
     const int n = static_cast<int>(mx.index0.size());
     for (int i = 0; i < n; ++i) {
         const int a = mx.index0[i], b = mx.index1[i];
         out[i] = Bilinear4(r0[a], r0[b], r1[a], r1[b], mx.weight[i], wy);
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same rule with SSE4.1, one pixel per step: the channel products are formed exactly in
+// 32-bit lanes (pmaddwd over interleaved pairs), so the result is bit-identical.
+__attribute__((target("sse4.1"))) void SampleRowLinearSse41(const TColor32* r0, const TColor32* r1, const AxisMap& mx,
+                                                            uint32_t wy, TColor32* out)
+{
+    const int n = static_cast<int>(mx.index0.size());
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi32(32768);
+    const __m128i iwyv = _mm_set1_epi32(static_cast<int>(256 - wy));
+    const __m128i wyv = _mm_set1_epi32(static_cast<int>(wy));
+    for (int i = 0; i < n; ++i) {
+        const int a = mx.index0[i], b = mx.index1[i];
+        const uint32_t wx = mx.weight[i];
+        const __m128i wxv = _mm_set1_epi32(static_cast<int>((wx << 16) | (256 - wx))); // (iwx, wx) pairs
+        // Interleave the two horizontal neighbours channel by channel: c0.B c1.B c0.G c1.G ...
+        const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(r0[a])),
+                                                                _mm_cvtsi32_si128(static_cast<int>(r0[b]))),
+                                              zero);
+        const __m128i bot = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(r1[a])),
+                                                                _mm_cvtsi32_si128(static_cast<int>(r1[b]))),
+                                              zero);
+        const __m128i ht = _mm_madd_epi16(top, wxv); // 4 lanes: c0*iwx + c1*wx, up to 65280
+        const __m128i hb = _mm_madd_epi16(bot, wxv);
+        // Vertical: (ht*iwy + hb*wy + 32768) >> 16 in 32-bit lanes.
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(ht, iwyv), _mm_mullo_epi32(hb, wyv)), half);
+        const __m128i res = _mm_srli_epi32(sum, 16);
+        const __m128i packed = _mm_packus_epi16(_mm_packus_epi32(res, zero), zero);
+        out[i] = static_cast<TColor32>(_mm_cvtsi128_si32(packed));
+    }
+}
+
+bool HasSse41()
+{
+    static const bool has = __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+} // namespace
+
+void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out)
+{
+    const TColor32* r0 = src.Row(y0);
+    const TColor32* r1 = src.Row(y1);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasSse41()) {
+        SampleRowLinearSse41(r0, r1, mx, wy, out);
+        return;
+    }
+#endif
+    SampleRowLinearPlain(r0, r1, mx, wy, out);
 }
 
 void SampleRowCubic(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, int j, TColor32* out)
