@@ -1,10 +1,16 @@
 // Helpers of the app tests: a temporary AppFolder for each test.
 #pragma once
 #include "shell/AppFolder.h"
+#include "shell/TMainForm.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tessaria::test {
 
@@ -26,6 +32,27 @@ public:
         return f.readAll();
     }
     QTemporaryDir dir;
+};
+
+// A main window on the offscreen screen over a temporary AppFolder; at the end it is closed
+// without the save question.
+struct TestForm : AppFolderFixture {
+    std::unique_ptr<TMainForm> form;
+    void Start()
+    {
+        form = std::make_unique<TMainForm>();
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void Close()
+    {
+        if (!form)
+            return;
+        form->Document().ChangeMark = kChangeMarkSaved;
+        form->close();
+    }
+    ~TestForm() { Close(); }
+    TDocument& Doc() { return form->Document(); }
 };
 
 } // namespace tessaria::test

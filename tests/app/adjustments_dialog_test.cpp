@@ -25,14 +25,11 @@ using namespace tessaria;
 using tessaria::test::AppFolderFixture;
 
 namespace {
-struct Fixture : AppFolderFixture {
-    std::unique_ptr<TMainForm> form;
+struct Fixture : tessaria::test::TestForm {
     TBitmapLayer* layer = nullptr;
     Fixture()
     {
-        form = std::make_unique<TMainForm>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Start();
         TDocument& d = form->Document();
         d.ResetCanvas(60, 60, Color32(255, 255, 255));
         layer = d.AddBitmapLayer();
@@ -41,12 +38,6 @@ struct Fixture : AppFolderFixture {
         layer->Location = TFloatRect{5, 5, 25, 25};
         d.SelectLayer(layer);
     }
-    ~Fixture()
-    {
-        form->Document().ChangeMark = kChangeMarkSaved;
-        form->close();
-    }
-    TDocument& Doc() { return form->Document(); }
 };
 
 void Inside(std::function<void(QWidget*)> f)

@@ -24,8 +24,7 @@ using namespace tessaria;
 using tessaria::test::AppFolderFixture;
 
 namespace {
-struct Fixture : AppFolderFixture {
-    std::unique_ptr<TMainForm> form;
+struct Fixture : tessaria::test::TestForm {
     Fixture()
     {
         QDir(dir.path()).mkpath("Textures");
@@ -46,15 +45,8 @@ struct Fixture : AppFolderFixture {
         TBitmap32 flower(12, 10, Color32(255, 255, 255));
         flower.FillRect(3, 3, 9, 7, Color32(220, 30, 90));
         SavePng24(Path("Decor/flower.png"), flower);
-        form = std::make_unique<TMainForm>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Start();
         form->Document().ResetCanvas(200, 100, Color32(10, 10, 10));
-    }
-    ~Fixture()
-    {
-        form->Document().ChangeMark = kChangeMarkSaved;
-        form->close();
     }
     TBitmap32& Canvas() { return form->Document().Canvas; }
 };

@@ -45,15 +45,12 @@ void Drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt:
     Mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
 }
 
-struct Fixture : AppFolderFixture {
-    std::unique_ptr<TMainForm> form;
+struct Fixture : tessaria::test::TestForm {
     TBitmapLayer* layer = nullptr;
     Fixture()
     {
-        form = std::make_unique<TMainForm>();
+        Start();
         form->resize(1000, 800);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         TDocument& d = form->Document();
         d.ResetCanvas(300, 200, Color32(255, 255, 255));
         layer = d.AddBitmapLayer();
@@ -62,14 +59,8 @@ struct Fixture : AppFolderFixture {
         form->ImgView()->Relayout();
         form->KeepProportions()->setChecked(false);
     }
-    ~Fixture()
-    {
-        form->Document().ChangeMark = kChangeMarkSaved;
-        form->close();
-    }
     QWidget* Vp() { return form->ImgView()->viewport(); }
     QPointF At(double x, double y) { return form->ImgView()->CanvasToScreen(QPointF(x, y)); }
-    TDocument& Doc() { return form->Document(); }
 };
 
 } // namespace

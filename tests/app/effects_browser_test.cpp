@@ -23,21 +23,12 @@ using namespace tessaria;
 using tessaria::test::AppFolderFixture;
 
 namespace {
-struct Fixture : AppFolderFixture {
-    std::unique_ptr<TMainForm> form;
+struct Fixture : tessaria::test::TestForm {
     Fixture()
     {
-        form = std::make_unique<TMainForm>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Start();
         form->Document().ResetCanvas(200, 100, Color32(0, 128, 255));
     }
-    ~Fixture()
-    {
-        form->Document().ChangeMark = kChangeMarkSaved;
-        form->close();
-    }
-    TDocument& Doc() { return form->Document(); }
 };
 } // namespace
 

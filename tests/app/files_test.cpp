@@ -96,21 +96,9 @@ bool IdentifyAccepts(const QString& path)
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-struct Fixture : AppFolderFixture {
-    std::unique_ptr<TMainForm> form;
-    Fixture()
-    {
-        form = std::make_unique<TMainForm>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    ~Fixture()
-    {
-        form->Document().ChangeMark = kChangeMarkSaved;
-        form->close();
-    }
+struct Fixture : tessaria::test::TestForm {
+    Fixture() { Start(); }
     QString P(const char* name) const { return QString::fromStdString(Path(name)); }
-    TDocument& Doc() { return form->Document(); }
     void MakeCollage()
     {
         Doc().ResetCanvas(64, 48, Color32(250, 240, 230));

@@ -48,16 +48,7 @@ void SendWheel(QWidget* w, int delta)
     QApplication::sendEvent(w, &e);
 }
 
-struct FormFixture : AppFolderFixture {
-    std::unique_ptr<TMainForm> form;
-    void Start()
-    {
-        form = std::make_unique<TMainForm>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    void Close() { form->close(); }
-};
+using FormFixture = tessaria::test::TestForm;
 
 } // namespace
 

@@ -22,8 +22,7 @@ using namespace tessaria;
 using tessaria::test::AppFolderFixture;
 
 namespace {
-struct Fixture : AppFolderFixture {
-    std::unique_ptr<TMainForm> form;
+struct Fixture : tessaria::test::TestForm {
     TBitmapLayer* layer = nullptr;
     Fixture()
     {
@@ -31,20 +30,13 @@ struct Fixture : AppFolderFixture {
         TBitmap32 mask(10, 10, Color32(0, 0, 0));
         mask.FillRect(0, 0, 5, 10, Color32(255, 255, 255));
         SavePng24(Path("Masks/M01.png"), mask);
-        form = std::make_unique<TMainForm>();
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Start();
         TDocument& d = form->Document();
         d.ResetCanvas(100, 100, Color32(255, 255, 255));
         layer = d.AddBitmapLayer();
         layer->Bitmap.SetSize(40, 40, Color32(200, 0, 0));
         layer->Location = TFloatRect{10, 10, 50, 50};
         d.SelectLayer(layer);
-    }
-    ~Fixture()
-    {
-        form->Document().ChangeMark = kChangeMarkSaved;
-        form->close();
     }
     void RunDialog(std::function<void(TMaski*)> inside)
     {
