@@ -8,11 +8,71 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace tessaria {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels at a time with SSE4.1; every product is rounded on its own exactly as BlendPixel
+// does (16-bit lanes never overflow: x * y + 128 + ((x * y + 128) >> 8) <= 65407).
+__attribute__((target("sse4.1"))) int BlendRowSse41(const TColor32* src, TColor32* dst, int count, uint32_t master)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i m = _mm_set1_epi16(static_cast<short>(master));
+    auto div255 = [&](__m128i x, __m128i y) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), c128);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        __m128i result = zero;
+        for (int half = 0; half < 2; ++half) {
+            const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+            const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+            // Each pixel's source alpha spread over its four lanes, then a = D(master, alpha).
+            const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+            const __m128i a = div255(m, sa);
+            const __m128i ia = _mm_sub_epi16(c255, a);
+            __m128i mixed = _mm_add_epi16(div255(a, s16), div255(ia, d16));
+            // The destination keeps its alpha when it is mixed.
+            mixed = _mm_blend_epi16(mixed, d16, 0x88);
+            // a = 255: the source whole; a = 0: the destination whole.
+            const __m128i full = _mm_cmpeq_epi16(a, c255);
+            const __m128i none = _mm_cmpeq_epi16(a, zero);
+            mixed = _mm_blendv_epi8(mixed, s16, full);
+            mixed = _mm_blendv_epi8(mixed, d16, none);
+            result = half ? _mm_packus_epi16(result, mixed) : mixed;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), result);
+    }
+    return i;
+}
+
+bool CpuHasSse41()
+{
+    static const bool has = __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+} // namespace
 
 void BlendRow(const TColor32* src, TColor32* dst, int count, uint32_t masterAlpha)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (CpuHasSse41())
+        i = BlendRowSse41(src, dst, count, masterAlpha);
+#endif
+    for (; i < count; ++i)
         dst[i] = BlendPixel(src[i], dst[i], masterAlpha);
 }
 
