@@ -230,11 +230,6 @@ QAction* TMainForm::AddAction(QMenu* menu, const QString& path, const QString& t
         m_unbuilt.insert(a);
         a->setEnabled(false);
     }
-    connect(a, &QAction::triggered, this, [this, a] {
-        // Menu states can lag a keyboard shortcut; check once more before running.
-        if (m_unbuilt.contains(a))
-            return;
-    });
     return a;
 }
 
@@ -409,7 +404,7 @@ void TMainForm::BuildToolbar()
     tb->setMovable(false);
     tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tb->setIconSize(QSize(48, 48));
-    auto button = [&](const QString& text, QStyle::StandardPixmap, const QString& mirrors) {
+    auto button = [&](const QString& text, const QString& mirrors) {
         QAction* a = AddAction(nullptr, "Toolbar/" + text.trimmed(), text, {}, !m_unbuilt.contains(Action(mirrors)));
         a->setIcon(ToolbarIcon(text.trimmed()));
         tb->addAction(a);
@@ -420,18 +415,18 @@ void TMainForm::BuildToolbar()
             connect(a, &QAction::triggered, target, &QAction::trigger);
         return a;
     };
-    button("Blank", QStyle::SP_FileIcon, "File/New");
-    button("    Templates   ", QStyle::SP_FileDialogDetailedView, "File/Create Collage Using Templates")
+    button("Blank", "File/New");
+    button("    Templates   ", "File/Create Collage Using Templates")
         ->setToolTip(QStringLiteral("Создание коллажа за 5 минут"));
-    button("Open", QStyle::SP_DialogOpenButton, "File/Open");
-    button("Save", QStyle::SP_DialogSaveButton, "File/Save");
-    button("Print", QStyle::SP_ComputerIcon, "File/Print");
+    button("Open", "File/Open");
+    button("Save", "File/Save");
+    button("Print", "File/Print");
     tb->addSeparator();
-    button("Copy", QStyle::SP_FileDialogNewFolder, "Edit/Copy");
-    button("Paste", QStyle::SP_DialogApplyButton, "Edit/Paste");
+    button("Copy", "Edit/Copy");
+    button("Paste", "Edit/Paste");
     tb->addSeparator();
-    button("Preview", QStyle::SP_DesktopIcon, "View/Full Screen Preview");
-    button("Help", QStyle::SP_DialogHelpButton, "Help/Help");
+    button("Preview", "View/Full Screen Preview");
+    button("Help", "Help/Help");
 }
 
 void TMainForm::BuildSidePanel()
