@@ -21,6 +21,38 @@ using tessaria::test::RandomBitmap;
 
 namespace ref {
 
+// The cubic rule for one output row, all sixteen taps per pixel in one go.
+void CubicRow(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, int j, TColor32* out)
+{
+    const TColor32* rows[4];
+    float wy[4];
+    for (int k = 0; k < 4; ++k) {
+        rows[k] = src.Row(my.taps[j * 4 + k]);
+        wy[k] = my.coeffs[j * 4 + k];
+    }
+    const int n = static_cast<int>(mx.index0.size());
+    for (int i = 0; i < n; ++i) {
+        float acc[4] = {0, 0, 0, 0};
+        for (int ky = 0; ky < 4; ++ky) {
+            float h[4] = {0, 0, 0, 0};
+            for (int kx = 0; kx < 4; ++kx) {
+                const TColor32 c = rows[ky][mx.taps[i * 4 + kx]];
+                const float w = mx.coeffs[i * 4 + kx];
+                h[0] += w * static_cast<float>(c & 0xFF);
+                h[1] += w * static_cast<float>((c >> 8) & 0xFF);
+                h[2] += w * static_cast<float>((c >> 16) & 0xFF);
+                h[3] += w * static_cast<float>(c >> 24);
+            }
+            for (int ch = 0; ch < 4; ++ch)
+                acc[ch] += wy[ky] * h[ch];
+        }
+        TColor32 o = 0;
+        for (int ch = 0; ch < 4; ++ch)
+            o |= static_cast<TColor32>(ClampByte(RoundEven(acc[ch]))) << (8 * ch);
+        out[i] = o;
+    }
+}
+
 uint32_t D(uint32_t x, uint32_t y) { return static_cast<uint32_t>(RoundEven(x * y / 255.0)); }
 
 TColor32 Blend(TColor32 s, TColor32 d, uint32_t m)
@@ -252,7 +284,7 @@ TEST(Stretch, CubicRowCacheEqualsThePerPixelSampler)
         const AxisMap my(0, dh, 0, sh, 0, dh, TStretchFilter::Cubic);
         TBitmap32 plain(dw, dh, 0);
         for (int j = 0; j < dh; ++j)
-            SampleRowCubic(src, mx, my, j, plain.Row(j));
+            ref::CubicRow(src, mx, my, j, plain.Row(j));
         ASSERT_EQ(fast, plain) << sw << "x" << sh << " -> " << dw << "x" << dh;
     }
 }

@@ -35,8 +35,7 @@ QHBoxLayout* Buttons(QDialog* d, std::function<void()> reset)
 // A plain copy: a backup must keep half-transparent alpha exactly.
 void PutBack(TDocument& doc, const TBitmap32& backup)
 {
-    TBitmap32& target = AdjustmentTarget(doc);
-    ApplyBrightnessContrast(target, backup, 0, 0, true);
+    RestoreFromBackup(AdjustmentTarget(doc), backup);
     doc.Changed();
 }
 } // namespace

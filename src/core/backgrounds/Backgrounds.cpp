@@ -14,10 +14,7 @@ namespace {
 // Stretches `src` into `r` of `dst` with linear sampling, replacing pixels.
 void StretchReplace(TBitmap32& dst, const TBitmap32& src, const TDoubleRect& r)
 {
-    TBitmap32 s = src;
-    s.StretchFilter = TStretchFilter::Linear;
-    s.DrawMode = TDrawMode::Opaque;
-    StretchDraw(dst, r, s);
+    StretchDraw(dst, r, src, TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
 }
 
 } // namespace
@@ -26,11 +23,10 @@ void TileBitmap(const TBitmap32& tile, TBitmap32& target)
 {
     if (tile.Empty() || target.Empty())
         return;
-    TBitmap32 t = tile;
-    t.DrawMode = TDrawMode::Opaque;
+    const TDrawSettings copy{TStretchFilter::Nearest, TDrawMode::Opaque, 255};
     for (int y = 0; y < target.Height(); y += tile.Height())
         for (int x = 0; x < target.Width(); x += tile.Width())
-            Draw(target, x, y, t);
+            Draw(target, x, y, tile.BoundsRect(), tile, copy);
 }
 
 bool TilePictureFile(const std::string& path, TBitmap32& target)
@@ -58,14 +54,12 @@ void ApplyPictureBackground(TBitmap32& canvas, const TBitmap32& picture, const T
         TileBitmap(texture, canvas);
         master = 85;
     }
-    TBitmap32 p = picture;
-    p.StretchFilter = TStretchFilter::Linear;
-    p.DrawMode = (o.Pale || o.Texturize) ? TDrawMode::Blend : TDrawMode::Opaque;
-    p.MasterAlpha = master;
+    const TDrawSettings how{TStretchFilter::Linear, (o.Pale || o.Texturize) ? TDrawMode::Blend : TDrawMode::Opaque,
+                            master};
     if (o.FitToCanvas)
-        StretchDraw(canvas, TDoubleRect{0, 0, double(canvas.Width()), double(canvas.Height())}, p);
+        StretchDraw(canvas, TDoubleRect{0, 0, double(canvas.Width()), double(canvas.Height())}, picture, how);
     else
-        Draw(canvas, 0, 0, p);
+        Draw(canvas, 0, 0, picture.BoundsRect(), picture, how);
 }
 
 void ApplyAlbumPage(TBitmap32& canvas, const TBitmap32& page, int position, bool fitCanvas)

@@ -20,10 +20,8 @@ TBitmap32 FitWithin(const TBitmap32& bmp, int maxWidth, int maxHeight)
     const double k = std::min(double(maxWidth) / bmp.Width(), double(maxHeight) / bmp.Height());
     const int w = std::max(1, RoundEven(bmp.Width() * k)), h = std::max(1, RoundEven(bmp.Height() * k));
     TBitmap32 out(w, h);
-    TBitmap32 src = bmp; // sampling settings belong to the source; keep the caller's intact
-    src.StretchFilter = TStretchFilter::Linear;
-    src.DrawMode = TDrawMode::Opaque;
-    StretchDraw(out, TDoubleRect{0, 0, double(w), double(h)}, src);
+    StretchDraw(out, TDoubleRect{0, 0, double(w), double(h)}, bmp,
+                TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
     return out;
 }
 

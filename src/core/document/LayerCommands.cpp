@@ -171,11 +171,9 @@ void LayerRescale(TDocument& doc)
     const int w = std::abs(RoundEven(double(l->Location.Right) - l->Location.Left));
     const int h = std::abs(RoundEven(double(l->Location.Bottom) - l->Location.Top));
     if (w > 0 && h > 0 && (w != l->Bitmap.Width() || h != l->Bitmap.Height())) {
-        TBitmap32 src = l->Bitmap;
-        src.StretchFilter = TStretchFilter::Linear;
-        src.DrawMode = TDrawMode::Opaque;
         TBitmap32 out(w, h);
-        StretchDraw(out, TDoubleRect{0, 0, double(w), double(h)}, src);
+        StretchDraw(out, TDoubleRect{0, 0, double(w), double(h)}, l->Bitmap,
+                    TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
         out.MasterAlpha = l->Bitmap.MasterAlpha;
         out.StretchFilter = l->Bitmap.StretchFilter;
         out.DrawMode = l->Bitmap.DrawMode;
@@ -238,9 +236,7 @@ TCutResult CutSelection(TDocument& doc)
     const int w = std::abs(RoundEven(double(r.Left) - r.Right)), h = std::abs(RoundEven(double(r.Bottom) - r.Top));
     TBitmap32 piece(w, h);
     // The part of FlatImage inside the rectangle; parts outside the canvas stay transparent.
-    TBitmap32 flat = doc.FlatImage;
-    flat.DrawMode = TDrawMode::Opaque;
-    Draw(piece, -l, -t, flat);
+    Draw(piece, -l, -t, doc.FlatImage.BoundsRect(), doc.FlatImage, TDrawSettings{TStretchFilter::Nearest, TDrawMode::Opaque, 255});
     doc.Canvas.FillRect(l, t, rr, b, 0x00FFFFFFu);
     out.Picture = std::move(piece);
     doc.Changed();

@@ -15,9 +15,7 @@ TBitmap32& AdjustmentTarget(TDocument& doc)
     return doc.Canvas;
 }
 
-namespace {
-// Puts the backup's pixels back, keeping the target's drawing settings.
-void Restore(TBitmap32& target, const TBitmap32& backup)
+void RestoreFromBackup(TBitmap32& target, const TBitmap32& backup)
 {
     const uint8_t master = target.MasterAlpha;
     const TStretchFilter filter = target.StretchFilter;
@@ -27,12 +25,11 @@ void Restore(TBitmap32& target, const TBitmap32& backup)
     target.StretchFilter = filter;
     target.DrawMode = mode;
 }
-} // namespace
 
 void ApplyBrightnessContrast(TBitmap32& target, const TBitmap32& backup, int brightness, int contrast,
                              bool brightnessReleasedLast)
 {
-    Restore(target, backup);
+    RestoreFromBackup(target, backup);
     if (brightnessReleasedLast) {
         AdjustBrightness(target, brightness);
         AdjustContrast(target, contrast);
@@ -44,7 +41,7 @@ void ApplyBrightnessContrast(TBitmap32& target, const TBitmap32& backup, int bri
 
 void ApplyColorBalance(TBitmap32& target, const TBitmap32& backup, int red, int green, int blue, bool highSpeed)
 {
-    Restore(target, backup);
+    RestoreFromBackup(target, backup);
     if (highSpeed)
         BalanceFast(target, red, green, blue);
     else
@@ -87,9 +84,7 @@ void AncientPhotoCommand(TDocument& doc, const std::string& maskPath)
     ApplyMaskBitmap(std::move(mask), target);
     // Fade to white where the mask is dark.
     TBitmap32 s(target.Width(), target.Height(), 0xFFFFFFFFu);
-    TBitmap32 src = target;
-    src.DrawMode = TDrawMode::Blend;
-    Draw(s, 0, 0, src);
+    Draw(s, 0, 0, target.BoundsRect(), target, TDrawSettings{target.StretchFilter, TDrawMode::Blend, target.MasterAlpha});
     s.MasterAlpha = 255;
     s.StretchFilter = TStretchFilter::Nearest;
     s.DrawMode = layer ? TDrawMode::Blend : TDrawMode::Opaque;

@@ -13,6 +13,9 @@ inline constexpr uint32_t kSepiaColor = 7847880; // R 200, G 191, B 119
 // The bitmap an adjustment works on: the selected content layer's, else the canvas.
 TBitmap32& AdjustmentTarget(TDocument& doc);
 
+// Puts a slider dialog's backup pixels back into the target, keeping the target's drawing settings.
+void RestoreFromBackup(TBitmap32& target, const TBitmap32& backup);
+
 // Brightness and contrast over the backup: the slider released last is applied first.
 void ApplyBrightnessContrast(TBitmap32& target, const TBitmap32& backup, int brightness, int contrast,
                              bool brightnessReleasedLast);

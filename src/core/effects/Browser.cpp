@@ -92,14 +92,11 @@ void PlasmaOverlay(TBitmap32& target, const TBitmap32& picture)
     if (target.Empty() || picture.Empty())
         return;
     TBitmap32 s(target.Width(), target.Height(), 0);
-    TBitmap32 p = picture;
-    p.StretchFilter = TStretchFilter::Linear;
-    p.DrawMode = TDrawMode::Opaque;
-    StretchDraw(s, TDoubleRect{0, 0, double(s.Width()), double(s.Height())}, p);
+    StretchDraw(s, TDoubleRect{0, 0, double(s.Width()), double(s.Height())}, picture,
+                TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
     for (TColor32& px : s.Pixels())
         px = (px & 0x00FFFFFFu) | (MaskIntensity(px) << 24);
-    s.DrawMode = TDrawMode::Blend;
-    Draw(target, 0, 0, s);
+    Draw(target, 0, 0, s.BoundsRect(), s, TDrawSettings{TStretchFilter::Nearest, TDrawMode::Blend, 255});
 }
 
 } // namespace tessaria

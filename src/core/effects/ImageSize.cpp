@@ -60,10 +60,8 @@ void ResizeImage(TDocument& doc, int width, int height, TStretchFilter method)
     const double sx = double(doc.Canvas.Width()) / width, sy = double(doc.Canvas.Height()) / height;
     TBitmap32 n;
     n.SetSizeUninitialized(width, height);
-    TBitmap32 src = doc.Canvas;
-    src.StretchFilter = method;
-    src.DrawMode = TDrawMode::Opaque;
-    StretchDraw(n, TDoubleRect{0, 0, double(width), double(height)}, src);
+    StretchDraw(n, TDoubleRect{0, 0, double(width), double(height)}, doc.Canvas,
+                TDrawSettings{method, TDrawMode::Opaque, 255});
     n.DrawMode = doc.Canvas.DrawMode;
     n.StretchFilter = doc.Canvas.StretchFilter;
     doc.Canvas = std::move(n);

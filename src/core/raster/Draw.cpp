@@ -99,6 +99,11 @@ void CoveredSpan(double lo, double hi, int& first, int& last)
 
 void Draw(TBitmap32& dst, int x, int y, const TRect& srcRect, const TBitmap32& src)
 {
+    Draw(dst, x, y, srcRect, src, TDrawSettings::Of(src));
+}
+
+void Draw(TBitmap32& dst, int x, int y, const TRect& srcRect, const TBitmap32& src, const TDrawSettings& how)
+{
     TRect s = Intersect(srcRect, src.BoundsRect());
     if (s.IsEmpty())
         return;
@@ -112,8 +117,7 @@ void Draw(TBitmap32& dst, int x, int y, const TRect& srcRect, const TBitmap32& s
     const int sx = s.Left + (c.Left - d.Left);
     const int sy = s.Top + (c.Top - d.Top);
     for (int row = 0; row < c.Height(); ++row)
-        CombineRow(src.Row(sy + row) + sx, dst.Row(c.Top + row) + c.Left, c.Width(), src.DrawMode,
-                   src.MasterAlpha);
+        CombineRow(src.Row(sy + row) + sx, dst.Row(c.Top + row) + c.Left, c.Width(), how.Mode, how.MasterAlpha);
 }
 
 void Draw(TBitmap32& dst, int x, int y, const TBitmap32& src)
@@ -123,11 +127,22 @@ void Draw(TBitmap32& dst, int x, int y, const TBitmap32& src)
 
 void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TBitmap32& src)
 {
-    StretchDraw(dst, dstRect, dst.BoundsRect(), src, src.BoundsRect());
+    StretchDraw(dst, dstRect, dst.BoundsRect(), src, src.BoundsRect(), TDrawSettings::Of(src));
+}
+
+void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TBitmap32& src, const TDrawSettings& how)
+{
+    StretchDraw(dst, dstRect, dst.BoundsRect(), src, src.BoundsRect(), how);
 }
 
 void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, const TBitmap32& src,
-                 const TRect& srcRectIn)
+                 const TRect& srcRect)
+{
+    StretchDraw(dst, dstRect, clip, src, srcRect, TDrawSettings::Of(src));
+}
+
+void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, const TBitmap32& src,
+                 const TRect& srcRectIn, const TDrawSettings& how)
 {
     const TRect srcRect = Intersect(srcRectIn, src.BoundsRect());
     if (srcRect.IsEmpty() || dst.Empty())
@@ -142,7 +157,7 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
     const TRect area = Intersect(Intersect(TRect{x0, y0, x1, y1}, clip), dst.BoundsRect());
     if (area.IsEmpty())
         return;
-    if (src.DrawMode == TDrawMode::Blend && src.MasterAlpha == 0)
+    if (how.Mode == TDrawMode::Blend && how.MasterAlpha == 0)
         return;
     // One destination pixel per source pixel on whole-pixel positions: every filter samples
     // exactly the source pixel, so this is a plain draw.
@@ -151,14 +166,12 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
         const int ox = static_cast<int>(dstRect.Left), oy = static_cast<int>(dstRect.Top);
         const TRect sub{area.Left - ox + srcRect.Left, area.Top - oy + srcRect.Top, area.Right - ox + srcRect.Left,
                         area.Bottom - oy + srcRect.Top};
-        Draw(dst, area.Left, area.Top, sub, src);
+        Draw(dst, area.Left, area.Top, sub, src, how);
         return;
     }
 
-    const AxisMap mx(dstRect.Left, dw, srcRect.Left, srcRect.Width(), area.Left, area.Width(),
-                     src.StretchFilter);
-    const AxisMap my(dstRect.Top, dh, srcRect.Top, srcRect.Height(), area.Top, area.Height(),
-                     src.StretchFilter);
+    const AxisMap mx(dstRect.Left, dw, srcRect.Left, srcRect.Width(), area.Left, area.Width(), how.Filter);
+    const AxisMap my(dstRect.Top, dh, srcRect.Top, srcRect.Height(), area.Top, area.Height(), how.Filter);
     std::vector<TColor32> line(static_cast<size_t>(area.Width()));
     // Cubic: each source row's horizontal sums are kept while consecutive output rows need them.
     struct CachedRow {
@@ -184,7 +197,7 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
         return victim->sums.data();
     };
     for (int j = 0; j < area.Height(); ++j) {
-        switch (src.StretchFilter) {
+        switch (how.Filter) {
         case TStretchFilter::Nearest:
             SampleRowNearest(src, mx, my.index0[j], line.data());
             break;
@@ -205,8 +218,7 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
             break;
         }
         }
-        CombineRow(line.data(), dst.Row(area.Top + j) + area.Left, area.Width(), src.DrawMode,
-                   src.MasterAlpha);
+        CombineRow(line.data(), dst.Row(area.Top + j) + area.Left, area.Width(), how.Mode, how.MasterAlpha);
     }
 }
 

@@ -135,37 +135,6 @@ void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, ui
     SampleRowLinearPlain(r0, r1, mx, wy, out);
 }
 
-void SampleRowCubic(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, int j, TColor32* out)
-{
-    const TColor32* rows[4];
-    float wy[4];
-    for (int k = 0; k < 4; ++k) {
-        rows[k] = src.Row(my.taps[j * 4 + k]);
-        wy[k] = my.coeffs[j * 4 + k];
-    }
-    const int n = static_cast<int>(mx.index0.size());
-    for (int i = 0; i < n; ++i) {
-        float acc[4] = {0, 0, 0, 0};
-        for (int ky = 0; ky < 4; ++ky) {
-            float h[4] = {0, 0, 0, 0};
-            for (int kx = 0; kx < 4; ++kx) {
-                const TColor32 c = rows[ky][mx.taps[i * 4 + kx]];
-                const float w = mx.coeffs[i * 4 + kx];
-                h[0] += w * static_cast<float>(c & 0xFF);
-                h[1] += w * static_cast<float>((c >> 8) & 0xFF);
-                h[2] += w * static_cast<float>((c >> 16) & 0xFF);
-                h[3] += w * static_cast<float>(c >> 24);
-            }
-            for (int ch = 0; ch < 4; ++ch)
-                acc[ch] += wy[ky] * h[ch];
-        }
-        TColor32 o = 0;
-        for (int ch = 0; ch < 4; ++ch)
-            o |= static_cast<TColor32>(ClampByte(RoundEven(acc[ch]))) << (8 * ch);
-        out[i] = o;
-    }
-}
-
 } // namespace tessaria
 
 namespace tessaria {

@@ -25,10 +25,8 @@ double CubicKernel(double t);
 
 void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor32* out);
 void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out);
-void SampleRowCubic(const TBitmap32& src, const AxisMap& mx, const AxisMap& my, int j, TColor32* out);
-// The same in two halves, so that each source row is filtered across once: the horizontal sums
-// of one source row (4 floats per output pixel), then the vertical combination of four of them.
-// The floating-point operations and their order are those of SampleRowCubic.
+// Cubic in two halves, so that each source row is filtered across once: the horizontal sums of
+// one source row (4 floats per output pixel), then the vertical combination of four of them.
 void CubicHorizontal(const TBitmap32& src, const AxisMap& mx, int srcY, float* out);
 void CubicVertical(const float* const rows[4], const float wy[4], int count, TColor32* out);
 
