@@ -1,5 +1,6 @@
 // Raster hot paths, side by side with pixman on the same inputs.
 #include "BenchUtil.h"
+#include "common/Parallel.h"
 #include "raster/Draw.h"
 #include "raster/Transform.h"
 
@@ -23,6 +24,12 @@ const TBitmap32& Half()
     return h;
 }
 
+// Our paths run on state.range(0) threads of the pool (1 = one core, as the peer).
+struct Threads {
+    explicit Threads(const benchmark::State& state) { SetWorkerLimit(static_cast<int>(state.range(0))); }
+    ~Threads() { SetWorkerLimit(0); }
+};
+
 void Megapixels(benchmark::State& state, int64_t pixels)
 {
     state.counters["Mpix/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
@@ -36,6 +43,7 @@ pixman_image_t* Wrap(const TBitmap32& b)
 
 void BM_BlendDrawMasterAlpha(benchmark::State& state)
 {
+    const Threads threads(state);
     TBitmap32 src = Big(0);
     src.DrawMode = TDrawMode::Blend;
     src.MasterAlpha = 200;
@@ -44,7 +52,7 @@ void BM_BlendDrawMasterAlpha(benchmark::State& state)
         Draw(dst, 0, 0, src);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_BlendDrawMasterAlpha)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendDrawMasterAlpha)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanOverWithOpacity(benchmark::State& state)
 {
@@ -64,6 +72,7 @@ BENCHMARK(BM_PixmanOverWithOpacity)->Unit(benchmark::kMillisecond);
 
 void BM_NearestStretch2x(benchmark::State& state)
 {
+    const Threads threads(state);
     TBitmap32 src = Half();
     src.StretchFilter = TStretchFilter::Nearest;
     src.DrawMode = TDrawMode::Opaque;
@@ -72,10 +81,28 @@ void BM_NearestStretch2x(benchmark::State& state)
         StretchDraw(dst, TDoubleRect{0, 0, 6000, 4000}, src);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_NearestStretch2x)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestStretch2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanNearest2x(benchmark::State& state)
+{
+    TBitmap32 dst(6000, 4000);
+    pixman_image_t* s = Wrap(Half());
+    pixman_image_t* d = Wrap(dst);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, 6000, 4000);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    Megapixels(state, 6000LL * 4000);
+}
+BENCHMARK(BM_PixmanNearest2x)->Unit(benchmark::kMillisecond);
 
 void BM_LinearStretchBlend2x(benchmark::State& state)
 {
+    const Threads threads(state);
     TBitmap32 src = Half();
     src.StretchFilter = TStretchFilter::Linear;
     src.DrawMode = TDrawMode::Blend;
@@ -85,7 +112,7 @@ void BM_LinearStretchBlend2x(benchmark::State& state)
         StretchDraw(dst, TDoubleRect{0, 0, 6000, 4000}, src);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_LinearStretchBlend2x)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearStretchBlend2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanBilinear2xWithOpacity(benchmark::State& state)
 {
@@ -109,6 +136,7 @@ BENCHMARK(BM_PixmanBilinear2xWithOpacity)->Unit(benchmark::kMillisecond);
 
 void BM_AffineBilinear10Degrees(benchmark::State& state)
 {
+    const Threads threads(state);
     TBitmap32 src = Half();
     src.StretchFilter = TStretchFilter::Linear;
     src.DrawMode = TDrawMode::Opaque;
@@ -122,10 +150,39 @@ void BM_AffineBilinear10Degrees(benchmark::State& state)
         Transform(dst, src, t);
     Megapixels(state, 3000LL * 2000);
 }
-BENCHMARK(BM_AffineBilinear10Degrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AffineBilinear10Degrees)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same turn with pixman: the inverse matrix in 16.16 fixed point, OVER onto the same box.
+void BM_PixmanAffineBilinear10Degrees(benchmark::State& state)
+{
+    TBitmap32 dst(3600, 2600);
+    TBitmap32 src = Half();
+    for (TColor32& p : src.Pixels())
+        p |= 0xFF000000u; // opaque, so OVER only writes where the picture lands
+    pixman_image_t* s = Wrap(src);
+    pixman_image_t* d = Wrap(dst);
+    TAffineTransformation a;
+    a.Translate(-1500, -1000);
+    a.Rotate(10);
+    a.Translate(1800, 1300);
+    const TMatrix3 m = a.InverseMatrix();
+    pixman_transform_t t;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            t.matrix[r][c] = pixman_double_to_fixed(m[r][c]);
+    pixman_image_set_transform(s, &t);
+    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state)
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, 3600, 2600);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    Megapixels(state, 3000LL * 2000);
+}
+BENCHMARK(BM_PixmanAffineBilinear10Degrees)->Unit(benchmark::kMillisecond);
 
 void BM_ProjectiveBilinear(benchmark::State& state)
 {
+    const Threads threads(state);
     TBitmap32 src = Half();
     src.StretchFilter = TStretchFilter::Linear;
     src.DrawMode = TDrawMode::Blend;
@@ -137,6 +194,6 @@ void BM_ProjectiveBilinear(benchmark::State& state)
         Transform(dst, src, t);
     Megapixels(state, 3000LL * 2000 * 85 / 100);
 }
-BENCHMARK(BM_ProjectiveBilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectiveBilinear)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,4 +1,5 @@
 // Raster layer: every fast loop is checked against a plain version of its rule.
+#include "SimdUtil.h"
 #include "TestUtil.h"
 #include "raster/Bitmap32.h"
 #include "raster/Blend.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <random>
 
 using namespace tessaria;
@@ -107,11 +109,11 @@ void Stretch(TBitmap32& dst, const TDoubleRect& r, const TRect& clip, const TBit
                 continue;
             TColor32 s;
             if (src.StretchFilter == TStretchFilter::Nearest) {
-                const int ix = Clamp(int(std::floor((cx - r.Left) * sw / dw)), 0, sw - 1);
-                const int iy = Clamp(int(std::floor((cy - r.Top) * sh / dh)), 0, sh - 1);
+                const int ix = Clamp(int(std::floor((cx - r.Left) * (sw / dw))), 0, sw - 1);
+                const int iy = Clamp(int(std::floor((cy - r.Top) * (sh / dh))), 0, sh - 1);
                 s = src.Pixel(ix, iy);
             } else {
-                s = Bilinear(src, (cx - r.Left) * sw / dw - 0.5, (cy - r.Top) * sh / dh - 0.5, 0, 0, sw - 1, sh - 1);
+                s = Bilinear(src, (cx - r.Left) * (sw / dw) - 0.5, (cy - r.Top) * (sh / dh) - 0.5, 0, 0, sw - 1, sh - 1);
             }
             dst.SetPixel(x, y, Combine(s, dst.Pixel(x, y), src));
         }
@@ -145,6 +147,33 @@ void AffineDraw(TBitmap32& dst, const TBitmap32& src, const TAffineTransformatio
             TColor32 s = src.StretchFilter == TStretchFilter::Nearest
                              ? src.Pixel(int(std::floor(u)), int(std::floor(v)))
                              : Bilinear(src, u - 0.5, v - 0.5, 0, 0, src.Width() - 1, src.Height() - 1);
+            dst.SetPixel(x, y, Combine(s, dst.Pixel(x, y), src));
+        }
+}
+
+// The transform rule pixel by pixel over the whole bounding box: every destination centre is
+// mapped back with the inverse matrix; outside the source rectangle nothing changes.
+void Transform(TBitmap32& dst, const TBitmap32& src, const TTransformation& t)
+{
+    const TMatrix3 m = t.InverseMatrix();
+    const double sl = std::max(0.0, t.SrcTopLeft.X), st = std::max(0.0, t.SrcTopLeft.Y);
+    const double sr = std::min<double>(src.Width(), t.SrcBottomRight.X);
+    const double sb = std::min<double>(src.Height(), t.SrcBottomRight.Y);
+    const int il = int(std::floor(sl)), it = int(std::floor(st));
+    const int ir = int(std::ceil(sr)) - 1, ib = int(std::ceil(sb)) - 1;
+    for (int y = 0; y < dst.Height(); ++y)
+        for (int x = 0; x < dst.Width(); ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            const double w = m[2][0] * px + m[2][1] * py + m[2][2];
+            if (w == 0)
+                continue;
+            const double u = (m[0][0] * px + m[0][1] * py + m[0][2]) / w;
+            const double v = (m[1][0] * px + m[1][1] * py + m[1][2]) / w;
+            if (!(u >= sl && u < sr && v >= st && v < sb))
+                continue;
+            const TColor32 s = src.StretchFilter == TStretchFilter::Nearest
+                                   ? src.Pixel(Clamp(int(std::floor(u)), il, ir), Clamp(int(std::floor(v)), it, ib))
+                                   : Bilinear(src, u - 0.5, v - 0.5, il, it, ir, ib);
             dst.SetPixel(x, y, Combine(s, dst.Pixel(x, y), src));
         }
 }
@@ -194,16 +223,25 @@ TEST(Blend, EdgeRulesOfAlpha)
 
 TEST(Blend, RowMatchesReferenceAtEveryWidth)
 {
-    for (int w = 1; w <= 64; ++w) {
-        const TBitmap32 src = MixedAlphaBitmap(w, 1, w);
-        TBitmap32 dst = RandomBitmap(w + 8, 1, 100 + w); // guard band after the row
-        TBitmap32 expect = dst;
-        const uint32_t m = (w * 37) & 0xFF;
-        BlendRow(src.Row(0), dst.Row(0), w, m);
-        for (int x = 0; x < w; ++x)
-            expect.SetPixel(x, 0, ref::Blend(src.Pixel(x, 0), expect.Pixel(x, 0), m));
-        ASSERT_EQ(dst, expect) << "width " << w;
-    }
+    // Mixed alpha, then runs that are wholly opaque or wholly clear (the vector paths copy or
+    // skip those whole), each with a master alpha of 255, 0 and in between.
+    enum { Mixed, Opaque, Clear };
+    tessaria::test::AtEverySimdLevel([] {
+        for (int kind : {Mixed, Opaque, Clear})
+            for (uint32_t m : {255u, 0u, 1u, 200u})
+                for (int w = 1; w <= 64; ++w) {
+                    TBitmap32 src = MixedAlphaBitmap(w, 1, w);
+                    if (kind != Mixed)
+                        for (TColor32& p : src.Pixels())
+                            p = kind == Opaque ? (p | 0xFF000000u) : (p & 0x00FFFFFFu);
+                    TBitmap32 dst = RandomBitmap(w + 16, 1, 100 + w); // guard band on both sides
+                    TBitmap32 expect = dst;
+                    BlendRow(src.Row(0), dst.Row(0) + 8, w, m);
+                    for (int x = 0; x < w; ++x)
+                        expect.SetPixel(x + 8, 0, ref::Blend(src.Pixel(x, 0), expect.Pixel(x + 8, 0), m));
+                    ASSERT_EQ(dst, expect) << "kind " << kind << " master " << m << " width " << w;
+                }
+    });
 }
 
 TEST(Draw, IntegerDrawClipsAtEveryEdge)
@@ -234,6 +272,7 @@ class StretchTest : public ::testing::TestWithParam<StretchCase> {};
 
 TEST_P(StretchTest, MatchesReferenceOverWidthsAndOffsets)
 {
+    tessaria::test::AtEverySimdLevel([this] {
     const StretchCase c = GetParam();
     std::mt19937 rng(42);
     std::uniform_real_distribution<double> frac(-3.0, 3.0);
@@ -252,6 +291,38 @@ TEST_P(StretchTest, MatchesReferenceOverWidthsAndOffsets)
         ref::Stretch(expect, r, clip, src);
         ASSERT_EQ(dst, expect) << "width " << w;
     }
+    });
+}
+
+// Large enough to be split over the worker threads; sources of one and two pixels across hit
+// the edge cases of the pair sampler.
+TEST_P(StretchTest, LargeAreasMatchReferenceOnThreads)
+{
+    const StretchCase c = GetParam();
+    struct Size {
+        int sw, sh;
+        TDoubleRect r;
+    };
+    const Size sizes[] = {{37, 23, {-3.25, 1.5, 697.75, 385.0}},
+                          {1, 5, {0.5, 0, 611, 300}},
+                          {2, 2, {-1, -1, 640, 333.3}},
+                          {900, 700, {2.7, 3.1, 610.2, 390.9}}};
+    tessaria::test::AtEverySimdLevel([&] {
+        tessaria::test::WithOneAndAllThreads([&] {
+            for (const Size& z : sizes) {
+                TBitmap32 src = MixedAlphaBitmap(z.sw, z.sh, static_cast<uint32_t>(z.sw * 7 + z.sh));
+                src.StretchFilter = c.filter;
+                src.DrawMode = c.mode;
+                src.MasterAlpha = c.master;
+                TBitmap32 dst = RandomBitmap(700, 400, 9);
+                TBitmap32 expect = dst;
+                const TRect clip{3, 2, 695, 396};
+                StretchDraw(dst, z.r, clip, src, src.BoundsRect());
+                ref::Stretch(expect, z.r, clip, src);
+                ASSERT_EQ(dst, expect) << z.sw << "x" << z.sh;
+            }
+        });
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, StretchTest,
@@ -365,6 +436,51 @@ INSTANTIATE_TEST_SUITE_P(Angles, AffineTest,
                                            AffineCase{10, TStretchFilter::Nearest, TDrawMode::Opaque},
                                            AffineCase{-47, TStretchFilter::Linear, TDrawMode::Opaque},
                                            AffineCase{180, TStretchFilter::Nearest, TDrawMode::Blend}));
+
+// Random turns, scales, shears and perspective quads over every source width from 1 to 64: the
+// drawn pixels equal the rule evaluated over the whole destination, bit for bit, at every
+// vector level and on one or all threads (the destination is wider than the picture, so the
+// untouched margin is the guard band).
+TEST(Transform, EveryPathEqualsThePlainRuleBitForBit)
+{
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int w = 1; w <= 64; ++w) {
+        TBitmap32 src = MixedAlphaBitmap(w, 1 + static_cast<int>(rng() % 40), 900 + w);
+        src.StretchFilter = (w & 1) ? TStretchFilter::Linear : TStretchFilter::Nearest;
+        src.DrawMode = (w & 2) ? TDrawMode::Blend : TDrawMode::Opaque;
+        src.MasterAlpha = static_cast<uint8_t>(rng() % 256);
+        std::unique_ptr<TTransformation> t;
+        if (w % 3 == 0) {
+            auto p = std::make_unique<TProjectiveTransformation>();
+            p->Corners = {TFloatPoint{10 + 30 * unit(rng), 5 + 20 * unit(rng)},
+                          TFloatPoint{60 + 30 * unit(rng), 3 + 20 * unit(rng)},
+                          TFloatPoint{70 + 20 * unit(rng), 50 + 20 * unit(rng)},
+                          TFloatPoint{2 + 20 * unit(rng), 45 + 25 * unit(rng)}};
+            t = std::move(p);
+        } else {
+            auto a = std::make_unique<TAffineTransformation>();
+            a->Translate(-w / 2.0, -src.Height() / 2.0);
+            a->Rotate(360 * unit(rng));
+            a->Scale(0.3 + 2 * unit(rng), 0.3 + 2 * unit(rng));
+            a->Translate(45 + 3 * unit(rng), 40 + 3 * unit(rng));
+            t = std::move(a);
+        }
+        // Part of the source only, sometimes at fractional edges.
+        const double l = (w % 4 == 1) ? 0.5 : 0, top = (w % 5 == 2) ? 0.25 : 0;
+        t->SetSrcRect(l, top, src.Width() - ((w % 7 == 3) ? 0.5 : 0), src.Height());
+        const TBitmap32 before = RandomBitmap(95, 85, 31 + w);
+        TBitmap32 expect = before;
+        ref::Transform(expect, src, *t);
+        tessaria::test::AtEverySimdLevel([&] {
+            tessaria::test::WithOneAndAllThreads([&] {
+                TBitmap32 dst = before;
+                Transform(dst, src, *t);
+                ASSERT_EQ(dst, expect) << "width " << w;
+            });
+        });
+    }
+}
 
 TEST(Affine, RotationIsClockwiseOnScreen)
 {

@@ -1,10 +1,10 @@
 #include "document/Render.h"
 
+#include "common/Parallel.h"
 #include "raster/Draw.h"
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 namespace tessaria {
@@ -61,28 +61,13 @@ void DrawLayers(const TDocument& doc, TBitmap32& target, double scale, double ox
     }
 }
 
-// Runs band(rows) over horizontal bands of `height` rows on the machine's cores; every pixel's
-// value is independent of the band it falls in, so the result equals one thread's.
+// Runs band(rows) over horizontal bands on the worker pool; every pixel's value is independent
+// of the band it falls in, so the result equals one thread's.
 template <typename F>
 void InBands(int width, int height, F band)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int parts = static_cast<int>(std::min<unsigned>(cores, 8));
-    if (parts <= 1 || int64_t(width) * height < 200000) {
-        band(TRect{0, 0, width, height});
-        return;
-    }
-    std::vector<std::thread> threads;
-    const int step = (height + parts - 1) / parts;
-    for (int i = 1; i < parts; ++i) {
-        const int top = i * step;
-        if (top >= height)
-            break;
-        threads.emplace_back([&band, width, top, step, height] { band(TRect{0, top, width, std::min(height, top + step)}); });
-    }
-    band(TRect{0, 0, width, std::min(height, step)});
-    for (auto& t : threads)
-        t.join();
+    const int grain = std::max(1, 16384 / std::max(1, width));
+    ParallelFor(height, grain, [&](int top, int bottom) { band(TRect{0, top, width, bottom}); });
 }
 
 } // namespace

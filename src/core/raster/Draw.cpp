@@ -1,5 +1,7 @@
 #include "raster/Draw.h"
 
+#include "common/Cpu.h"
+#include "common/Parallel.h"
 #include "raster/Blend.h"
 #include "raster/Sampling.h"
 
@@ -17,18 +19,17 @@ namespace tessaria {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Four pixels at a time with SSE4.1; every product is rounded on its own exactly as BlendPixel
-// does (16-bit lanes never overflow: x * y + 128 + ((x * y + 128) >> 8) <= 65407).
+// round(x * y / 255) in 16-bit lanes as ((x * y + 128) * 257) >> 16, which equals the
+// two-step (t + (t >> 8)) >> 8 for every product of two bytes.
+// Four pixels at a time with SSE4.1; every product is rounded on its own exactly as BlendPixel.
 __attribute__((target("sse4.1"))) int BlendRowSse41(const TColor32* src, TColor32* dst, int count, uint32_t master)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i c257 = _mm_set1_epi16(257);
     const __m128i c255 = _mm_set1_epi16(255);
     const __m128i m = _mm_set1_epi16(static_cast<short>(master));
-    auto div255 = [&](__m128i x, __m128i y) {
-        __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), c128);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
+    auto div255 = [&](__m128i x, __m128i y) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, y), c128), c257); };
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
@@ -45,10 +46,8 @@ __attribute__((target("sse4.1"))) int BlendRowSse41(const TColor32* src, TColor3
             // The destination keeps its alpha when it is mixed.
             mixed = _mm_blend_epi16(mixed, d16, 0x88);
             // a = 255: the source whole; a = 0: the destination whole.
-            const __m128i full = _mm_cmpeq_epi16(a, c255);
-            const __m128i none = _mm_cmpeq_epi16(a, zero);
-            mixed = _mm_blendv_epi8(mixed, s16, full);
-            mixed = _mm_blendv_epi8(mixed, d16, none);
+            mixed = _mm_blendv_epi8(mixed, s16, _mm_cmpeq_epi16(a, c255));
+            mixed = _mm_blendv_epi8(mixed, d16, _mm_cmpeq_epi16(a, zero));
             result = half ? _mm_packus_epi16(result, mixed) : mixed;
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), result);
@@ -56,10 +55,46 @@ __attribute__((target("sse4.1"))) int BlendRowSse41(const TColor32* src, TColor3
     return i;
 }
 
-bool CpuHasSse41()
+// The same with AVX2, eight pixels per step. Groups whose eight alphas are all opaque (with
+// master 255) or all transparent are copied or skipped whole.
+__attribute__((target("avx2"))) int BlendRowAvx2(const TColor32* src, TColor32* dst, int count, uint32_t master)
 {
-    static const bool has = __builtin_cpu_supports("sse4.1");
-    return has;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i c128 = _mm256_set1_epi16(128);
+    const __m256i c257 = _mm256_set1_epi16(257);
+    const __m256i c255 = _mm256_set1_epi16(255);
+    const __m256i m = _mm256_set1_epi16(static_cast<short>(master));
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+#define div255(x, y) _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_mullo_epi16(x, y), c128), c257)
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i salpha = _mm256_and_si256(s, alphaBits);
+        if (_mm256_testz_si256(salpha, salpha))
+            continue; // all transparent: nothing changes
+        if (master == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(salpha, alphaBits)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+            continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        __m256i lohi[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m256i s16 = half ? _mm256_unpackhi_epi8(s, zero) : _mm256_unpacklo_epi8(s, zero);
+            const __m256i d16 = half ? _mm256_unpackhi_epi8(d, zero) : _mm256_unpacklo_epi8(d, zero);
+            const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+            const __m256i a = div255(m, sa);
+            const __m256i ia = _mm256_sub_epi16(c255, a);
+            __m256i mixed = _mm256_add_epi16(div255(a, s16), div255(ia, d16));
+            mixed = _mm256_blend_epi16(mixed, d16, 0x88);
+            mixed = _mm256_blendv_epi8(mixed, s16, _mm256_cmpeq_epi16(a, c255));
+            mixed = _mm256_blendv_epi8(mixed, d16, _mm256_cmpeq_epi16(a, zero));
+            lohi[half] = mixed;
+        }
+        // The unpacks and the pack both work within 128-bit halves, so the order comes back.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lohi[0], lohi[1]));
+    }
+#undef div255
+    return i;
 }
 #endif
 
@@ -69,7 +104,9 @@ void BlendRow(const TColor32* src, TColor32* dst, int count, uint32_t masterAlph
 {
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (CpuHasSse41())
+    if (UseAvx2())
+        i = BlendRowAvx2(src, dst, count, masterAlpha);
+    else if (UseSse41())
         i = BlendRowSse41(src, dst, count, masterAlpha);
 #endif
     for (; i < count; ++i)
@@ -144,6 +181,11 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
 void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, const TBitmap32& src,
                  const TRect& srcRectIn, const TDrawSettings& how)
 {
+    if (&src == &dst) { // drawing a bitmap onto itself reads a copy
+        const TBitmap32 copy = src;
+        StretchDraw(dst, dstRect, clip, copy, srcRectIn, how);
+        return;
+    }
     const TRect srcRect = Intersect(srcRectIn, src.BoundsRect());
     if (srcRect.IsEmpty() || dst.Empty())
         return;
@@ -172,54 +214,84 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
 
     const AxisMap mx(dstRect.Left, dw, srcRect.Left, srcRect.Width(), area.Left, area.Width(), how.Filter);
     const AxisMap my(dstRect.Top, dh, srcRect.Top, srcRect.Height(), area.Top, area.Height(), how.Filter);
-    std::vector<TColor32> line(static_cast<size_t>(area.Width()));
-    // Cubic: each source row's horizontal sums are kept while consecutive output rows need them.
-    struct CachedRow {
-        int y = -1;
-        std::vector<float> sums;
-    };
-    CachedRow cache[8];
-    // Returns the sums of source row y, computing them into a slot that none of `needed` uses
-    // (8 slots, at most 4 rows needed at once).
-    auto cubicRow = [&](int y, const int needed[4]) -> const float* {
-        for (auto& c : cache)
-            if (c.y == y)
-                return c.sums.data();
-        CachedRow* victim = nullptr;
-        for (auto& c : cache) {
-            const bool inUse = c.y >= 0 && (c.y == needed[0] || c.y == needed[1] || c.y == needed[2] || c.y == needed[3]);
-            if (!inUse && (!victim || c.y < victim->y))
-                victim = &c;
-        }
-        victim->y = y;
-        victim->sums.resize(static_cast<size_t>(area.Width()) * 4);
-        CubicHorizontal(src, mx, y, victim->sums.data());
-        return victim->sums.data();
-    };
-    for (int j = 0; j < area.Height(); ++j) {
-        switch (how.Filter) {
-        case TStretchFilter::Nearest:
-            SampleRowNearest(src, mx, my.index0[j], line.data());
-            break;
-        case TStretchFilter::Linear:
-            SampleRowLinear(src, mx, my.index0[j], my.index1[j], my.weight[j], line.data());
-            break;
-        case TStretchFilter::Cubic: {
-            const float* rows[4];
-            float wy[4];
-            for (int k = 0; k < 4; ++k) {
-                rows[k] = nullptr;
-                wy[k] = my.coeffs[static_cast<size_t>(j) * 4 + k];
+    const int width = area.Width();
+    const bool opaque = how.Mode == TDrawMode::Opaque;
+    // Rows are independent; each band samples its own rows (large areas only).
+    const int grain = std::max(1, 65536 / width);
+    ParallelFor(area.Height(), grain, [&](int rowBegin, int rowEnd) {
+        std::vector<TColor32> line(opaque ? 0 : static_cast<size_t>(width));
+        // Cubic: each source row's horizontal sums are kept while consecutive output rows need them.
+        struct CachedRow {
+            int y = -1;
+            std::vector<float> sums;
+        };
+        CachedRow cache[8];
+        // Returns the sums of source row y, computing them into a slot that none of `needed` uses
+        // (8 slots, at most 4 rows needed at once).
+        auto cubicRow = [&](int y, const int needed[4]) -> const float* {
+            for (auto& c : cache)
+                if (c.y == y)
+                    return c.sums.data();
+            CachedRow* victim = nullptr;
+            for (auto& c : cache) {
+                const bool inUse =
+                    c.y >= 0 && (c.y == needed[0] || c.y == needed[1] || c.y == needed[2] || c.y == needed[3]);
+                if (!inUse && (!victim || c.y < victim->y))
+                    victim = &c;
             }
-            const int* needed = &my.taps[static_cast<size_t>(j) * 4];
-            for (int k = 0; k < 4; ++k)
-                rows[k] = cubicRow(needed[k], needed);
-            CubicVertical(rows, wy, area.Width(), line.data());
-            break;
+            victim->y = y;
+            victim->sums.resize(static_cast<size_t>(width) * 4);
+            CubicHorizontal(src, mx, y, victim->sums.data());
+            return victim->sums.data();
+        };
+        // Two output rows that sample the same source rows with the same weights are equal.
+        auto sameAsPrevious = [&](int j) {
+            if (j == rowBegin)
+                return false;
+            switch (how.Filter) {
+            case TStretchFilter::Nearest:
+                return my.index0[j] == my.index0[j - 1];
+            case TStretchFilter::Linear:
+                return my.index0[j] == my.index0[j - 1] && my.index1[j] == my.index1[j - 1] &&
+                       my.weight[j] == my.weight[j - 1];
+            case TStretchFilter::Cubic:
+                break;
+            }
+            return false;
+        };
+        for (int j = rowBegin; j < rowEnd; ++j) {
+            TColor32* target = dst.Row(area.Top + j) + area.Left;
+            const bool repeat = sameAsPrevious(j);
+            if (opaque && repeat) {
+                std::memcpy(target, dst.Row(area.Top + j - 1) + area.Left, static_cast<size_t>(width) * sizeof(TColor32));
+                continue;
+            }
+            TColor32* out = opaque ? target : line.data();
+            if (!repeat) {
+                switch (how.Filter) {
+                case TStretchFilter::Nearest:
+                    SampleRowNearest(src, mx, my.index0[j], out);
+                    break;
+                case TStretchFilter::Linear:
+                    SampleRowLinear(src, mx, my.index0[j], my.index1[j], my.weight[j], out);
+                    break;
+                case TStretchFilter::Cubic: {
+                    const float* rows[4];
+                    float wy[4];
+                    const int* needed = &my.taps[static_cast<size_t>(j) * 4];
+                    for (int k = 0; k < 4; ++k) {
+                        wy[k] = my.coeffs[static_cast<size_t>(j) * 4 + k];
+                        rows[k] = cubicRow(needed[k], needed);
+                    }
+                    CubicVertical(rows, wy, width, out);
+                    break;
+                }
+                }
+            }
+            if (!opaque)
+                BlendRow(line.data(), target, width, how.MasterAlpha);
         }
-        }
-        CombineRow(line.data(), dst.Row(area.Top + j) + area.Left, area.Width(), how.Mode, how.MasterAlpha);
-    }
+    });
 }
 
 } // namespace tessaria

@@ -16,6 +16,12 @@ struct AxisMap {
             TStretchFilter filter);
     std::vector<int> index0, index1;
     std::vector<uint32_t> weight;
+    // Linear, as pairs of neighbours: pixel i reads pairStart[i] and pairStart[i] + 1 with the
+    // weights (pairWeight[i] & 0xFFFF, pairWeight[i] >> 16); an edge pixel that reads one source
+    // pixel twice is expressed as (256, 0) or (0, 256), which gives the same value. Empty when
+    // the source span is a single pixel.
+    std::vector<int> pairStart;
+    std::vector<uint32_t> pairWeight;
     std::vector<int> taps;     // 4 per pixel (cubic)
     std::vector<float> coeffs; // 4 per pixel (cubic)
 };

@@ -1,11 +1,17 @@
 #include "raster/Transform.h"
 
+#include "common/Cpu.h"
+#include "common/Parallel.h"
 #include "raster/Blend.h"
 #include "raster/Sampling.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace tessaria {
 
@@ -138,6 +144,178 @@ bool TProjectiveTransformation::IsValid() const
     return InvertMatrix(ForwardMatrix(), inv);
 }
 
+namespace {
+
+struct TTransformJob {
+    TBitmap32& dst;
+    const TBitmap32& src;
+    TMatrix3 m; // destination -> source
+    double sl, st, sr, sb; // source rectangle (continuous)
+    int il, it, ir, ib;    // its pixels
+    TRect box;             // destination pixels that may be drawn
+    bool nearest, blend;
+    uint32_t master;
+};
+
+inline TColor32 SampleAt(const TTransformJob& j, double u, double v)
+{
+    if (j.nearest) {
+        const int ix = std::clamp(static_cast<int>(std::floor(u)), j.il, j.ir);
+        const int iy = std::clamp(static_cast<int>(std::floor(v)), j.it, j.ib);
+        return j.src.Row(iy)[ix];
+    }
+    const auto fu = static_cast<int64_t>(std::floor((u - 0.5) * 256.0 + 0.5));
+    const auto fv = static_cast<int64_t>(std::floor((v - 0.5) * 256.0 + 0.5));
+    const int64_t xu = fu >> 8, yv = fv >> 8;
+    const auto wx = static_cast<uint32_t>(fu - xu * 256);
+    const auto wy = static_cast<uint32_t>(fv - yv * 256);
+    const int x0 = static_cast<int>(std::clamp<int64_t>(xu, j.il, j.ir));
+    const int x1 = static_cast<int>(std::clamp<int64_t>(xu + 1, j.il, j.ir));
+    const int y0 = static_cast<int>(std::clamp<int64_t>(yv, j.it, j.ib));
+    const int y1 = static_cast<int>(std::clamp<int64_t>(yv + 1, j.it, j.ib));
+    const TColor32* r0 = j.src.Row(y0);
+    const TColor32* r1 = j.src.Row(y1);
+    return Bilinear4(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
+}
+
+// The rule, pixel by pixel: the centre maps back to (u, v); outside the source it is left alone.
+void TransformRowPlain(const TTransformJob& j, int y, int first, int last)
+{
+    const TMatrix3& m = j.m;
+    TColor32* out = j.dst.Row(y);
+    const double py = y + 0.5;
+    for (int x = first; x < last; ++x) {
+        const double px = x + 0.5;
+        const double w = m[2][0] * px + m[2][1] * py + m[2][2];
+        if (w == 0)
+            continue;
+        const double u = (m[0][0] * px + m[0][1] * py + m[0][2]) / w;
+        const double v = (m[1][0] * px + m[1][1] * py + m[1][2]) / w;
+        if (!(u >= j.sl && u < j.sr && v >= j.st && v < j.sb))
+            continue;
+        const TColor32 s = SampleAt(j, u, v);
+        out[x] = j.blend ? BlendPixel(s, out[x], j.master) : s;
+    }
+}
+
+// Narrows [first, last) to the pixels of row y whose centres can map inside the source, with
+// two pixels to spare on each side; the per-pixel test still decides. Along a row w is linear
+// in x, so when it keeps one sign each bound is a linear inequality in x.
+void RowSpan(const TTransformJob& j, int y, int& first, int& last)
+{
+    const TMatrix3& m = j.m;
+    const double py = y + 0.5;
+    const double wa = m[2][0], wb = m[2][1] * py + m[2][2];
+    const double w0 = wa * (first + 0.5) + wb, w1 = wa * (last - 0.5) + wb;
+    if (!(w0 > 0 && w1 > 0) && !(w0 < 0 && w1 < 0))
+        return;
+    const double sign = w0 > 0 ? 1 : -1;
+    double lo = first, hi = last;
+    // sign * ((a - bound * wa) x + (b - bound * wb)) >= 0 (or < 0 for the upper bounds).
+    auto limit = [&](double a, double b, double bound, bool lower) {
+        const double k = sign * (a - bound * wa), c = sign * (b - bound * wb);
+        // lower: k x + c >= 0; upper: k x + c < 0, i.e. -k x - c > 0.
+        const double kk = lower ? k : -k, cc = lower ? c : -c;
+        if (std::fabs(kk) < 1e-300) {
+            if (cc < 0)
+                hi = lo; // never inside
+            return;
+        }
+        const double x = -cc / kk - 0.5; // pixel index whose centre is at the root
+        if (kk > 0)
+            lo = std::max(lo, std::floor(x) - 2);
+        else
+            hi = std::min(hi, std::ceil(x) + 3);
+    };
+    const double ua = m[0][0], ub = m[0][1] * py + m[0][2];
+    const double va = m[1][0], vb = m[1][1] * py + m[1][2];
+    limit(ua, ub, j.sl, true);
+    limit(ua, ub, j.sr, false);
+    limit(va, vb, j.st, true);
+    limit(va, vb, j.sb, false);
+    if (!(lo < hi)) {
+        last = first;
+        return;
+    }
+    first = static_cast<int>(std::max<double>(first, lo));
+    last = static_cast<int>(std::min<double>(last, hi));
+    if (last < first)
+        last = first;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels' source points at a time with AVX2, computed with exactly the plain version's
+// operations (no fused multiply-add, same order), so every decision and weight is the same.
+// Returns where the plain version takes over.
+__attribute__((target("avx2"))) int TransformRowAvx2(const TTransformJob& j, int y, int first, int last)
+{
+    const TMatrix3& m = j.m;
+    TColor32* out = j.dst.Row(y);
+    const double py = y + 0.5;
+    const __m256d m20 = _mm256_set1_pd(m[2][0]), m21py = _mm256_set1_pd(m[2][1] * py), m22 = _mm256_set1_pd(m[2][2]);
+    const __m256d m00 = _mm256_set1_pd(m[0][0]), m01py = _mm256_set1_pd(m[0][1] * py), m02 = _mm256_set1_pd(m[0][2]);
+    const __m256d m10 = _mm256_set1_pd(m[1][0]), m11py = _mm256_set1_pd(m[1][1] * py), m12 = _mm256_set1_pd(m[1][2]);
+    const __m256d sl = _mm256_set1_pd(j.sl), sr = _mm256_set1_pd(j.sr), st = _mm256_set1_pd(j.st),
+                  sb = _mm256_set1_pd(j.sb);
+    const __m256d halfPd = _mm256_set1_pd(0.5), q8 = _mm256_set1_pd(256.0);
+    const __m256d step = _mm256_set1_pd(4.0);
+    const __m128i ilv = _mm_set1_epi32(j.il), irv = _mm_set1_epi32(j.ir), itv = _mm_set1_epi32(j.it),
+                  ibv = _mm_set1_epi32(j.ib), one = _mm_set1_epi32(1), low8 = _mm_set1_epi32(255);
+    __m256d px = _mm256_add_pd(_mm256_setr_pd(first, first + 1, first + 2, first + 3), halfPd);
+    int x = first;
+    alignas(16) int32_t xa[4], xb[4], ya[4], yb[4], wxs[4], wys[4];
+    for (; x + 4 <= last; x += 4, px = _mm256_add_pd(px, step)) {
+        const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m20, px), m21py), m22);
+        const __m256d u = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, px), m01py), m02), w);
+        const __m256d v = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, px), m11py), m12), w);
+        const __m256d inside =
+            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(u, sl, _CMP_GE_OQ), _mm256_cmp_pd(u, sr, _CMP_LT_OQ)),
+                          _mm256_and_pd(_mm256_cmp_pd(v, st, _CMP_GE_OQ), _mm256_cmp_pd(v, sb, _CMP_LT_OQ)));
+        const int mask = _mm256_movemask_pd(inside);
+        if (mask == 0)
+            continue;
+        // Lanes outside may hold anything; they are converted but never used.
+        if (j.nearest) {
+            const __m128i iu = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_and_pd(u, inside)));
+            const __m128i iv = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_and_pd(v, inside)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(xa), _mm_min_epi32(_mm_max_epi32(iu, ilv), irv));
+            _mm_store_si128(reinterpret_cast<__m128i*>(ya), _mm_min_epi32(_mm_max_epi32(iv, itv), ibv));
+            for (int k = 0; k < 4; ++k) {
+                if (!(mask & (1 << k)))
+                    continue;
+                const TColor32 s = j.src.Row(ya[k])[xa[k]];
+                out[x + k] = j.blend ? BlendPixel(s, out[x + k], j.master) : s;
+            }
+            continue;
+        }
+        const __m256d uu = _mm256_and_pd(u, inside), vv = _mm256_and_pd(v, inside);
+        const __m128i fu = _mm256_cvttpd_epi32(
+            _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(uu, halfPd), q8), halfPd)));
+        const __m128i fv = _mm256_cvttpd_epi32(
+            _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vv, halfPd), q8), halfPd)));
+        const __m128i xu = _mm_srai_epi32(fu, 8), yv = _mm_srai_epi32(fv, 8);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wxs), _mm_and_si128(fu, low8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(wys), _mm_and_si128(fv, low8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xa), _mm_min_epi32(_mm_max_epi32(xu, ilv), irv));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xb), _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(xu, one), ilv), irv));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ya), _mm_min_epi32(_mm_max_epi32(yv, itv), ibv));
+        _mm_store_si128(reinterpret_cast<__m128i*>(yb), _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(yv, one), itv), ibv));
+        for (int k = 0; k < 4; ++k) {
+            if (!(mask & (1 << k)))
+                continue;
+            const TColor32* r0 = j.src.Row(ya[k]);
+            const TColor32* r1 = j.src.Row(yb[k]);
+            const TColor32 s = Bilinear4(r0[xa[k]], r0[xb[k]], r1[xa[k]], r1[xb[k]], static_cast<uint32_t>(wxs[k]),
+                                         static_cast<uint32_t>(wys[k]));
+            out[x + k] = j.blend ? BlendPixel(s, out[x + k], j.master) : s;
+        }
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
 void Transform(TBitmap32& dst, const TBitmap32& src, const TTransformation& t)
 {
     if (dst.Empty() || src.Empty() || !t.IsValid())
@@ -171,44 +349,22 @@ void Transform(TBitmap32& dst, const TBitmap32& src, const TTransformation& t)
     if (box.IsEmpty())
         return;
 
-    const TMatrix3 m = t.InverseMatrix();
-    const bool nearest = src.StretchFilter == TStretchFilter::Nearest;
-    const bool blend = src.DrawMode == TDrawMode::Blend;
-    const uint32_t master = src.MasterAlpha;
-    for (int y = box.Top; y < box.Bottom; ++y) {
-        TColor32* out = dst.Row(y);
-        const double py = y + 0.5;
-        for (int x = box.Left; x < box.Right; ++x) {
-            const double px = x + 0.5;
-            const double w = m[2][0] * px + m[2][1] * py + m[2][2];
-            if (w == 0)
-                continue;
-            const double u = (m[0][0] * px + m[0][1] * py + m[0][2]) / w;
-            const double v = (m[1][0] * px + m[1][1] * py + m[1][2]) / w;
-            if (!(u >= sl && u < sr && v >= st && v < sb))
-                continue;
-            TColor32 s;
-            if (nearest) {
-                const int ix = std::clamp(static_cast<int>(std::floor(u)), il, ir);
-                const int iy = std::clamp(static_cast<int>(std::floor(v)), it, ib);
-                s = src.Row(iy)[ix];
-            } else {
-                const auto fu = static_cast<int64_t>(std::floor((u - 0.5) * 256.0 + 0.5));
-                const auto fv = static_cast<int64_t>(std::floor((v - 0.5) * 256.0 + 0.5));
-                const int64_t xu = fu >> 8, yv = fv >> 8;
-                const auto wx = static_cast<uint32_t>(fu - xu * 256);
-                const auto wy = static_cast<uint32_t>(fv - yv * 256);
-                const int x0 = static_cast<int>(std::clamp<int64_t>(xu, il, ir));
-                const int x1 = static_cast<int>(std::clamp<int64_t>(xu + 1, il, ir));
-                const int y0 = static_cast<int>(std::clamp<int64_t>(yv, it, ib));
-                const int y1 = static_cast<int>(std::clamp<int64_t>(yv + 1, it, ib));
-                const TColor32* r0 = src.Row(y0);
-                const TColor32* r1 = src.Row(y1);
-                s = Bilinear4(r0[x0], r0[x1], r1[x0], r1[x1], wx, wy);
-            }
-            out[x] = blend ? BlendPixel(s, out[x], master) : s;
+    TTransformJob job{dst, src, t.InverseMatrix(), sl, st, sr, sb, il, it, ir, ib, box,
+                      src.StretchFilter == TStretchFilter::Nearest, src.DrawMode == TDrawMode::Blend,
+                      src.MasterAlpha};
+    const bool avx2 = UseAvx2();
+    const int grain = std::max(1, 32768 / box.Width());
+    ParallelFor(box.Height(), grain, [&](int begin, int end) {
+        for (int y = box.Top + begin; y < box.Top + end; ++y) {
+            int first = box.Left, last = box.Right;
+            RowSpan(job, y, first, last);
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (avx2)
+                first = TransformRowAvx2(job, y, first, last);
+#endif
+            TransformRowPlain(job, y, first, last);
         }
-    }
+    });
 }
 
 } // namespace tessaria

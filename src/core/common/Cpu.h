@@ -1,0 +1,19 @@
+// Which vector instructions the fast paths may use. Detected once; tests and benchmarks can
+// lower the ceiling to run the narrower paths on the same machine.
+#pragma once
+
+namespace tessaria {
+
+enum class TSimdLevel { Scalar = 0, Sse41 = 1, Avx2 = 2 };
+
+// The best level the processor has, limited by SetSimdCeiling.
+TSimdLevel ActiveSimd();
+// The best level the processor has.
+TSimdLevel DetectedSimd();
+// Limits ActiveSimd (Avx2 lifts the limit). Not thread-safe against running fast paths.
+void SetSimdCeiling(TSimdLevel ceiling);
+
+inline bool UseAvx2() { return ActiveSimd() >= TSimdLevel::Avx2; }
+inline bool UseSse41() { return ActiveSimd() >= TSimdLevel::Sse41; }
+
+} // namespace tessaria

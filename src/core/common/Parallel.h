@@ -1,0 +1,20 @@
+// A small pool of worker threads for whole-bitmap work whose rows are independent.
+// ParallelFor returns only when every part is done; the caller's thread works too. Callers
+// split work so that each result does not depend on how it was split, so the output equals
+// a single thread's.
+#pragma once
+
+#include <functional>
+
+namespace tessaria {
+
+// Calls body(begin, end) over [0, count) in consecutive chunks of at least `grain` items,
+// on up to WorkerCount() threads. A call made from inside a running body runs inline.
+void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
+
+// How many threads ParallelFor uses (the machine's cores unless limited).
+int WorkerCount();
+// Limits the threads ParallelFor uses; 0 restores the default. For tests and benchmarks.
+void SetWorkerLimit(int threads);
+
+} // namespace tessaria
