@@ -18,7 +18,7 @@ void BM_RenderBackgroundGradient(benchmark::State& state)
         RenderBackgroundGradient(canvas, kind, kDefaultGradientStart, kDefaultGradientEnd);
     state.SetLabel(kGradientNames[kind]);
 }
-BENCHMARK(BM_RenderBackgroundGradient)->DenseRange(0, 23)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderBackgroundGradient)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextureTiling(benchmark::State& state)
 {
@@ -30,6 +30,6 @@ void BM_TextureTiling(benchmark::State& state)
         ApplyTexture(canvas, texture, option, canvas.Width());
     state.SetLabel(kTextureSizes[option]);
 }
-BENCHMARK(BM_TextureTiling)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextureTiling)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -26,14 +26,14 @@ void BM_JpegDecodeFull(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(DecodeJpeg(PhotoJpeg(), "bench.jpg", 1));
 }
-BENCHMARK(BM_JpegDecodeFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecodeFull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegDecodeThumbnailScale(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(DecodeJpeg(PhotoJpeg(), "bench.jpg", 8));
 }
-BENCHMARK(BM_JpegDecodeThumbnailScale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecodeThumbnailScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegEncode(benchmark::State& state)
 {
@@ -43,7 +43,7 @@ void BM_JpegEncode(benchmark::State& state)
         size = EncodeJpeg(Photo(), q).size();
     state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_JpegEncode)->Arg(70)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegEncode)->Arg(70)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngEncode(benchmark::State& state)
 {
@@ -53,7 +53,7 @@ void BM_PngEncode(benchmark::State& state)
         size = EncodePng24(Photo()).size();
     state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GifEncodeAuto(benchmark::State& state)
 {

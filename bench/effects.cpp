@@ -51,14 +51,14 @@ void BM_ApplyMask(benchmark::State& s)
     const TBitmap32 mask = bench::PhotoLike(400, 300, 3);
     RunOn32(s, [&mask](TBitmap32& b) { ApplyMaskBitmap(mask, b); });
 }
-BENCHMARK(BM_Grayscale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Colorize)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Contrast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Brightness)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BalanceFast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BalanceSmooth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyMask)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Grayscale)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Colorize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Contrast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Brightness)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BalanceFast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BalanceSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyMask)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BlurBitmapLevel15(benchmark::State& state)
 {

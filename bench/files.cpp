@@ -29,7 +29,7 @@ void BM_ProjectSave(benchmark::State& state)
     const auto bytes = std::filesystem::file_size(path);
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
-BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProjectLoad(benchmark::State& state)
 {
@@ -44,6 +44,6 @@ void BM_ProjectLoad(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(std::filesystem::file_size(path)) * state.iterations());
     std::remove(path.c_str());
 }
-BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -52,7 +52,7 @@ void BM_BlendDrawMasterAlpha(benchmark::State& state)
         Draw(dst, 0, 0, src);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_BlendDrawMasterAlpha)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendDrawMasterAlpha)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PixmanOverWithOpacity(benchmark::State& state)
 {
@@ -68,7 +68,7 @@ void BM_PixmanOverWithOpacity(benchmark::State& state)
     pixman_image_unref(m);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_PixmanOverWithOpacity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanOverWithOpacity)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NearestStretch2x(benchmark::State& state)
 {
@@ -81,7 +81,7 @@ void BM_NearestStretch2x(benchmark::State& state)
         StretchDraw(dst, TDoubleRect{0, 0, 6000, 4000}, src);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_NearestStretch2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestStretch2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PixmanNearest2x(benchmark::State& state)
 {
@@ -98,7 +98,7 @@ void BM_PixmanNearest2x(benchmark::State& state)
     pixman_image_unref(d);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_PixmanNearest2x)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanNearest2x)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LinearStretchBlend2x(benchmark::State& state)
 {
@@ -112,7 +112,7 @@ void BM_LinearStretchBlend2x(benchmark::State& state)
         StretchDraw(dst, TDoubleRect{0, 0, 6000, 4000}, src);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_LinearStretchBlend2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinearStretchBlend2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PixmanBilinear2xWithOpacity(benchmark::State& state)
 {
@@ -132,7 +132,7 @@ void BM_PixmanBilinear2xWithOpacity(benchmark::State& state)
     pixman_image_unref(m);
     Megapixels(state, 6000LL * 4000);
 }
-BENCHMARK(BM_PixmanBilinear2xWithOpacity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanBilinear2xWithOpacity)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AffineBilinear10Degrees(benchmark::State& state)
 {
@@ -150,7 +150,7 @@ void BM_AffineBilinear10Degrees(benchmark::State& state)
         Transform(dst, src, t);
     Megapixels(state, 3000LL * 2000);
 }
-BENCHMARK(BM_AffineBilinear10Degrees)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AffineBilinear10Degrees)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same turn with pixman: the inverse matrix in 16.16 fixed point, OVER onto the same box.
 void BM_PixmanAffineBilinear10Degrees(benchmark::State& state)
@@ -178,7 +178,7 @@ void BM_PixmanAffineBilinear10Degrees(benchmark::State& state)
     pixman_image_unref(d);
     Megapixels(state, 3000LL * 2000);
 }
-BENCHMARK(BM_PixmanAffineBilinear10Degrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanAffineBilinear10Degrees)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProjectiveBilinear(benchmark::State& state)
 {
@@ -194,6 +194,6 @@ void BM_ProjectiveBilinear(benchmark::State& state)
         Transform(dst, src, t);
     Megapixels(state, 3000LL * 2000 * 85 / 100);
 }
-BENCHMARK(BM_ProjectiveBilinear)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectiveBilinear)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -22,7 +22,7 @@ void BM_RenderViewFitToWindow(benchmark::State& state)
         RenderView(doc, viewport, scale, 3, 2);
     }
 }
-BENCHMARK(BM_RenderViewFitToWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderViewFitToWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One step of a drag: the layer moves and the whole viewport is rendered again.
 void BM_DragStepRepaint(benchmark::State& state)
@@ -40,7 +40,7 @@ void BM_DragStepRepaint(benchmark::State& state)
         RenderView(doc, viewport, scale, 3, 2);
     }
 }
-BENCHMARK(BM_DragStepRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragStepRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BuildFlatImage(benchmark::State& state)
 {
@@ -49,6 +49,6 @@ void BM_BuildFlatImage(benchmark::State& state)
         benchmark::DoNotOptimize(RenderFlat(doc));
     state.counters["layers"] = doc.LayerCount();
 }
-BENCHMARK(BM_BuildFlatImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFlatImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -244,6 +244,27 @@ void RowSpan(const TTransformJob& j, int y, int& first, int& last)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels blended by the rule (see BlendPixel), 16-bit lanes, each product rounded alone.
+__attribute__((target("avx2"), always_inline)) inline __m128i Blend4(__m128i s, __m128i d, uint32_t master)
+{
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c257 = _mm_set1_epi16(257),
+                  c255 = _mm_set1_epi16(255), m = _mm_set1_epi16(static_cast<short>(master));
+    __m128i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+        const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(m, sa), c128), c257);
+        const __m128i ia = _mm_sub_epi16(c255, a);
+        __m128i mixed = _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, s16), c128), c257),
+                                      _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(ia, d16), c128), c257));
+        mixed = _mm_blend_epi16(mixed, d16, 0x88);
+        mixed = _mm_blendv_epi8(mixed, s16, _mm_cmpeq_epi16(a, c255));
+        result[half] = _mm_blendv_epi8(mixed, d16, _mm_cmpeq_epi16(a, zero));
+    }
+    return _mm_packus_epi16(result[0], result[1]);
+}
+
 // Four pixels' source points at a time with AVX2, computed with exactly the plain version's
 // operations (no fused multiply-add, same order), so every decision and weight is the same.
 // Returns where the plain version takes over.
@@ -261,9 +282,18 @@ __attribute__((target("avx2"))) int TransformRowAvx2(const TTransformJob& j, int
     const __m256d step = _mm256_set1_pd(4.0);
     const __m128i ilv = _mm_set1_epi32(j.il), irv = _mm_set1_epi32(j.ir), itv = _mm_set1_epi32(j.it),
                   ibv = _mm_set1_epi32(j.ib), one = _mm_set1_epi32(1), low8 = _mm_set1_epi32(255);
+    const __m128i lastColumn = _mm_set1_epi32(j.src.Width() - 1), c256 = _mm_set1_epi32(256);
+    const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+    const __m256i c256x8 = _mm256_set1_epi32(256), half32 = _mm256_set1_epi32(32768);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
+    // A widened pair c0.B c0.G c0.R c0.A c1.B ... reordered to c0.B c1.B c0.G c1.G ...
+    const __m256i wordOrder = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                               10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    if (!j.nearest && j.src.Width() < 2)
+        return first; // the pair sampler needs two columns
     __m256d px = _mm256_add_pd(_mm256_setr_pd(first, first + 1, first + 2, first + 3), halfPd);
     int x = first;
-    alignas(16) int32_t xa[4], xb[4], ya[4], yb[4], wxs[4], wys[4];
+    alignas(16) int32_t xa[4], ya[4], yb[4];
     for (; x + 4 <= last; x += 4, px = _mm256_add_pd(px, step)) {
         const __m256d w = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m20, px), m21py), m22);
         const __m256d u = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, px), m01py), m02), w);
@@ -294,21 +324,48 @@ __attribute__((target("avx2"))) int TransformRowAvx2(const TTransformJob& j, int
         const __m128i fv = _mm256_cvttpd_epi32(
             _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(vv, halfPd), q8), halfPd)));
         const __m128i xu = _mm_srai_epi32(fu, 8), yv = _mm_srai_epi32(fv, 8);
-        _mm_store_si128(reinterpret_cast<__m128i*>(wxs), _mm_and_si128(fu, low8));
-        _mm_store_si128(reinterpret_cast<__m128i*>(wys), _mm_and_si128(fv, low8));
-        _mm_store_si128(reinterpret_cast<__m128i*>(xa), _mm_min_epi32(_mm_max_epi32(xu, ilv), irv));
-        _mm_store_si128(reinterpret_cast<__m128i*>(xb), _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(xu, one), ilv), irv));
+        const __m128i wx = _mm_and_si128(fu, low8), wy = _mm_and_si128(fv, low8);
+        // Horizontal neighbours as a pair starting at p with weights (lo, 256 - lo). Where both
+        // taps clamp to one pixel c the pair is (c, c + 1) with (256, 0), or (c - 1, c) with
+        // (0, 256) at the bitmap's right edge: the same value, and both reads stay inside.
+        const __m128i c = _mm_min_epi32(_mm_max_epi32(xu, ilv), irv);
+        const __m128i inner = _mm_and_si128(_mm_cmpgt_epi32(_mm_add_epi32(xu, one), ilv),
+                                            _mm_cmpgt_epi32(_mm_add_epi32(irv, one), _mm_add_epi32(xu, one)));
+        const __m128i roomRight = _mm_cmpgt_epi32(lastColumn, c);
+        const __m128i p = _mm_blendv_epi8(_mm_blendv_epi8(_mm_sub_epi32(c, one), c, roomRight), xu, inner);
+        const __m128i lo =
+            _mm_blendv_epi8(_mm_and_si128(roomRight, c256), _mm_sub_epi32(c256, wx), inner);
+        const __m128i pairW = _mm_or_si128(lo, _mm_slli_epi32(_mm_sub_epi32(c256, lo), 16));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xa), p);
         _mm_store_si128(reinterpret_cast<__m128i*>(ya), _mm_min_epi32(_mm_max_epi32(yv, itv), ibv));
         _mm_store_si128(reinterpret_cast<__m128i*>(yb), _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(yv, one), itv), ibv));
-        for (int k = 0; k < 4; ++k) {
-            if (!(mask & (1 << k)))
-                continue;
-            const TColor32* r0 = j.src.Row(ya[k]);
-            const TColor32* r1 = j.src.Row(yb[k]);
-            const TColor32 s = Bilinear4(r0[xa[k]], r0[xb[k]], r1[xa[k]], r1[xb[k]], static_cast<uint32_t>(wxs[k]),
-                                         static_cast<uint32_t>(wys[k]));
-            out[x + k] = j.blend ? BlendPixel(s, out[x + k], j.master) : s;
+        const __m256i pw256 = _mm256_castsi128_si256(pairW);
+        const __m256i wy256 = _mm256_castsi128_si256(wy);
+        __m256i two[2];
+        for (int k = 0; k < 4; k += 2) {
+            const __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(ya[k]) + xa[k])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(ya[k + 1]) + xa[k + 1])));
+            const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(yb[k]) + xa[k])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(yb[k + 1]) + xa[k + 1])));
+            const __m256i sel = _mm256_setr_epi32(k, k, k, k, k + 1, k + 1, k + 1, k + 1);
+            const __m256i w = _mm256_permutevar8x32_epi32(pw256, sel);
+            const __m256i wyk = _mm256_permutevar8x32_epi32(wy256, sel);
+            const __m256i top = _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_cvtepu8_epi16(t), wordOrder), w);
+            const __m256i bot = _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_cvtepu8_epi16(b), wordOrder), w);
+            const __m256i sum = _mm256_add_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_sub_epi32(c256x8, wyk)), _mm256_mullo_epi32(bot, wyk)),
+                half32);
+            two[k / 2] = _mm256_srli_epi32(sum, 16);
         }
+        const __m256i words = _mm256_packus_epi32(two[0], two[1]);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        __m128i s4 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, order));
+        __m128i* target = reinterpret_cast<__m128i*>(out + x);
+        const __m128i d4 = _mm_loadu_si128(target);
+        if (j.blend)
+            s4 = Blend4(s4, d4, j.master);
+        const __m128i mask4 = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
+        _mm_storeu_si128(target, _mm_blendv_epi8(d4, s4, mask4));
     }
     return x;
 }
