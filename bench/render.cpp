@@ -12,6 +12,7 @@ namespace {
 
 TDocument& Collage() { return bench::Collage(30); }
 
+// Every layer sampled afresh (no kept copies): the first paint at a new zoom.
 void BM_RenderViewFitToWindow(benchmark::State& state)
 {
     TDocument& doc = Collage();
@@ -24,6 +25,23 @@ void BM_RenderViewFitToWindow(benchmark::State& state)
 }
 BENCHMARK(BM_RenderViewFitToWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A repaint with the view's kept copies (exposure, scrolling back, selection changes).
+void BM_RenderViewFitToWindowCached(benchmark::State& state)
+{
+    TDocument& doc = Collage();
+    const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
+    TBitmap32 viewport(1600, 1000);
+    TRenderCache cache;
+    FillChessBoard(viewport);
+    RenderView(doc, viewport, scale, 3, 2, &cache);
+    for (auto _ : state) {
+        FillChessBoard(viewport);
+        RenderView(doc, viewport, scale, 3, 2, &cache);
+    }
+    state.counters["kept MB"] = double(cache.Bytes()) / 1e6;
+}
+BENCHMARK(BM_RenderViewFitToWindowCached)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One step of a drag: the layer moves and the whole viewport is rendered again.
 void BM_DragStepRepaint(benchmark::State& state)
 {
@@ -31,13 +49,14 @@ void BM_DragStepRepaint(benchmark::State& state)
     const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
     TBitmap32 viewport(1600, 1000);
     TBitmapLayer* top = AsBitmapLayer(doc.Layer(doc.LayerCount() - 1));
+    TRenderCache cache;
     float dx = 1;
     for (auto _ : state) {
         top->Location.Left += dx;
         top->Location.Right += dx;
-        dx = -dx;
+        dx = dx > 0 ? -dx + 0.37f : -dx + 1.13f; // never the same spot twice in a row
         FillChessBoard(viewport);
-        RenderView(doc, viewport, scale, 3, 2);
+        RenderView(doc, viewport, scale, 3, 2, &cache);
     }
 }
 BENCHMARK(BM_DragStepRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();

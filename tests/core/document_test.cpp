@@ -416,3 +416,99 @@ TEST(Render, BandsGiveTheSamePixelsAsAnyOtherSplit)
                 ASSERT_EQ(part.Pixel(x, y), whole.Pixel(x, top + y)) << x << "," << top + y;
     }
 }
+
+namespace {
+
+// A small collage with every kind of drawing: blended and opaque layers, nearest, linear and
+// cubic filters, a cropped layer, a grey marker, a half-transparent canvas.
+void MakeMixedCollage(TDocument& doc)
+{
+    doc.ResetCanvas(300, 200, 0);
+    doc.Canvas = tessaria::test::MixedAlphaBitmap(300, 200, 1);
+    doc.Canvas.DrawMode = TDrawMode::Blend;
+    doc.Canvas.StretchFilter = TStretchFilter::Linear;
+    const TStretchFilter filters[] = {TStretchFilter::Nearest, TStretchFilter::Linear, TStretchFilter::Cubic};
+    for (int i = 0; i < 6; ++i) {
+        TBitmapLayer* l = doc.AddBitmapLayer();
+        l->Bitmap = tessaria::test::MixedAlphaBitmap(40 + i * 7, 30 + i * 5, 10 + i);
+        l->Bitmap.StretchFilter = filters[i % 3];
+        l->Bitmap.DrawMode = i == 2 ? TDrawMode::Opaque : TDrawMode::Blend;
+        l->Bitmap.MasterAlpha = static_cast<uint8_t>(120 + i * 25);
+        l->Location = TFloatRect{10.5f + 45 * i, 20.25f + 20 * i, 90.5f + 45 * i, 100 + 20.f * i};
+        l->Cropped = i == 4;
+    }
+    TToolRectangle* t = doc.CreateToolRectangle(150, 100);
+    t->Tag = kTagSelectionRect;
+    t->Paint = TToolPaint::GreyMarker;
+}
+
+TBitmap32 Fresh(const TDocument& doc, int w, int h, double scale, double ox, double oy)
+{
+    TBitmap32 v(w, h);
+    FillChessBoard(v);
+    RenderView(doc, v, scale, ox, oy);
+    return v;
+}
+
+TBitmap32 Kept(const TDocument& doc, TRenderCache& cache, int w, int h, double scale, double ox, double oy)
+{
+    TBitmap32 v(w, h);
+    FillChessBoard(v);
+    RenderView(doc, v, scale, ox, oy, &cache);
+    return v;
+}
+
+} // namespace
+
+// Kept scaled copies give exactly the pixels of a fresh draw through zooms, scrolls by
+// fractions of a pixel, moves, edits of a layer's pixels, filter changes and hiding.
+TEST(Render, KeptCopiesGiveTheSamePixelsAsAFreshDraw)
+{
+    TDocument doc;
+    MakeMixedCollage(doc);
+    TRenderCache cache;
+    struct View {
+        double scale, ox, oy;
+    };
+    const View views[] = {{0.37, 3.25, -1.5}, {0.37, 3.25, -1.5}, {0.37, 4.0, -1.75}, {1.0, -20, 7},
+                          {1.0, -20.5, 7}, {2.3, -17.5, 12.25}, {0.8125, 0.1, 0.9}};
+    int step = 0;
+    for (const View& v : views) {
+        SCOPED_TRACE(step++);
+        ASSERT_EQ(Kept(doc, cache, 400, 260, v.scale, v.ox, v.oy), Fresh(doc, 400, 260, v.scale, v.ox, v.oy));
+    }
+    TBitmapLayer* moved = AsBitmapLayer(doc.Layer(1));
+    TBitmapLayer* edited = AsBitmapLayer(doc.Layer(3));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        moved->Location.Left += 1.37f;
+        moved->Location.Right += 1.37f;
+        edited->Bitmap.Row(round)[round] ^= 0x00FFFFFFu; // one pixel changes
+        if (round == 2)
+            edited->Bitmap.StretchFilter = TStretchFilter::Nearest;
+        if (round == 3)
+            doc.Layer(5)->Visible = false;
+        ASSERT_EQ(Kept(doc, cache, 400, 260, 0.8125, 0.1, 0.9), Fresh(doc, 400, 260, 0.8125, 0.1, 0.9));
+    }
+    // Replacing a layer's picture wholesale (as undo does) is seen as well.
+    edited->Bitmap = tessaria::test::MixedAlphaBitmap(edited->Bitmap.Width(), edited->Bitmap.Height(), 99);
+    ASSERT_EQ(Kept(doc, cache, 400, 260, 0.8125, 0.1, 0.9), Fresh(doc, 400, 260, 0.8125, 0.1, 0.9));
+}
+
+TEST(Render, KeptCopiesAreOnlyThoseTheLastRepaintUsed)
+{
+    TDocument doc;
+    MakeMixedCollage(doc);
+    TRenderCache cache;
+    Kept(doc, cache, 400, 260, 0.5, 0, 0);
+    const size_t all = cache.Count();
+    EXPECT_EQ(all, 7u) << "the canvas and six layers";
+    for (int i = 0; i < 3; ++i) // the first three layers lie well inside the view
+        doc.Layer(i)->Visible = false;
+    Kept(doc, cache, 400, 260, 0.5, 0, 0);
+    EXPECT_EQ(cache.Count(), all - 3);
+    // At a zoom where the pictures are far larger than the viewport nothing is kept.
+    Kept(doc, cache, 40, 30, 9.0, -500, -300);
+    EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(cache.Bytes(), 0u);
+}

@@ -115,7 +115,7 @@ void TImgView32::RenderInto(TBitmap32& buffer) const
                      uint32_t(m_color.blue()));
     }
     const QPointF o = CanvasOrigin();
-    RenderView(m_doc, buffer, m_doc.Scale(), o.x(), o.y());
+    RenderView(m_doc, buffer, m_doc.Scale(), o.x(), o.y(), &m_renderCache);
 }
 
 QImage TImgView32::Snapshot()

@@ -2,6 +2,7 @@
 // or a colour fixed to the screen, and the selection frame with its eight handles.
 #pragma once
 #include "document/Document.h"
+#include "document/Render.h"
 
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractScrollArea>
@@ -66,6 +67,8 @@ private:
     QRectF HandleRect(const QRectF& frame, int handle) const;
 
     TDocument& m_doc;
+    // Scaled layer pictures kept between repaints (a drag redraws only the moving layer).
+    mutable TRenderCache m_renderCache;
     bool m_chess = true;
     QColor m_color = QColor(128, 128, 128);
     TBitmap32 m_buffer;

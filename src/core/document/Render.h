@@ -4,12 +4,40 @@
 #include "document/Document.h"
 #include "raster/Draw.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace tessaria {
+
+// Scaled copies of the pictures a view draws, kept between repaints. A copy is used again only
+// when its source is unchanged (by the bitmap's change stamp) and it lands on the same
+// fractions of a screen pixel at the same size, so the pixels equal a fresh draw. Copies not
+// used by a repaint are dropped after it; copies larger than the viewport allows are not kept.
+class TRenderCache {
+public:
+    void Clear() { m_entries.clear(); }
+    size_t Bytes() const;
+    size_t Count() const { return m_entries.size(); }
+
+    struct TEntry {
+        const void* source = nullptr;
+        const void* pixels = nullptr;
+        uint64_t stamp = 0;
+        TStretchFilter filter = TStretchFilter::Nearest;
+        TDoubleRect rect; // the destination rectangle less its whole-pixel offset
+        TBitmap32 picture;
+        bool used = false;
+    };
+    std::vector<std::unique_ptr<TEntry>> m_entries;
+};
 
 // Draws the document into `viewport` (already holding the view background) with canvas pixel
 // (0, 0) at screen point (offsetX, offsetY) and `scale` screen pixels per canvas pixel.
 // Tool rectangles paint their screen markers; the selection frame is left to the widget.
-void RenderView(const TDocument& doc, TBitmap32& viewport, double scale, double offsetX, double offsetY);
+// With a cache, scaled pictures are kept for the next repaint (same pixels, less work).
+void RenderView(const TDocument& doc, TBitmap32& viewport, double scale, double offsetX, double offsetY,
+                TRenderCache* cache = nullptr);
 
 // The canvas with every visible content layer merged, at canvas size; tool rectangles and
 // the frame leave no trace. The canvas is copied, not blended, so its own alpha survives.

@@ -32,10 +32,21 @@ void FreePixels(void* p, size_t bytes) noexcept
         std::free(p);
 }
 
+uint64_t TChangeStamp::Value() const
+{
+    static std::atomic<uint64_t> next{1};
+    if (m_dirty.load(std::memory_order_relaxed)) {
+        m_value.store(next.fetch_add(1, std::memory_order_relaxed), std::memory_order_relaxed);
+        m_dirty.store(false, std::memory_order_relaxed);
+    }
+    return m_value.load(std::memory_order_relaxed);
+}
+
 TBitmap32::TBitmap32(int width, int height, TColor32 fill) { SetSize(width, height, fill); }
 
 void TBitmap32::SetSize(int width, int height, TColor32 fill)
 {
+    m_stamp.Mark();
     m_width = width > 0 && height > 0 ? width : 0;
     m_height = width > 0 && height > 0 ? height : 0;
     m_pixels.assign(static_cast<size_t>(m_width) * m_height, fill);
@@ -43,16 +54,22 @@ void TBitmap32::SetSize(int width, int height, TColor32 fill)
 
 void TBitmap32::SetSizeUninitialized(int width, int height)
 {
+    m_stamp.Mark();
     m_width = width > 0 && height > 0 ? width : 0;
     m_height = width > 0 && height > 0 ? height : 0;
     m_pixels.clear();
     m_pixels.resize(static_cast<size_t>(m_width) * m_height);
 }
 
-void TBitmap32::Clear(TColor32 fill) { std::fill(m_pixels.begin(), m_pixels.end(), fill); }
+void TBitmap32::Clear(TColor32 fill)
+{
+    m_stamp.Mark();
+    std::fill(m_pixels.begin(), m_pixels.end(), fill);
+}
 
 void TBitmap32::FillRect(int left, int top, int right, int bottom, TColor32 fill)
 {
+    m_stamp.Mark();
     TRect r = Intersect(TRect{left, top, right, bottom}, BoundsRect());
     for (int y = r.Top; y < r.Bottom; ++y)
         std::fill(Row(y) + r.Left, Row(y) + r.Right, fill);
@@ -60,6 +77,7 @@ void TBitmap32::FillRect(int left, int top, int right, int bottom, TColor32 fill
 
 void TBitmap32::ResetAlpha(uint32_t alpha)
 {
+    m_stamp.Mark();
     const TColor32 a = alpha << 24;
     for (TColor32& p : m_pixels)
         p = (p & 0x00FFFFFFu) | a;
@@ -67,11 +85,13 @@ void TBitmap32::ResetAlpha(uint32_t alpha)
 
 void TBitmap32::TakePixels(TBitmap32& other)
 {
+    m_stamp.Mark();
     m_width = other.m_width;
     m_height = other.m_height;
     m_pixels = std::move(other.m_pixels);
     other.m_pixels.clear();
     other.m_width = other.m_height = 0;
+    other.m_stamp.Mark();
 }
 
 void TWorkBitmap::SetSize(int width, int height)

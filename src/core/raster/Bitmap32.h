@@ -1,6 +1,7 @@
 // TBitmap32: the 32-bit ARGB picture every layer, canvas and effect works on, and the
 // 24-bit work bitmap that most pixel routines use.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -109,6 +110,29 @@ struct TFloatRect {
     friend bool operator==(const TFloatRect&, const TFloatRect&) = default;
 };
 
+// Tells whether pixels may have changed since a cache looked at them. Any write access marks it;
+// the next look hands out a number never used before (by any bitmap). A copy counts as changed.
+class TChangeStamp {
+public:
+    TChangeStamp() = default;
+    TChangeStamp(const TChangeStamp&) {}
+    TChangeStamp& operator=(const TChangeStamp&)
+    {
+        Mark();
+        return *this;
+    }
+    void Mark()
+    {
+        if (!m_dirty.load(std::memory_order_relaxed))
+            m_dirty.store(true, std::memory_order_relaxed);
+    }
+    uint64_t Value() const;
+
+private:
+    mutable std::atomic<bool> m_dirty{true};
+    mutable std::atomic<uint64_t> m_value{0};
+};
+
 class TBitmap32 {
 public:
     TBitmap32() = default;
@@ -124,13 +148,13 @@ public:
     bool Empty() const { return m_width == 0 || m_height == 0; }
     TRect BoundsRect() const { return TRect{0, 0, m_width, m_height}; }
 
-    TColor32* Bits() { return m_pixels.data(); }
+    TColor32* Bits() { return Touched(m_pixels.data()); }
     const TColor32* Bits() const { return m_pixels.data(); }
-    TColor32* Row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    TColor32* Row(int y) { return Touched(m_pixels.data()) + static_cast<size_t>(y) * m_width; }
     const TColor32* Row(int y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
     std::span<TColor32> Scanline(int y) { return {Row(y), static_cast<size_t>(m_width)}; }
     std::span<const TColor32> Scanline(int y) const { return {Row(y), static_cast<size_t>(m_width)}; }
-    std::span<TColor32> Pixels() { return m_pixels; }
+    std::span<TColor32> Pixels() { return {Touched(m_pixels.data()), m_pixels.size()}; }
     std::span<const TColor32> Pixels() const { return m_pixels; }
 
     TColor32 Pixel(int x, int y) const { return Row(y)[x]; }
@@ -150,15 +174,24 @@ public:
     TStretchFilter StretchFilter = TStretchFilter::Nearest;
     TDrawMode DrawMode = TDrawMode::Opaque;
 
+    // Changes whenever the pixels may have changed (see TChangeStamp); unique across bitmaps.
+    uint64_t ChangeStamp() const { return m_stamp.Value(); }
+
     friend bool operator==(const TBitmap32& a, const TBitmap32& b)
     {
         return a.m_width == b.m_width && a.m_height == b.m_height && a.m_pixels == b.m_pixels;
     }
 
 private:
+    TColor32* Touched(TColor32* p)
+    {
+        m_stamp.Mark();
+        return p;
+    }
     int m_width = 0;
     int m_height = 0;
     std::vector<TColor32, TPixelAllocator<TColor32>> m_pixels;
+    TChangeStamp m_stamp;
 };
 
 // A 24-bit picture without alpha: rows of blue, green, red bytes, row 0 at the top.
