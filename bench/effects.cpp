@@ -24,6 +24,7 @@ void Megapixels(benchmark::State& state, int64_t pixels)
 template <typename F>
 void RunOn32(benchmark::State& state, F f)
 {
+    const bench::Threads threads(state);
     TBitmap32 b = Photo();
     for (auto _ : state)
         f(b);
@@ -33,6 +34,7 @@ void RunOn32(benchmark::State& state, F f)
 template <typename F>
 void RunOnWork(benchmark::State& state, F f)
 {
+    const bench::Threads threads(state);
     TWorkBitmap w = ToWorkBitmap(Photo());
     for (auto _ : state)
         f(w);
@@ -51,14 +53,14 @@ void BM_ApplyMask(benchmark::State& s)
     const TBitmap32 mask = bench::PhotoLike(400, 300, 3);
     RunOn32(s, [&mask](TBitmap32& b) { ApplyMaskBitmap(mask, b); });
 }
-BENCHMARK(BM_Grayscale)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Colorize)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Contrast)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Brightness)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BalanceFast)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BalanceSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ApplyMask)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Grayscale)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Invert)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Colorize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Contrast)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Brightness)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BalanceFast)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BalanceSmooth)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyMask)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BlurBitmapLevel15(benchmark::State& state)
 {
@@ -68,7 +70,7 @@ void BM_BlurBitmapLevel15(benchmark::State& state)
         BlurBitmap(b, 15);
     }
 }
-BENCHMARK(BM_BlurBitmapLevel15)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BlurBitmapLevel15)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SplineResize(benchmark::State& state)
 {
@@ -81,6 +83,6 @@ void BM_SplineResize(benchmark::State& state)
     for (auto _ : state)
         StretchDraw(out, TDoubleRect{0, 0, double(out.Width()), double(out.Height())}, src);
 }
-BENCHMARK(BM_SplineResize)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SplineResize)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -24,11 +24,7 @@ const TBitmap32& Half()
     return h;
 }
 
-// Our paths run on state.range(0) threads of the pool (1 = one core, as the peer).
-struct Threads {
-    explicit Threads(const benchmark::State& state) { SetWorkerLimit(static_cast<int>(state.range(0))); }
-    ~Threads() { SetWorkerLimit(0); }
-};
+using bench::Threads;
 
 void Megapixels(benchmark::State& state, int64_t pixels)
 {

@@ -2,6 +2,8 @@
 #include "TestUtil.h"
 #include "effects/PixelEffects.h"
 #include "raster/Random.h"
+#include "raster/Rounding.h"
+#include "SimdUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,35 @@ TEST(Effects, ZeroAmountsChangeNothing)
     BalanceFast(t, 0, 0, 0);
     BalanceSmooth(t, 0, 0, 0);
     EXPECT_EQ(t, tc);
+}
+
+// Every one of the 16.7 million colours gets exactly the grey of the double-precision rule,
+// on one thread and on all of them.
+TEST(Effects, GrayscaleEqualsTheDoubleRuleForEveryColour)
+{
+    TWorkBitmap all(4096, 4096);
+    for (int y = 0; y < 4096; ++y) {
+        uint8_t* p = all.Row(y);
+        for (int x = 0; x < 4096; ++x, p += 3) {
+            const uint32_t c = static_cast<uint32_t>(y) * 4096 + static_cast<uint32_t>(x);
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+        }
+    }
+    tessaria::test::WithOneAndAllThreads([&] {
+        TWorkBitmap grey = all;
+        ToGrayscale(grey);
+        for (int y = 0; y < 4096; ++y) {
+            const uint8_t* s = all.Row(y);
+            const uint8_t* g = grey.Row(y);
+            for (int x = 0; x < 4096 * 3; x += 3) {
+                const int want = ClampByte(RoundEven(0.30 * s[x + 2] + 0.59 * s[x + 1] + 0.11 * s[x]));
+                if (g[x] != want || g[x + 1] != want || g[x + 2] != want)
+                    FAIL() << "colour " << int(s[x + 2]) << "," << int(s[x + 1]) << "," << int(s[x]);
+            }
+        }
+    });
 }
 
 TEST(Effects, GrayscaleInvertColorize)

@@ -1,5 +1,7 @@
 // Masks, the dialogs' backup, and the shadow/halo blur.
+#include "SimdUtil.h"
 #include "TestUtil.h"
+#include "raster/Draw.h"
 #include "decorations/Masks.h"
 #include "effects/PixelEffects.h"
 #include "history/History.h"
@@ -45,6 +47,32 @@ TEST(Masks, StretchedNearestToTheLayerAndASecondMaskReplaces)
     ApplyMaskBitmap(top, layer);
     EXPECT_EQ(AlphaOf(layer.Pixel(700, 100)), 255u) << "only the second mask's shape remains";
     EXPECT_EQ(AlphaOf(layer.Pixel(100, 300)), 0u);
+}
+
+// The plain rule: stretch the mask to the target (nearest), then each stretched pixel's
+// intensity becomes the alpha. Sizes up and down, odd ratios, one-pixel masks, and a target
+// large enough to be split over threads.
+TEST(Masks, MaskApplicationEqualsStretchThenIntensity)
+{
+    const struct {
+        int mw, mh, tw, th;
+    } sizes[] = {{1, 1, 7, 5}, {3, 2, 64, 1}, {37, 23, 700, 450}, {700, 450, 37, 23}, {13, 400, 611, 97}};
+    tessaria::test::WithOneAndAllThreads([&] {
+        for (const auto& z : sizes) {
+            const TBitmap32 mask = tessaria::test::MixedAlphaBitmap(z.mw, z.mh, 3);
+            TBitmap32 target = RandomBitmap(z.tw, z.th, 4);
+            TBitmap32 expect = target;
+            TBitmap32 stretched(z.tw, z.th);
+            TBitmap32 opaque = mask;
+            opaque.StretchFilter = TStretchFilter::Nearest;
+            opaque.DrawMode = TDrawMode::Opaque;
+            StretchDraw(stretched, TDoubleRect{0, 0, double(z.tw), double(z.th)}, opaque);
+            for (size_t i = 0; i < expect.Pixels().size(); ++i)
+                expect.Pixels()[i] = (expect.Pixels()[i] & 0xFFFFFF) | (MaskIntensity(stretched.Pixels()[i]) << 24);
+            ApplyMaskBitmap(mask, target);
+            ASSERT_EQ(target, expect) << z.mw << "x" << z.mh << " onto " << z.tw << "x" << z.th;
+        }
+    });
 }
 
 TEST(Masks, RemoveMaskAndUndo)

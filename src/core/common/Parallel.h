@@ -12,6 +12,9 @@ namespace tessaria {
 // on up to WorkerCount() threads. A call made from inside a running body runs inline.
 void ParallelFor(int count, int grain, const std::function<void(int begin, int end)>& body);
 
+// A grain for row loops over bitmaps `width` pixels wide: about 64 K pixels per task.
+inline int RowsPerTask(int width) { return width > 0 ? (65536 + width - 1) / width : 1; }
+
 // How many threads ParallelFor uses (the machine's cores unless limited).
 int WorkerCount();
 // Limits the threads ParallelFor uses; 0 restores the default. For tests and benchmarks.

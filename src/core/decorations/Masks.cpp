@@ -1,7 +1,12 @@
 #include "decorations/Masks.h"
 
 #include "history/History.h"
+#include "common/Parallel.h"
 #include "raster/Draw.h"
+#include "raster/Sampling.h"
+
+#include <utility>
+#include <vector>
 
 namespace tessaria {
 
@@ -9,16 +14,28 @@ void ApplyMaskBitmap(TBitmap32 mask, TBitmap32& target)
 {
     if (mask.Empty() || target.Empty())
         return;
-    mask.ResetAlpha(255);
-    mask.StretchFilter = TStretchFilter::Nearest;
-    mask.DrawMode = TDrawMode::Opaque;
-    TBitmap32 stretched;
-    stretched.SetSizeUninitialized(target.Width(), target.Height());
-    StretchDraw(stretched, TDoubleRect{0, 0, double(target.Width()), double(target.Height())}, mask);
-    auto out = target.Pixels();
-    auto in = stretched.Pixels();
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = (out[i] & 0x00FFFFFFu) | (MaskIntensity(in[i]) << 24);
+    // The mask is stretched to the target by nearest sampling (alpha ignored) and its intensity
+    // becomes the target's alpha; each mask row's intensities are worked out once per run of
+    // target rows that sample it.
+    const int w = target.Width(), h = target.Height();
+    const AxisMap mx(0, w, 0, mask.Width(), 0, w, TStretchFilter::Nearest);
+    const AxisMap my(0, h, 0, mask.Height(), 0, h, TStretchFilter::Nearest);
+    ParallelFor(h, RowsPerTask(w), [&](int begin, int end) {
+        std::vector<uint8_t> alpha(static_cast<size_t>(w));
+        int cached = -1;
+        for (int y = begin; y < end; ++y) {
+            const int sy = my.index0[static_cast<size_t>(y)];
+            if (sy != cached) {
+                const TColor32* m = std::as_const(mask).Row(sy);
+                for (int x = 0; x < w; ++x)
+                    alpha[static_cast<size_t>(x)] = static_cast<uint8_t>(MaskIntensity(m[mx.index0[static_cast<size_t>(x)]]));
+                cached = sy;
+            }
+            TColor32* out = target.Row(y);
+            for (int x = 0; x < w; ++x)
+                out[x] = (out[x] & 0x00FFFFFFu) | (uint32_t(alpha[static_cast<size_t>(x)]) << 24);
+        }
+    });
 }
 
 void InvertAllChannels(TBitmap32& bmp)

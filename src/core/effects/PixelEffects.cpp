@@ -1,5 +1,6 @@
 #include "effects/PixelEffects.h"
 
+#include "common/Parallel.h"
 #include "raster/Random.h"
 #include "raster/Rounding.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tessaria {
@@ -41,15 +43,40 @@ void MonoNoise(TWorkBitmap& bmp, int a)
     }
 }
 
+namespace {
+// The grey of one pixel exactly as the rule computes it in double precision.
+inline uint8_t GreyOf(const uint8_t* p)
+{
+    return static_cast<uint8_t>(ClampByte(RoundEven(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0])));
+}
+} // namespace
+
 void ToGrayscale(TWorkBitmap& bmp)
 {
-    for (int y = 0; y < bmp.Height(); ++y) {
-        uint8_t* p = bmp.Row(y);
-        for (int x = 0; x < bmp.Width(); ++x, p += 3) {
-            const auto g = static_cast<uint8_t>(ClampByte(RoundEven(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0])));
-            p[0] = p[1] = p[2] = g;
+    // The grey is 30 R + 59 G + 11 B hundredths rounded; unless those end in exactly 50 the
+    // double-precision sum lies at least 0.01 from a rounding boundary, far beyond its error,
+    // so the integer quotient gives the same byte. The exact halves (marked 0x100 in the table)
+    // take the double path.
+    static const auto table = [] {
+        std::vector<uint16_t> t(30 * 255 + 59 * 255 + 11 * 255 + 1);
+        for (uint32_t s = 0; s < t.size(); ++s) {
+            const uint32_t q = s / 100, rest = s % 100;
+            t[s] = rest == 50 ? 0x100 : static_cast<uint16_t>(q + (rest > 50));
         }
-    }
+        return t;
+    }();
+    const uint16_t* grey = table.data();
+    ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            uint8_t* p = bmp.Row(y);
+            for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+                uint32_t g = grey[30u * p[2] + 59u * p[1] + 11u * p[0]];
+                if (g > 255)
+                    g = GreyOf(p);
+                p[0] = p[1] = p[2] = static_cast<uint8_t>(g);
+            }
+        }
+    });
 }
 
 namespace {
@@ -159,8 +186,12 @@ void WaveRows(TWorkBitmap& bmp, int a, int k, int style)
 
 void InvertChannels(TWorkBitmap& bmp)
 {
-    for (uint8_t& b : bmp.Bytes())
-        b = static_cast<uint8_t>(255 - b);
+    ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
+        uint8_t* p = bmp.Row(begin);
+        const size_t n = bmp.Stride() * static_cast<size_t>(end - begin);
+        for (size_t i = 0; i < n; ++i)
+            p[i] = static_cast<uint8_t>(255 - p[i]);
+    });
 }
 
 void Colorize(TWorkBitmap& bmp, uint32_t win)
@@ -174,15 +205,17 @@ void Colorize(TWorkBitmap& bmp, uint32_t win)
         tg[sum] = static_cast<uint8_t>(ClampByte(RoundEven(gc * m)));
         tb[sum] = static_cast<uint8_t>(ClampByte(RoundEven(bc * m)));
     }
-    for (int y = 0; y < bmp.Height(); ++y) {
-        uint8_t* p = bmp.Row(y);
-        for (int x = 0; x < bmp.Width(); ++x, p += 3) {
-            const int sum = p[0] + p[1] + p[2];
-            p[2] = tr[sum];
-            p[1] = tg[sum];
-            p[0] = tb[sum];
+    ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            uint8_t* p = bmp.Row(y);
+            for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+                const int sum = p[0] + p[1] + p[2];
+                p[2] = tr[sum];
+                p[1] = tg[sum];
+                p[0] = tb[sum];
+            }
         }
-    }
+    });
 }
 
 namespace {
@@ -197,8 +230,14 @@ void EachComponent(TBitmap32& bmp, F f)
         tg[v] = uint32_t(f(v, 1)) << 8;
         tb[v] = uint32_t(f(v, 2));
     }
-    for (TColor32& p : bmp.Pixels())
-        p = (p & 0xFF000000u) | tr[(p >> 16) & 0xFF] | tg[(p >> 8) & 0xFF] | tb[p & 0xFF];
+    ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
+        TColor32* row = bmp.Row(begin);
+        const size_t n = static_cast<size_t>(bmp.Width()) * static_cast<size_t>(end - begin);
+        for (size_t i = 0; i < n; ++i) {
+            const TColor32 p = row[i];
+            row[i] = (p & 0xFF000000u) | tr[(p >> 16) & 0xFF] | tg[(p >> 8) & 0xFF] | tb[p & 0xFF];
+        }
+    });
 }
 } // namespace
 
@@ -256,19 +295,20 @@ void ApplyEffectToTarget(TDocument& doc, const std::function<void(TWorkBitmap&)>
     TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());
     TBitmap32& target = layer ? layer->Bitmap : doc.Canvas;
     TWorkBitmap work = ToWorkBitmap(target);
-    TBitmap32 alphaKeep;
+    // A layer keeps its alpha (kept as grey, whose intensity is the alpha itself).
+    std::vector<uint8_t> alphaKeep;
     if (layer) {
-        alphaKeep.SetSizeUninitialized(target.Width(), target.Height());
-        for (size_t i = 0; i < target.Pixels().size(); ++i) {
-            const uint32_t a = target.Pixels()[i] >> 24;
-            alphaKeep.Pixels()[i] = 0xFF000000u | (a << 16) | (a << 8) | a;
-        }
+        const auto px = std::as_const(target).Pixels();
+        alphaKeep.resize(px.size());
+        for (size_t i = 0; i < px.size(); ++i)
+            alphaKeep[i] = static_cast<uint8_t>(px[i] >> 24);
     }
     routine(work);
     FromWorkBitmap(work, target);
     if (layer) {
-        for (size_t i = 0; i < target.Pixels().size(); ++i)
-            target.Pixels()[i] = (target.Pixels()[i] & 0x00FFFFFFu) | (MaskIntensity(alphaKeep.Pixels()[i]) << 24);
+        const auto px = target.Pixels();
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = (px[i] & 0x00FFFFFFu) | (uint32_t(alphaKeep[i]) << 24);
     }
     doc.Changed();
 }

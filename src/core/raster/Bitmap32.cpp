@@ -1,5 +1,7 @@
 #include "raster/Bitmap32.h"
 
+#include "common/Parallel.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -104,31 +106,35 @@ void TWorkBitmap::SetSize(int width, int height)
 TWorkBitmap ToWorkBitmap(const TBitmap32& src)
 {
     TWorkBitmap w(src.Width(), src.Height());
-    for (int y = 0; y < src.Height(); ++y) {
-        const TColor32* s = src.Row(y);
-        uint8_t* d = w.Row(y);
-        for (int x = 0; x < src.Width(); ++x) {
-            d[0] = static_cast<uint8_t>(s[x]);
-            d[1] = static_cast<uint8_t>(s[x] >> 8);
-            d[2] = static_cast<uint8_t>(s[x] >> 16);
-            d += 3;
+    ParallelFor(src.Height(), RowsPerTask(src.Width()), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const TColor32* s = src.Row(y);
+            uint8_t* d = w.Row(y);
+            for (int x = 0; x < src.Width(); ++x) {
+                d[0] = static_cast<uint8_t>(s[x]);
+                d[1] = static_cast<uint8_t>(s[x] >> 8);
+                d[2] = static_cast<uint8_t>(s[x] >> 16);
+                d += 3;
+            }
         }
-    }
+    });
     return w;
 }
 
 void FromWorkBitmap(const TWorkBitmap& src, TBitmap32& dst)
 {
     if (dst.Width() != src.Width() || dst.Height() != src.Height())
-        dst.SetSize(src.Width(), src.Height());
-    for (int y = 0; y < src.Height(); ++y) {
-        const uint8_t* s = src.Row(y);
-        TColor32* d = dst.Row(y);
-        for (int x = 0; x < src.Width(); ++x) {
-            d[x] = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
-            s += 3;
+        dst.SetSizeUninitialized(src.Width(), src.Height());
+    ParallelFor(src.Height(), RowsPerTask(src.Width()), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const uint8_t* s = src.Row(y);
+            TColor32* d = dst.Row(y);
+            for (int x = 0; x < src.Width(); ++x) {
+                d[x] = 0xFF000000u | (uint32_t(s[2]) << 16) | (uint32_t(s[1]) << 8) | s[0];
+                s += 3;
+            }
         }
-    }
+    });
 }
 
 } // namespace tessaria

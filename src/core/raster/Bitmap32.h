@@ -211,7 +211,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint8_t> m_bytes;
+    std::vector<uint8_t, TPixelAllocator<uint8_t>> m_bytes;
 };
 
 // Drops alpha.
