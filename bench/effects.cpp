@@ -64,25 +64,27 @@ BENCHMARK(BM_ApplyMask)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_BlurBitmapLevel15(benchmark::State& state)
 {
+    const bench::Threads threads(state);
     const TBitmap32 src = bench::PhotoLike(6480, 4480, 2);
     for (auto _ : state) {
         TBitmap32 b = src;
         BlurBitmap(b, 15);
     }
 }
-BENCHMARK(BM_BlurBitmapLevel15)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BlurBitmapLevel15)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SplineResize(benchmark::State& state)
 {
+    const bench::Threads threads(state);
     TBitmap32 src = Photo();
     src.StretchFilter = TStretchFilter::Cubic;
     src.DrawMode = TDrawMode::Opaque;
-    const double k = state.range(0) / 100.0;
+    const double k = state.range(1) / 100.0;
     TBitmap32 out;
     out.SetSizeUninitialized(int(6000 * k), int(4000 * k));
     for (auto _ : state)
         StretchDraw(out, TDoubleRect{0, 0, double(out.Width()), double(out.Height())}, src);
 }
-BENCHMARK(BM_SplineResize)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SplineResize)->ArgsProduct({{1, 2}, {50, 200}})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

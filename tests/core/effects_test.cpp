@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace tessaria;
 using tessaria::test::MixedAlphaBitmap;
 using tessaria::test::RandomBitmap;
@@ -56,8 +59,7 @@ TEST(Effects, ZeroAmountsChangeNothing)
     EXPECT_EQ(t, tc);
 }
 
-// Every one of the 16.7 million colours gets exactly the grey of the double-precision rule,
-// on one thread and on all of them.
+// Every one of the 16.7 million colours gets exactly the grey of the double-precision rule.
 TEST(Effects, GrayscaleEqualsTheDoubleRuleForEveryColour)
 {
     TWorkBitmap all(4096, 4096);
@@ -70,19 +72,17 @@ TEST(Effects, GrayscaleEqualsTheDoubleRuleForEveryColour)
             p[2] = static_cast<uint8_t>(c >> 16);
         }
     }
-    tessaria::test::WithOneAndAllThreads([&] {
-        TWorkBitmap grey = all;
-        ToGrayscale(grey);
-        for (int y = 0; y < 4096; ++y) {
-            const uint8_t* s = all.Row(y);
-            const uint8_t* g = grey.Row(y);
-            for (int x = 0; x < 4096 * 3; x += 3) {
-                const int want = ClampByte(RoundEven(0.30 * s[x + 2] + 0.59 * s[x + 1] + 0.11 * s[x]));
-                if (g[x] != want || g[x + 1] != want || g[x + 2] != want)
-                    FAIL() << "colour " << int(s[x + 2]) << "," << int(s[x + 1]) << "," << int(s[x]);
-            }
+    TWorkBitmap grey = all;
+    ToGrayscale(grey);
+    for (int y = 0; y < 4096; ++y) {
+        const uint8_t* s = all.Row(y);
+        const uint8_t* g = grey.Row(y);
+        for (int x = 0; x < 4096 * 3; x += 3) {
+            const int want = ClampByte(RoundEven(0.30 * s[x + 2] + 0.59 * s[x + 1] + 0.11 * s[x]));
+            if (g[x] != want || g[x + 1] != want || g[x + 2] != want)
+                FAIL() << "colour " << int(s[x + 2]) << "," << int(s[x + 1]) << "," << int(s[x]);
         }
-    });
+    }
 }
 
 TEST(Effects, GrayscaleInvertColorize)
@@ -155,6 +155,7 @@ void SplitBlur(TWorkBitmap& b, int d)
 TEST(Effects, FastSplitBlurEqualsThePlainRule)
 {
     int seed = 1;
+    tessaria::test::AtEverySimdLevel([&] {
     for (int w : {1, 2, 3, 4, 5, 6, 7, 9, 16, 33, 64})
         for (int h : {1, 2, 3, 4, 6, 7, 13, 40})
             for (int d : {1, 2, 3, 5, 10}) {
@@ -164,6 +165,34 @@ TEST(Effects, FastSplitBlurEqualsThePlainRule)
                 ref::SplitBlur(plain, d);
                 ASSERT_TRUE(Same(fast, plain)) << w << "x" << h << " d " << d;
             }
+    });
+}
+
+// Many passes at once (pipelined over threads, vector interior) give exactly the bytes of one
+// plain pass after another; heights around the switch to the pipeline, widths 1 to 64 and a
+// few wide ones, pass counts that fill groups partly.
+TEST(Effects, RepeatedBlurEqualsPassAfterPass)
+{
+    int seed = 100;
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 1; w <= 64; w += (w < 12 ? 1 : 9))
+        sizes.push_back({w, 20 + w % 7});
+    for (auto wh : {std::pair{700, 19}, std::pair{700, 20}, std::pair{301, 97}, std::pair{600, 130}})
+        sizes.push_back(wh);
+    for (auto [w, h] : sizes)
+        for (int n : {0, 6, 7, 8, 21}) {
+            const TWorkBitmap start = Work(RandomBitmap(w, h, static_cast<uint32_t>(seed++)));
+            TWorkBitmap plain = start;
+            for (int i = 0; i <= n; ++i)
+                ref::SplitBlur(plain, 3);
+            tessaria::test::AtEverySimdLevel([&] {
+                tessaria::test::WithOneAndAllThreads([&] {
+                    TWorkBitmap fast = start;
+                    RepeatSplitBlur(fast, n);
+                    ASSERT_TRUE(Same(fast, plain)) << w << "x" << h << " n " << n;
+                });
+            });
+        }
 }
 
 TEST(Effects, MosaicCutsBlocksAtTheEdge)

@@ -13,6 +13,14 @@ TSimdLevel DetectedSimd();
 // Limits ActiveSimd (Avx2 lifts the limit). Not thread-safe against running fast paths.
 void SetSimdCeiling(TSimdLevel ceiling);
 
+// A short pause inside a spin-wait loop.
+inline void Pause()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_ia32_pause();
+#endif
+}
+
 inline bool UseAvx2() { return ActiveSimd() >= TSimdLevel::Avx2; }
 inline bool UseSse41() { return ActiveSimd() >= TSimdLevel::Sse41; }
 
