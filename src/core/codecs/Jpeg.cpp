@@ -96,8 +96,12 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
                 d[x] = Color32(MulDiv255(c, k), MulDiv255(m, k), MulDiv255(ye, k), 255);
             }
         } else {
-            JSAMPROW row = reinterpret_cast<JSAMPROW>(out.Row(y));
-            jpeg_read_scanlines(&cinfo, &row, 1);
+            // Straight into the bitmap, as many rows per call as the decoder has ready.
+            JSAMPROW rows[16];
+            const int n = std::min<int>(16, static_cast<int>(cinfo.output_height) - y);
+            for (int i = 0; i < n; ++i)
+                rows[i] = reinterpret_cast<JSAMPROW>(out.Row(y + i));
+            jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
         }
     }
     jpeg_finish_decompress(&cinfo);
