@@ -1,12 +1,15 @@
 // Picture codecs on a 24-megapixel photo-like picture.
 #include "BenchUtil.h"
 #include "codecs/Picture.h"
+#include "codecs/ThumbnailLoader.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -75,6 +78,61 @@ void BM_JpegDecodeThumbnailScale(benchmark::State& state)
         benchmark::DoNotOptimize(DecodeJpeg(PhotoJpeg(), "bench.jpg", 8));
 }
 BENCHMARK(BM_JpegDecodeThumbnailScale)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of sixteen 12-megapixel camera-like JPEGs (4:2:0, quality 90), written once.
+struct TPhotoFolder {
+    std::filesystem::path dir;
+    std::vector<std::string> files;
+    TPhotoFolder()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "tessaria-bench-XXXXXX").string();
+        dir = mkdtemp(tmpl.data());
+        const TBitmap32 photo = bench::PhotoLike(4000, 3000, 9);
+        unsigned char* data = nullptr;
+        unsigned long size = 0;
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &data, &size);
+        cinfo.image_width = 4000;
+        cinfo.image_height = 3000;
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_BGRX;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, 90, TRUE);
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(photo.Row(static_cast<int>(cinfo.next_scanline))));
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        for (int i = 0; i < 16; ++i) {
+            files.push_back((dir / ("photo" + std::to_string(i) + ".jpg")).string());
+            std::FILE* f = std::fopen(files.back().c_str(), "wb");
+            std::fwrite(data, 1, size, f);
+            std::fclose(f);
+        }
+        std::free(data);
+    }
+    ~TPhotoFolder() { std::filesystem::remove_all(dir); }
+};
+
+// The gallery: thumbnails of the whole folder on state.range(0) worker threads.
+void BM_GalleryThumbnails12MP(benchmark::State& state)
+{
+    static TPhotoFolder folder;
+    for (auto _ : state) {
+        TThumbnailLoader loader(folder.files, 160, 120, [](int, TBitmap32 t, const std::string&) {
+            benchmark::DoNotOptimize(t);
+        }, static_cast<int>(state.range(0)));
+        loader.Wait();
+    }
+    state.counters["photos/s"] =
+        benchmark::Counter(double(folder.files.size()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GalleryThumbnails12MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegEncode(benchmark::State& state)
 {

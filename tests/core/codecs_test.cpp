@@ -2,10 +2,15 @@
 // thumbnails, and damaged or oversized files of every format.
 #include "TestUtil.h"
 #include "codecs/Picture.h"
+#include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <png.h>
 
 #include <cstring>
@@ -430,6 +435,60 @@ TEST(Thumbnail, JpegIsScaledToFitTheBox)
     EXPECT_EQ(p.Height(), 40);
     WriteBytes(dir.File("s.png"), EncodePng24(TBitmap32(10, 5, Color32(1, 1, 1))));
     EXPECT_EQ(LoadThumbnail(dir.File("s.png"), 100, 100).Width(), 10) << "never enlarged";
+}
+
+// Worker threads deliver every picture once, in list order, each exactly the thumbnail the
+// one-at-a-time loader makes; a damaged file and a missing one are delivered as errors.
+TEST(Thumbnail, WorkerThreadsDeliverInOrderWhatTheLoaderMakes)
+{
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = dir.File("p" + std::to_string(i) + (i % 3 == 1 ? ".png" : ".jpg"));
+        const TBitmap32 b = BlockPicture(30 + 7 * i, 20 + 3 * i);
+        WriteBytes(name, i % 3 == 1 ? EncodePng24(b) : EncodeJpeg(b, 80));
+        paths.push_back(name);
+    }
+    WriteBytes(dir.File("broken.jpg"), {0xFF, 0xD8, 0xFF, 0xE0, 0x00});
+    paths.insert(paths.begin() + 4, dir.File("broken.jpg"));
+    paths.push_back(dir.File("missing.jpg"));
+    std::vector<int> order;
+    std::vector<TBitmap32> got;
+    std::vector<std::string> errors;
+    {
+        TThumbnailLoader loader(paths, 64, 48, [&](int index, TBitmap32 t, const std::string& error) {
+            order.push_back(index);
+            got.push_back(std::move(t));
+            errors.push_back(error);
+        }, 3);
+        loader.Wait();
+    }
+    ASSERT_EQ(order.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(order[i], static_cast<int>(i));
+        if (i == 4 || i + 1 == paths.size()) {
+            EXPECT_TRUE(got[i].Empty());
+            EXPECT_FALSE(errors[i].empty()) << i;
+        } else {
+            EXPECT_TRUE(errors[i].empty()) << errors[i];
+            EXPECT_EQ(got[i], LoadThumbnail(paths[i], 64, 48)) << paths[i];
+        }
+    }
+}
+
+TEST(Thumbnail, DestroyingTheLoaderEarlyStopsCleanly)
+{
+    TempDir dir;
+    WriteBytes(dir.File("p.jpg"), EncodeJpeg(BlockPicture(200, 150), 90));
+    const std::vector<std::string> paths(40, dir.File("p.jpg"));
+    std::atomic<int> delivered{0};
+    {
+        TThumbnailLoader loader(paths, 32, 32, [&](int, TBitmap32, const std::string&) { ++delivered; }, 2);
+    } // gone at once: whatever was delivered, nothing comes after
+    const int seen = delivered.load();
+    EXPECT_LE(seen, 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(delivered.load(), seen);
 }
 
 // Damaged and oversized files: each must fail with an Error, never crash or allocate wildly.

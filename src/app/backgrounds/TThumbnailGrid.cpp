@@ -1,12 +1,15 @@
 #include "backgrounds/TThumbnailGrid.h"
 
 #include "codecs/Picture.h"
+#include "codecs/ThumbnailLoader.h"
 #include "common/Error.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+
+#include <utility>
 
 namespace tessaria {
 
@@ -26,48 +29,54 @@ QStringList TThumbnailGrid::PictureFiles(const QString& folder)
                                   QDir::Name | QDir::IgnoreCase);
 }
 
+TThumbnailGrid::~TThumbnailGrid() = default; // the loader stops and waits before the items go
+
 void TThumbnailGrid::Load(const QString& folder)
 {
+    m_loader.reset();
     clear();
     m_folder = folder;
-    m_queue = PictureFiles(folder);
+    const QStringList files = PictureFiles(folder);
     const int generation = ++m_generation;
     // Every file gets its place at once, so positions match the file list even when a
-    // picture cannot be read; the pictures follow one per event-loop turn.
-    for (const QString& f : m_queue) {
+    // picture cannot be read; the pictures follow as the workers finish them.
+    std::vector<std::string> paths;
+    for (const QString& f : files) {
         auto* item = new QListWidgetItem(QString(), this);
         item->setToolTip(f);
         item->setData(Qt::UserRole, folder + '/' + f);
         item->setSizeHint(QSize(m_thumbWidth + 8, m_thumbWidth * 3 / 4 + 8));
+        paths.push_back((folder + '/' + f).toStdString());
     }
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_generation)
-            LoadNext();
-    });
-}
-
-void TThumbnailGrid::LoadNext()
-{
-    if (m_queue.isEmpty()) {
-        emit Loaded();
+    m_pending = static_cast<int>(paths.size());
+    if (paths.empty()) {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                emit Loaded();
+        });
         return;
     }
-    const int index = count() - static_cast<int>(m_queue.size());
-    const QString file = m_queue.takeFirst();
-    try {
-        const TBitmap32 t = LoadThumbnail((m_folder + '/' + file).toStdString(), m_thumbWidth, m_thumbWidth * 3 / 4);
-        const QImage img(reinterpret_cast<const uchar*>(t.Bits()), t.Width(), t.Height(), t.Width() * 4,
-                         QImage::Format_RGB32);
-        if (QListWidgetItem* it = item(index))
-            it->setIcon(QIcon(QPixmap::fromImage(img.copy())));
-    } catch (const Error&) {
-        // An unreadable picture keeps an empty place; choosing it reports the error.
-    }
-    const int generation = m_generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation == m_generation)
-            LoadNext();
-    });
+    m_loader = std::make_unique<TThumbnailLoader>(
+        std::move(paths), m_thumbWidth, m_thumbWidth * 3 / 4,
+        [this, generation](int index, TBitmap32 thumb, const std::string&) {
+            auto picture = std::make_shared<TBitmap32>(std::move(thumb));
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, index, picture] {
+                    if (generation != m_generation)
+                        return;
+                    // An unreadable picture keeps an empty place; choosing it reports the error.
+                    if (!picture->Empty()) {
+                        const QImage img(reinterpret_cast<const uchar*>(std::as_const(*picture).Bits()), picture->Width(),
+                                         picture->Height(), picture->Width() * 4, QImage::Format_RGB32);
+                        if (QListWidgetItem* it = item(index))
+                            it->setIcon(QIcon(QPixmap::fromImage(img.copy())));
+                    }
+                    if (--m_pending == 0)
+                        emit Loaded();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 QString TThumbnailGrid::CurrentPath() const

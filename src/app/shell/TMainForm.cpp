@@ -1,6 +1,7 @@
 #include "shell/TMainForm.h"
 
 #include "codecs/Picture.h"
+#include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "document/Interaction.h"
@@ -954,39 +955,49 @@ void TMainForm::changeEvent(QEvent* event)
 void TMainForm::StartGalleryLoading()
 {
     const QStringList masks = {"*.bmp", "*.jpg", "*.jpeg", "*.gif", "*.png"};
+    std::vector<TThumbnailJob> jobs;
+    struct TPlace {
+        QListWidget* list;
+        QString file, path;
+    };
+    auto places = std::make_shared<std::vector<TPlace>>(); // where each job's thumbnail goes
     for (const QString& folder : {QStringLiteral("Decor"), QStringLiteral("Captions"), QStringLiteral("Prewe")}) {
+        QListWidget* list = m_galleries.value(folder);
         QDir dir(QString::fromStdString(AppFolder()) + folder);
         const QStringList files = dir.entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QString& f : files)
-            m_galleryQueue << folder + '\t' + f;
+        const int box = list->iconSize().width();
+        for (const QString& f : files) {
+            const QString path = QString::fromStdString(AppFolder()) + folder + '/' + f;
+            jobs.push_back({path.toStdString(), box, box});
+            places->push_back({list, f, path});
+        }
     }
-    LoadNextThumbnail();
-}
-
-void TMainForm::LoadNextThumbnail()
-{
-    if (m_galleryQueue.isEmpty()) {
-        emit GalleriesLoaded();
+    if (jobs.empty()) {
+        QTimer::singleShot(0, this, [this] { emit GalleriesLoaded(); });
         return;
     }
-    const QString item = m_galleryQueue.takeFirst();
-    const QString folder = item.section('\t', 0, 0);
-    const QString file = item.section('\t', 1);
-    QListWidget* list = m_galleries.value(folder);
-    const QString path = QString::fromStdString(AppFolder()) + folder + '/' + file;
-    try {
-        const int box = list->iconSize().width();
-        const TBitmap32 t = LoadThumbnail(path.toStdString(), box, box);
-        const QImage img(reinterpret_cast<const uchar*>(t.Bits()), t.Width(), t.Height(), t.Width() * 4,
-                         QImage::Format_ARGB32);
-        auto* entry = new QListWidgetItem(QIcon(QPixmap::fromImage(img.copy())), QString(), list);
-        entry->setToolTip(file);
-        entry->setData(Qt::UserRole, path);
-    } catch (const Error&) {
-        // A damaged picture is left out of the gallery; the others still load.
-    }
-    // One thumbnail per turn of the event loop keeps the window responsive.
-    QTimer::singleShot(0, this, &TMainForm::LoadNextThumbnail);
+    const int total = static_cast<int>(jobs.size());
+    // Decoded on worker threads and added in name order as they arrive.
+    m_galleryLoader = std::make_unique<TThumbnailLoader>(
+        std::move(jobs), [this, places, total](int index, TBitmap32 thumb, const std::string&) {
+            auto picture = std::make_shared<TBitmap32>(std::move(thumb));
+            QMetaObject::invokeMethod(
+                this,
+                [this, places, total, index, picture] {
+                    const TPlace& place = (*places)[static_cast<size_t>(index)];
+                    // A damaged picture is left out of the gallery; the others still load.
+                    if (!picture->Empty()) {
+                        const QImage img(reinterpret_cast<const uchar*>(std::as_const(*picture).Bits()), picture->Width(),
+                                         picture->Height(), picture->Width() * 4, QImage::Format_ARGB32);
+                        auto* entry = new QListWidgetItem(QIcon(QPixmap::fromImage(img.copy())), QString(), place.list);
+                        entry->setToolTip(place.file);
+                        entry->setData(Qt::UserRole, place.path);
+                    }
+                    if (index == total - 1)
+                        emit GalleriesLoaded();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

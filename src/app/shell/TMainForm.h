@@ -30,6 +30,8 @@ class QVBoxLayout;
 
 namespace tessaria {
 
+class TThumbnailLoader;
+
 class TCollapsiblePanel;
 class TImgView32;
 class TAboutTSA;
@@ -200,7 +202,6 @@ private:
     void UpdateStatusSize();
     void SetEnabled(QAction* a, bool on);
     void StartGalleryLoading();
-    void LoadNextThumbnail();
     void BuildFileDialogs();
     QWidget* BuildBackgroundTab();
     QWidget* BuildSelectorTab();
@@ -300,7 +301,7 @@ private:
     TFormPlacement m_placement;
     TAboutTSA* m_about = nullptr;
     QMap<QString, QListWidget*> m_galleries;
-    QStringList m_galleryQueue; // "folder\tfile"
+    std::unique_ptr<TThumbnailLoader> m_galleryLoader;
     QTimer m_startTimer;
     bool m_shown = false;
 };
