@@ -156,9 +156,10 @@ BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GifEncodeAuto(benchmark::State& state)
 {
+    Photo(); // made before the clock starts
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodeGif(Photo(), TGifDepth::Bits24));
 }
-BENCHMARK(BM_GifEncodeAuto)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GifEncodeAuto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

@@ -314,6 +314,47 @@ TEST(Gif, FewColoursSurviveExactly)
         ASSERT_EQ(back.Bits()[i], b.Bits()[i]) << i;
 }
 
+// A smooth photo-like gradient of far more than 256 colours: the dithered result keeps every
+// 8 x 8 block's average colour close to the original (no banding, no colour shift), and a
+// large picture of a few colours keeps even a colour that only one pixel has.
+TEST(Gif, DitheredPhotosKeepTheirAverageAndRareColoursSurvive)
+{
+    TBitmap32 photo(256, 192);
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x)
+            photo.SetPixel(x, y, Color32(x, (x + y) / 2, 255 - y));
+    const TBitmap32 back = DecodeGif(EncodeGif(photo, TGifDepth::Bits24), "g.gif");
+    EXPECT_LE(CountColours(back), 256);
+    int worst = 0;
+    double total = 0;
+    for (int by = 0; by < 192; by += 8)
+        for (int bx = 0; bx < 256; bx += 8) {
+            int sum[2][3] = {};
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        sum[0][c] += int((photo.Pixel(x, y) >> (8 * c)) & 0xFF);
+                        sum[1][c] += int((back.Pixel(x, y) >> (8 * c)) & 0xFF);
+                    }
+            for (int c = 0; c < 3; ++c) {
+                const int e = std::abs(sum[0][c] - sum[1][c]);
+                worst = std::max(worst, e);
+                total += e;
+            }
+        }
+    // Sums over 64 pixels: the worst block (at a corner of the colour range, which the palette
+    // cannot quite reach) off by at most 12 levels on average, all blocks by less than one.
+    EXPECT_LE(worst, 12 * 64);
+    EXPECT_LT(total / (24 * 32 * 3) / 64, 1.0);
+    TBitmap32 few(1500, 1200, Color32(200, 10, 10));
+    few.FillRect(0, 0, 700, 1200, Color32(10, 10, 200));
+    few.SetPixel(1234, 987, Color32(1, 2, 3));
+    const TBitmap32 kept = DecodeGif(EncodeGif(few, TGifDepth::Bits24), "k.gif");
+    EXPECT_EQ(kept.Pixel(1234, 987), Color32(1, 2, 3));
+    EXPECT_EQ(kept.Pixel(0, 0), Color32(10, 10, 200));
+    EXPECT_EQ(kept.Pixel(1499, 0), Color32(200, 10, 10));
+}
+
 TEST(Ico, LargestImageWinsAndTheAndMaskMakesTransparency)
 {
     // One 2 x 2 24-bit DIB entry with an AND mask, and one 4 x 4 PNG entry.

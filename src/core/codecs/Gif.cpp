@@ -1,12 +1,16 @@
 // GIF reading (first frame) and writing from 1, 4, 8 or 24-bit pictures, through giflib;
-// colour reduction by libimagequant.
+// the palette by libimagequant, error diffusion of our own.
 #include "codecs/CodecUtil.h"
 #include "common/AtomicFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <gif_lib.h>
 #include <libimagequant.h>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace tessaria {
 
@@ -137,51 +141,186 @@ int WriteToVector(GifFileType* gif, const GifByteType* buf, int len)
     return len;
 }
 
-void RowCallback(liq_color rowOut[], int rowIndex, int width, void* user)
-{
-    const auto* bmp = static_cast<const TBitmap32*>(user);
-    const TColor32* s = bmp->Row(rowIndex);
-    for (int x = 0; x < width; ++x)
-        rowOut[x] = liq_color{static_cast<unsigned char>(s[x] >> 16), static_cast<unsigned char>(s[x] >> 8),
-                              static_cast<unsigned char>(s[x]), 255};
-}
-
 struct Quantized {
     std::vector<GifColorType> palette;
     std::vector<uint8_t> indices; // row by row
 };
 
-Quantized Quantize(const TBitmap32& bmp, int maxColors)
+// Pictures with no more colours than the palette holds keep every colour exactly.
+bool ExactColours(const TBitmap32& bmp, int maxColors, Quantized& q)
 {
-    Quantized q;
+    std::vector<TColor32> colours;
+    TColor32 last = 0;
+    bool any = false;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        const TColor32* row = bmp.Row(y);
+        for (int x = 0; x < bmp.Width(); ++x) {
+            const TColor32 c = row[x] & 0xFFFFFFu;
+            if (any && c == last)
+                continue;
+            any = true;
+            last = c;
+            if (std::find(colours.begin(), colours.end(), c) == colours.end()) {
+                if (static_cast<int>(colours.size()) == maxColors)
+                    return false;
+                colours.push_back(c);
+            }
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    for (TColor32 c : colours)
+        q.palette.push_back(GifColorType{static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
+                                         static_cast<GifByteType>(c)});
+    q.indices.resize(static_cast<size_t>(bmp.Width()) * bmp.Height());
+    uint8_t lastIndex = 0;
+    last = colours[0];
+    for (int y = 0; y < bmp.Height(); ++y) {
+        const TColor32* row = bmp.Row(y);
+        uint8_t* out = q.indices.data() + static_cast<size_t>(y) * bmp.Width();
+        for (int x = 0; x < bmp.Width(); ++x) {
+            const TColor32 c = row[x] & 0xFFFFFFu;
+            if (c != last) {
+                last = c;
+                lastIndex = static_cast<uint8_t>(std::lower_bound(colours.begin(), colours.end(), c) - colours.begin());
+            }
+            out[x] = lastIndex;
+        }
+    }
+    return true;
+}
+
+// The picture as libimagequant sees it: every `step`-th pixel of every `step`-th row.
+struct Sampled {
+    const TBitmap32* bmp;
+    int step;
+};
+
+void SampledRow(liq_color rowOut[], int rowIndex, int width, void* user)
+{
+    const auto* s = static_cast<const Sampled*>(user);
+    const TColor32* row = s->bmp->Row(rowIndex * s->step);
+    for (int x = 0; x < width; ++x) {
+        const TColor32 c = row[x * s->step];
+        rowOut[x] = liq_color{static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 8),
+                              static_cast<unsigned char>(c), 255};
+    }
+}
+
+// The palette: libimagequant over the picture, or over an even sample of about 1.5 million
+// pixels of a larger one.
+std::vector<GifColorType> ChoosePalette(const TBitmap32& bmp, int maxColors)
+{
+    const int64_t pixels = int64_t(bmp.Width()) * bmp.Height();
+    Sampled sampled{&bmp, 1};
+    while (pixels / (int64_t(sampled.step) * sampled.step) > 1500000)
+        ++sampled.step;
+    const int sw = (bmp.Width() + sampled.step - 1) / sampled.step;
+    const int sh = (bmp.Height() + sampled.step - 1) / sampled.step;
     liq_attr* attr = liq_attr_create();
     if (!attr)
         FailWrite("GIF", "out of memory");
     liq_set_max_colors(attr, maxColors);
-    // Large collages are quantized at a faster setting; the palette quality stays high.
-    const int64_t pixels = int64_t(bmp.Width()) * bmp.Height();
-    liq_set_speed(attr, pixels > 4000000 ? 8 : 4);
-    liq_image* img = liq_image_create_custom(attr, RowCallback, const_cast<TBitmap32*>(&bmp), bmp.Width(),
-                                             bmp.Height(), 0);
+    liq_set_speed(attr, 8);
+    liq_image* img = liq_image_create_custom(attr, SampledRow, &sampled, sw, sh, 0);
     liq_result* res = nullptr;
-    liq_error e = img ? liq_image_quantize(img, attr, &res) : LIQ_OUT_OF_MEMORY;
-    if (e == LIQ_OK) {
-        liq_set_dithering_level(res, 1.0f);
-        q.indices.resize(static_cast<size_t>(pixels));
-        e = liq_write_remapped_image(res, img, q.indices.data(), q.indices.size());
-    }
-    if (e == LIQ_OK) {
+    std::vector<GifColorType> palette;
+    if (img && liq_image_quantize(img, attr, &res) == LIQ_OK) {
         const liq_palette* pal = liq_get_palette(res);
         for (unsigned k = 0; k < pal->count; ++k)
-            q.palette.push_back(GifColorType{pal->entries[k].r, pal->entries[k].g, pal->entries[k].b});
+            palette.push_back(GifColorType{pal->entries[k].r, pal->entries[k].g, pal->entries[k].b});
     }
     if (res)
         liq_result_destroy(res);
     if (img)
         liq_image_destroy(img);
     liq_attr_destroy(attr);
-    if (e != LIQ_OK || q.palette.empty())
+    if (palette.empty())
         FailWrite("GIF", "the colours could not be reduced");
+    return palette;
+}
+
+// Floyd-Steinberg error diffusion onto the palette. The nearest palette entry is looked up per
+// cell of 4 x 4 x 4 colour levels (worked out the first time a cell is met); the diffused
+// error makes up for the cell's coarseness.
+// Fills `indices` row by row, publishing the number of finished rows in `rowsDone`.
+void Dither(const TBitmap32& bmp, const std::vector<GifColorType>& palette, std::vector<uint8_t>& indices,
+            std::atomic<int>& rowsDone)
+{
+    const int w = bmp.Width(), h = bmp.Height();
+    const int n = static_cast<int>(palette.size());
+    std::vector<int> pr(static_cast<size_t>(n)), pg(static_cast<size_t>(n)), pb(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        pr[k] = palette[k].Red;
+        pg[k] = palette[k].Green;
+        pb[k] = palette[k].Blue;
+    }
+    std::vector<int16_t> lut(size_t(1) << 18, -1);
+    auto nearest = [&](int r, int g, int b) {
+        const size_t cell = (size_t(r >> 2) << 12) | (size_t(g >> 2) << 6) | size_t(b >> 2);
+        int16_t& slot = lut[cell];
+        if (slot < 0) {
+            const int cr = (r & ~3) + 2, cg = (g & ~3) + 2, cb = (b & ~3) + 2;
+            int best = 0, bestD = INT32_MAX;
+            for (int k = 0; k < n; ++k) {
+                const int dr = pr[k] - cr, dg = pg[k] - cg, db = pb[k] - cb;
+                const int d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+                if (d < bestD) {
+                    bestD = d;
+                    best = k;
+                }
+            }
+            slot = static_cast<int16_t>(best);
+        }
+        return slot;
+    };
+    // Errors in sixteenths, three channels, with a spare pixel on each side.
+    std::vector<int> errA(static_cast<size_t>(w + 2) * 3, 0), errB(errA.size(), 0);
+    int* cur = errA.data();
+    int* next = errB.data();
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    for (int y = 0; y < h; ++y) {
+        const TColor32* row = bmp.Row(y);
+        uint8_t* out = indices.data() + static_cast<size_t>(y) * w;
+        std::fill(next, next + (w + 2) * 3, 0);
+        int er = 0, eg = 0, eb = 0; // carried to the right, in sixteenths
+        for (int x = 0; x < w; ++x) {
+            const TColor32 c = row[x];
+            int* e = cur + (x + 1) * 3;
+            const int r = clamp(int((c >> 16) & 0xFF) + ((e[0] + er + 8) >> 4));
+            const int g = clamp(int((c >> 8) & 0xFF) + ((e[1] + eg + 8) >> 4));
+            const int b = clamp(int(c & 0xFF) + ((e[2] + eb + 8) >> 4));
+            const int k = nearest(r, g, b);
+            out[x] = static_cast<uint8_t>(k);
+            const int dr = r - pr[k], dg = g - pg[k], db = b - pb[k];
+            er = 7 * dr;
+            eg = 7 * dg;
+            eb = 7 * db;
+            int* below = next + x * 3; // x - 1, x, x + 1 with the offset of one
+            below[0] += 3 * dr;
+            below[1] += 3 * dg;
+            below[2] += 3 * db;
+            below[3] += 5 * dr;
+            below[4] += 5 * dg;
+            below[5] += 5 * db;
+            below[6] += dr;
+            below[7] += dg;
+            below[8] += db;
+        }
+        std::swap(cur, next);
+        rowsDone.store(y + 1, std::memory_order_release);
+    }
+}
+
+// The palette, and the indices at once when the colours are few; otherwise `dithered` is set
+// and the indices are made by Dither while the file is being written.
+Quantized Quantize(const TBitmap32& bmp, int maxColors, bool& dithered)
+{
+    Quantized q;
+    dithered = !ExactColours(bmp, maxColors, q);
+    if (dithered) {
+        q.palette = ChoosePalette(bmp, maxColors);
+        q.indices.resize(static_cast<size_t>(bmp.Width()) * bmp.Height());
+    }
     return q;
 }
 
@@ -194,7 +333,9 @@ std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
     if (bmp.Width() > 65535 || bmp.Height() > 65535)
         FailWrite("GIF", "GIF pictures are limited to 65535 pixels a side");
     const int maxColors = depth == TGifDepth::Bits1 ? 2 : depth == TGifDepth::Bits4 ? 16 : 256;
-    Quantized q = Quantize(bmp, maxColors);
+    bool dithered = false;
+    Quantized q = Quantize(bmp, maxColors, dithered);
+    const std::vector<GifColorType> palette = q.palette;
     int tableSize = 2;
     while (tableSize < static_cast<int>(q.palette.size()))
         tableSize *= 2;
@@ -211,8 +352,18 @@ std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
     }
     bool ok = EGifPutScreenDesc(gif, bmp.Width(), bmp.Height(), GifBitSize(tableSize), 0, map) != GIF_ERROR &&
               EGifPutImageDesc(gif, 0, 0, bmp.Width(), bmp.Height(), false, nullptr) != GIF_ERROR;
-    for (int y = 0; ok && y < bmp.Height(); ++y)
+    // Rows are dithered on a second thread while this one compresses the finished ones.
+    std::atomic<int> rowsDone{dithered ? 0 : bmp.Height()};
+    std::thread ditherer;
+    if (dithered && ok)
+        ditherer = std::thread([&] { Dither(bmp, palette, q.indices, rowsDone); });
+    for (int y = 0; ok && y < bmp.Height(); ++y) {
+        while (rowsDone.load(std::memory_order_acquire) <= y)
+            std::this_thread::yield();
         ok = EGifPutLine(gif, q.indices.data() + static_cast<size_t>(y) * bmp.Width(), bmp.Width()) != GIF_ERROR;
+    }
+    if (ditherer.joinable())
+        ditherer.join();
     const int code = gif->Error;
     if (EGifCloseFile(gif, &err) == GIF_ERROR)
         ok = false;
