@@ -12,6 +12,7 @@
 #include <string>
 
 #include <jpeglib.h>
+#include <png.h>
 
 using namespace tessaria;
 
@@ -146,13 +147,51 @@ BENCHMARK(BM_JpegEncode)->Arg(70)->Arg(100)->Unit(benchmark::kMillisecond)->UseR
 
 void BM_PngEncode(benchmark::State& state)
 {
+    const bench::Threads threads(state);
     Photo();
     size_t size = 0;
     for (auto _ : state)
         size = EncodePng24(Photo()).size();
     state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_PngEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngEncode)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: libpng with its default settings (zlib level 6, adaptive filters) on the same picture.
+void BM_LibpngDefaultEncode(benchmark::State& state)
+{
+    const TBitmap32& photo = Photo();
+    std::vector<unsigned char> rgb(size_t(photo.Width()) * 3);
+    size_t size = 0;
+    for (auto _ : state) {
+        std::vector<unsigned char> out;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t n) {
+                auto* v = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(p));
+                v->insert(v->end(), data, data + n);
+            },
+            nullptr);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(photo.Width()), static_cast<png_uint_32>(photo.Height()), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < photo.Height(); ++y) {
+            const TColor32* s = photo.Row(y);
+            for (int x = 0; x < photo.Width(); ++x) {
+                rgb[3 * x] = static_cast<unsigned char>(s[x] >> 16);
+                rgb[3 * x + 1] = static_cast<unsigned char>(s[x] >> 8);
+                rgb[3 * x + 2] = static_cast<unsigned char>(s[x]);
+            }
+            png_write_row(png, rgb.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        size = out.size();
+    }
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_LibpngDefaultEncode)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_GifEncodeAuto(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // Picture readers and writers: round trips, every BMP depth, EXIF orientation, icons,
 // thumbnails, and damaged or oversized files of every format.
+#include "SimdUtil.h"
 #include "TestUtil.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <png.h>
 
 #include <cstring>
@@ -213,6 +215,19 @@ TEST(Png, RoundTripKeepsEveryRgbValueAndReadsAlpha)
         ASSERT_EQ(back.Bits()[i], b.Bits()[i] | 0xFF000000u);
     const TBitmap32 alpha = MixedAlphaBitmap(9, 4, 2);
     EXPECT_EQ(DecodePng(EncodeRgbaPng(alpha), "a.png"), alpha) << "PNG alpha is kept";
+}
+
+// Pictures of many bands (written in parallel) read back exactly, and the file does not
+// depend on the number of threads.
+TEST(Png, BandsJoinIntoOneExactStreamOnAnyNumberOfThreads)
+{
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 5000}, std::pair{700, 1499}, std::pair{5000, 211}}) {
+        const TBitmap32 b = RandomBitmap(w, h, static_cast<uint32_t>(w + h), false);
+        std::vector<std::vector<uint8_t>> files;
+        tessaria::test::WithOneAndAllThreads([&] { files.push_back(EncodePng24(b)); });
+        ASSERT_EQ(files[0], files[1]) << w << "x" << h;
+        EXPECT_EQ(DecodePng(files[0], "b.png"), b) << w << "x" << h;
+    }
 }
 
 TEST(Tiff, RoundTripKeepsEveryRgbValue)
