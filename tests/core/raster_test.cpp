@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 
 using namespace tessaria;
 using tessaria::test::MixedAlphaBitmap;
@@ -641,4 +642,22 @@ TEST(Bitmap, FillRectClipsAndSizesAreSane)
     EXPECT_TRUE(e.Empty());
     EXPECT_EQ(e.Width(), 0);
     EXPECT_EQ(e.Height(), 0);
+}
+
+// A large block given back is used again for the next picture of its size (no page faults),
+// and the new picture still starts with its fill colour.
+TEST(Bitmap, LargeBlocksAreReusedAndStillFilled)
+{
+    const TColor32* first = nullptr;
+    {
+        TBitmap32 a(2000, 1000, 0x12345678u);
+        first = a.Bits();
+    }
+    TBitmap32 b(2000, 1000, 0xFF00FF00u);
+    EXPECT_EQ(static_cast<const TColor32*>(b.Bits()), first);
+    for (TColor32 p : std::as_const(b).Pixels())
+        ASSERT_EQ(p, 0xFF00FF00u);
+    TBitmap32 c(2000, 1000, 7); // another of the size while b holds the kept block
+    EXPECT_NE(static_cast<const TColor32*>(c.Bits()), first);
+    EXPECT_EQ(c.Pixel(1999, 999), 7u);
 }

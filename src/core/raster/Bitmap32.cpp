@@ -4,21 +4,64 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 #include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Kept blocks are poisoned, so a bitmap used after it was freed is still caught.
+#define TESSARIA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define TESSARIA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define TESSARIA_POISON(p, n) ((void)(p), (void)(n))
+#define TESSARIA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace tessaria {
 
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kLargeBlock = size_t(4) << 20;
+
+// Large blocks given back are kept for the next picture of the same size (an effect's work
+// copy, a flattened collage, a backup), so their pages need not be faulted in again.
+struct TBlockCache {
+    static constexpr size_t kMaxBytes = size_t(512) << 20;
+    static constexpr size_t kMaxBlocks = 4;
+    std::mutex mutex;
+    std::vector<std::pair<void*, size_t>> blocks;
+    size_t bytes = 0;
+};
+
+TBlockCache& Blocks()
+{
+    static auto* cache = new TBlockCache; // lives to the end: bitmaps may be freed during exit
+    return *cache;
+}
+
+size_t RoundToHugePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 } // namespace
 
 void* AllocatePixels(size_t bytes)
 {
     if (bytes < kLargeBlock)
         return ::operator new(bytes);
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t rounded = RoundToHugePages(bytes);
+    {
+        TBlockCache& cache = Blocks();
+        std::lock_guard lock(cache.mutex);
+        for (size_t i = 0; i < cache.blocks.size(); ++i)
+            if (cache.blocks[i].second == rounded) {
+                void* p = cache.blocks[i].first;
+                cache.blocks.erase(cache.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+                cache.bytes -= rounded;
+                TESSARIA_UNPOISON(p, rounded);
+                return p;
+            }
+    }
     void* p = std::aligned_alloc(kHugePage, rounded);
     if (!p)
         throw std::bad_alloc();
@@ -28,10 +71,23 @@ void* AllocatePixels(size_t bytes)
 
 void FreePixels(void* p, size_t bytes) noexcept
 {
-    if (bytes < kLargeBlock)
+    if (bytes < kLargeBlock) {
         ::operator delete(p);
-    else
-        std::free(p);
+        return;
+    }
+    const size_t rounded = RoundToHugePages(bytes);
+    TBlockCache& cache = Blocks();
+    std::lock_guard lock(cache.mutex);
+    // The newest block stays; the oldest go when there are too many.
+    TESSARIA_POISON(p, rounded);
+    cache.blocks.push_back({p, rounded});
+    cache.bytes += rounded;
+    while (cache.blocks.size() > TBlockCache::kMaxBlocks || cache.bytes > TBlockCache::kMaxBytes) {
+        TESSARIA_UNPOISON(cache.blocks.front().first, cache.blocks.front().second);
+        std::free(cache.blocks.front().first);
+        cache.bytes -= cache.blocks.front().second;
+        cache.blocks.erase(cache.blocks.begin());
+    }
 }
 
 uint64_t TChangeStamp::Value() const
