@@ -26,7 +26,7 @@ test: build-test
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIA_TESTS=OFF -DTESSARIA_APP=OFF -DTESSARIA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	for b in $(BENCH_DIR)/bin/bench_*; do $$b; done
+	python3 scripts/bench-table $(BENCH_DIR)/bin
 
 # libFuzzer targets (clang): make fuzz FUZZ_SECONDS=120
 FUZZ_SECONDS ?= 60

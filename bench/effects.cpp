@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+
 using namespace tessaria;
 
 namespace {
@@ -53,6 +55,16 @@ void BM_ApplyMask(benchmark::State& s)
     const TBitmap32 mask = bench::PhotoLike(400, 300, 3);
     RunOn32(s, [&mask](TBitmap32& b) { ApplyMaskBitmap(mask, b); });
 }
+// The ceiling for per-pixel work: copying the picture's bytes.
+void BM_Memcpy(benchmark::State& state)
+{
+    const TBitmap32& src = Photo();
+    TBitmap32 dst(src.Width(), src.Height());
+    for (auto _ : state)
+        std::memcpy(dst.Bits(), src.Bits(), src.Pixels().size() * sizeof(TColor32));
+    Megapixels(state, 6000LL * 4000);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Grayscale)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Invert)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Colorize)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
