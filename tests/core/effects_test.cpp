@@ -72,16 +72,50 @@ TEST(Effects, GrayscaleEqualsTheDoubleRuleForEveryColour)
             p[2] = static_cast<uint8_t>(c >> 16);
         }
     }
-    TWorkBitmap grey = all;
-    ToGrayscale(grey);
+    std::vector<uint8_t> want(size_t(1) << 24);
     for (int y = 0; y < 4096; ++y) {
         const uint8_t* s = all.Row(y);
-        const uint8_t* g = grey.Row(y);
-        for (int x = 0; x < 4096 * 3; x += 3) {
-            const int want = ClampByte(RoundEven(0.30 * s[x + 2] + 0.59 * s[x + 1] + 0.11 * s[x]));
-            if (g[x] != want || g[x + 1] != want || g[x + 2] != want)
-                FAIL() << "colour " << int(s[x + 2]) << "," << int(s[x + 1]) << "," << int(s[x]);
+        for (int x = 0; x < 4096; ++x)
+            want[size_t(y) * 4096 + x] =
+                static_cast<uint8_t>(ClampByte(RoundEven(0.30 * s[3 * x + 2] + 0.59 * s[3 * x + 1] + 0.11 * s[3 * x])));
+    }
+    tessaria::test::AtEverySimdLevel([&] {
+        TWorkBitmap grey = all;
+        ToGrayscale(grey);
+        for (int y = 0; y < 4096; ++y) {
+            const uint8_t* g = grey.Row(y);
+            for (int x = 0; x < 4096; ++x) {
+                const uint8_t w = want[size_t(y) * 4096 + x];
+                if (g[3 * x] != w || g[3 * x + 1] != w || g[3 * x + 2] != w)
+                    FAIL() << "colour " << (y * 4096 + x);
+            }
         }
+    });
+}
+
+// Every row width from 1 to 64 (the vector and four-pixel loops and their tails), against the
+// rules pixel by pixel.
+TEST(Effects, GreyAndColorizeAtEveryWidth)
+{
+    for (int w = 1; w <= 64; ++w) {
+        const TWorkBitmap start = Work(RandomBitmap(w, 3, static_cast<uint32_t>(w)));
+        tessaria::test::AtEverySimdLevel([&] {
+            TWorkBitmap grey = start;
+            ToGrayscale(grey);
+            TWorkBitmap tinted = start;
+            Colorize(tinted, 7847880); // R 200, G 191, B 119
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* s = start.Row(y) + 3 * x;
+                    const int g = ClampByte(RoundEven(0.30 * s[2] + 0.59 * s[1] + 0.11 * s[0]));
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(grey.Row(y)[3 * x + c], g) << "width " << w;
+                    const double m = (s[0] + s[1] + s[2]) / 765.0;
+                    ASSERT_EQ(tinted.Row(y)[3 * x + 2], ClampByte(RoundEven(200 * m))) << "width " << w;
+                    ASSERT_EQ(tinted.Row(y)[3 * x + 1], ClampByte(RoundEven(191 * m))) << "width " << w;
+                    ASSERT_EQ(tinted.Row(y)[3 * x], ClampByte(RoundEven(119 * m))) << "width " << w;
+                }
+        });
     }
 }
 

@@ -59,6 +59,45 @@ inline uint8_t GreyOf(const uint8_t* p)
 }
 } // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels per step: 30 R + 59 G + 11 B by pmaddubsw, the quotient by 100 by a multiply
+// (exact for sums up to 25500), rounded up past 50; exact halves go through GreyOf. Reads
+// four bytes beyond the eighth pixel, so it stops where that would leave the row.
+__attribute__((target("sse4.1"))) int GreyRowSse41(uint8_t* row, int width)
+{
+    const __m128i pick = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i weights = _mm_setr_epi8(11, 59, 30, 0, 11, 59, 30, 0, 11, 59, 30, 0, 11, 59, 30, 0);
+    const __m128i div = _mm_set1_epi16(5243), hundred = _mm_set1_epi16(100), fifty = _mm_set1_epi16(50);
+    const __m128i spreadLo = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spreadHi = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; 3 * (x + 8) + 4 <= 3 * width; x += 8) {
+        uint8_t* p = row + 3 * x;
+        const __m128i a = _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), pick), weights);
+        const __m128i b =
+            _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), pick), weights);
+        const __m128i sum = _mm_hadd_epi16(a, b); // eight sums 0 .. 25500
+        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(sum, div), 3);
+        const __m128i rest = _mm_sub_epi16(sum, _mm_mullo_epi16(q, hundred));
+        const __m128i g = _mm_sub_epi16(q, _mm_cmpgt_epi16(rest, fifty));
+        const int ties = _mm_movemask_epi8(_mm_cmpeq_epi16(rest, fifty));
+        alignas(16) uint8_t exact[8];
+        if (ties) // the double rule for the exact halves, read before the row is overwritten
+            for (int k = 0; k < 8; ++k)
+                if (ties & (1 << (2 * k)))
+                    exact[k] = GreyOf(p + 3 * k);
+        const __m128i bytes = _mm_packus_epi16(g, g);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(bytes, spreadLo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(bytes, spreadHi));
+        if (ties)
+            for (int k = 0; k < 8; ++k)
+                if (ties & (1 << (2 * k)))
+                    p[3 * k] = p[3 * k + 1] = p[3 * k + 2] = exact[k];
+    }
+    return x;
+}
+#endif
+
 void ToGrayscale(TWorkBitmap& bmp)
 {
     // The grey is 30 R + 59 G + 11 B hundredths rounded; unless those end in exactly 50 the
@@ -74,10 +113,18 @@ void ToGrayscale(TWorkBitmap& bmp)
         return t;
     }();
     const uint16_t* grey = table.data();
+    const bool vector = UseSse41();
     ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             uint8_t* p = bmp.Row(y);
-            for (int x = 0; x < bmp.Width(); ++x, p += 3) {
+            int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+            if (vector) {
+                x = GreyRowSse41(p, bmp.Width());
+                p += 3 * x;
+            }
+#endif
+            for (; x < bmp.Width(); ++x, p += 3) {
                 uint32_t g = grey[30u * p[2] + 59u * p[1] + 11u * p[0]];
                 if (g > 255)
                     g = GreyOf(p);
@@ -322,14 +369,32 @@ void Colorize(TWorkBitmap& bmp, uint32_t win)
         tg[sum] = static_cast<uint8_t>(ClampByte(RoundEven(gc * m)));
         tb[sum] = static_cast<uint8_t>(ClampByte(RoundEven(bc * m)));
     }
+    // One table of the three output bytes (blue, green, red from the low byte up).
+    uint32_t bgr[766];
+    for (int sum = 0; sum <= 765; ++sum)
+        bgr[sum] = uint32_t(tb[sum]) | (uint32_t(tg[sum]) << 8) | (uint32_t(tr[sum]) << 16);
     ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             uint8_t* p = bmp.Row(y);
-            for (int x = 0; x < bmp.Width(); ++x, p += 3) {
-                const int sum = p[0] + p[1] + p[2];
-                p[2] = tr[sum];
-                p[1] = tg[sum];
-                p[0] = tb[sum];
+            const int w = bmp.Width();
+            int x = 0;
+            // Four pixels (12 bytes) are read whole before any is written.
+            for (; x + 4 <= w; x += 4, p += 12) {
+                uint8_t in[12];
+                std::memcpy(in, p, 12);
+                uint32_t out[4];
+                for (int k = 0; k < 4; ++k)
+                    out[k] = bgr[in[3 * k] + in[3 * k + 1] + in[3 * k + 2]];
+                const uint64_t lo = uint64_t(out[0]) | (uint64_t(out[1]) << 24) | (uint64_t(out[2] & 0xFFFF) << 48);
+                const uint32_t hi = (out[2] >> 16) | (out[3] << 8);
+                std::memcpy(p, &lo, 8);
+                std::memcpy(p + 8, &hi, 4);
+            }
+            for (; x < w; ++x, p += 3) {
+                const uint32_t c = bgr[p[0] + p[1] + p[2]];
+                p[0] = static_cast<uint8_t>(c);
+                p[1] = static_cast<uint8_t>(c >> 8);
+                p[2] = static_cast<uint8_t>(c >> 16);
             }
         }
     });
