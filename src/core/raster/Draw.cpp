@@ -3,6 +3,7 @@
 #include "common/Cpu.h"
 #include "common/Parallel.h"
 #include "raster/Blend.h"
+#include "raster/BlendVector.h"
 #include "raster/Sampling.h"
 
 #include <algorithm>
@@ -19,38 +20,14 @@ namespace tessaria {
 namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// round(x * y / 255) in 16-bit lanes as ((x * y + 128) * 257) >> 16, which equals the
-// two-step (t + (t >> 8)) >> 8 for every product of two bytes.
-// Four pixels at a time with SSE4.1; every product is rounded on its own exactly as BlendPixel.
+// Four pixels at a time with SSE4.1.
 __attribute__((target("sse4.1"))) int BlendRowSse41(const TColor32* src, TColor32* dst, int count, uint32_t master)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c128 = _mm_set1_epi16(128);
-    const __m128i c257 = _mm_set1_epi16(257);
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i m = _mm_set1_epi16(static_cast<short>(master));
-    auto div255 = [&](__m128i x, __m128i y) { return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, y), c128), c257); };
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        __m128i result = zero;
-        for (int half = 0; half < 2; ++half) {
-            const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
-            const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-            // Each pixel's source alpha spread over its four lanes, then a = D(master, alpha).
-            const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-            const __m128i a = div255(m, sa);
-            const __m128i ia = _mm_sub_epi16(c255, a);
-            __m128i mixed = _mm_add_epi16(div255(a, s16), div255(ia, d16));
-            // The destination keeps its alpha when it is mixed.
-            mixed = _mm_blend_epi16(mixed, d16, 0x88);
-            // a = 255: the source whole; a = 0: the destination whole.
-            mixed = _mm_blendv_epi8(mixed, s16, _mm_cmpeq_epi16(a, c255));
-            mixed = _mm_blendv_epi8(mixed, d16, _mm_cmpeq_epi16(a, zero));
-            result = half ? _mm_packus_epi16(result, mixed) : mixed;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), result);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), BlendFourSse41(s, d, master));
     }
     return i;
 }
@@ -153,8 +130,15 @@ void Draw(TBitmap32& dst, int x, int y, const TRect& srcRect, const TBitmap32& s
         return;
     const int sx = s.Left + (c.Left - d.Left);
     const int sy = s.Top + (c.Top - d.Top);
-    for (int row = 0; row < c.Height(); ++row)
-        CombineRow(src.Row(sy + row) + sx, dst.Row(c.Top + row) + c.Left, c.Width(), how.Mode, how.MasterAlpha);
+    if (&src == &dst) { // drawing a bitmap onto itself reads a copy
+        const TBitmap32 copy = src;
+        Draw(dst, x, y, srcRect, copy, how);
+        return;
+    }
+    ParallelFor(c.Height(), RowsPerTask(c.Width()), [&](int begin, int end) {
+        for (int row = begin; row < end; ++row)
+            CombineRow(src.Row(sy + row) + sx, dst.Row(c.Top + row) + c.Left, c.Width(), how.Mode, how.MasterAlpha);
+    });
 }
 
 void Draw(TBitmap32& dst, int x, int y, const TBitmap32& src)

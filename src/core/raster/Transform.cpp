@@ -3,6 +3,7 @@
 #include "common/Cpu.h"
 #include "common/Parallel.h"
 #include "raster/Blend.h"
+#include "raster/BlendVector.h"
 #include "raster/Sampling.h"
 
 #include <algorithm>
@@ -244,27 +245,6 @@ void RowSpan(const TTransformJob& j, int y, int& first, int& last)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Four pixels blended by the rule (see BlendPixel), 16-bit lanes, each product rounded alone.
-__attribute__((target("avx2"), always_inline)) inline __m128i Blend4(__m128i s, __m128i d, uint32_t master)
-{
-    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c257 = _mm_set1_epi16(257),
-                  c255 = _mm_set1_epi16(255), m = _mm_set1_epi16(static_cast<short>(master));
-    __m128i result[2];
-    for (int half = 0; half < 2; ++half) {
-        const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
-        const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
-        const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(m, sa), c128), c257);
-        const __m128i ia = _mm_sub_epi16(c255, a);
-        __m128i mixed = _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, s16), c128), c257),
-                                      _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(ia, d16), c128), c257));
-        mixed = _mm_blend_epi16(mixed, d16, 0x88);
-        mixed = _mm_blendv_epi8(mixed, s16, _mm_cmpeq_epi16(a, c255));
-        result[half] = _mm_blendv_epi8(mixed, d16, _mm_cmpeq_epi16(a, zero));
-    }
-    return _mm_packus_epi16(result[0], result[1]);
-}
-
 // Four pixels' source points at a time with AVX2, computed with exactly the plain version's
 // operations (no fused multiply-add, same order), so every decision and weight is the same.
 // Returns where the plain version takes over.
@@ -363,7 +343,7 @@ __attribute__((target("avx2"))) int TransformRowAvx2(const TTransformJob& j, int
         __m128i* target = reinterpret_cast<__m128i*>(out + x);
         const __m128i d4 = _mm_loadu_si128(target);
         if (j.blend)
-            s4 = Blend4(s4, d4, j.master);
+            s4 = BlendFourSse41(s4, d4, j.master);
         const __m128i mask4 = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
         _mm_storeu_si128(target, _mm_blendv_epi8(d4, s4, mask4));
     }

@@ -1,0 +1,35 @@
+// The blend rule on four pixels in an SSE register (see BlendPixel): every product is rounded
+// on its own as round(x * y / 255) = ((x * y + 128) * 257) >> 16 in 16-bit lanes, which equals
+// the two-step form for every product of two bytes. x86-64 only; callers check the processor.
+#pragma once
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cstdint>
+#include <immintrin.h>
+
+namespace tessaria {
+
+__attribute__((target("sse4.1"), always_inline)) inline __m128i BlendFourSse41(__m128i s, __m128i d, uint32_t master)
+{
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), c257 = _mm_set1_epi16(257),
+                  c255 = _mm_set1_epi16(255), m = _mm_set1_epi16(static_cast<short>(master));
+    __m128i result[2];
+    for (int half = 0; half < 2; ++half) {
+        const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
+        const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+        // Each pixel's source alpha spread over its four lanes, then a = D(master, alpha).
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(m, sa), c128), c257);
+        const __m128i ia = _mm_sub_epi16(c255, a);
+        __m128i mixed = _mm_add_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, s16), c128), c257),
+                                      _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(ia, d16), c128), c257));
+        // The destination keeps its alpha when it is mixed.
+        mixed = _mm_blend_epi16(mixed, d16, 0x88);
+        // a = 255: the source whole; a = 0: the destination whole.
+        mixed = _mm_blendv_epi8(mixed, s16, _mm_cmpeq_epi16(a, c255));
+        result[half] = _mm_blendv_epi8(mixed, d16, _mm_cmpeq_epi16(a, zero));
+    }
+    return _mm_packus_epi16(result[0], result[1]);
+}
+
+} // namespace tessaria
+#endif
