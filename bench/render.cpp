@@ -25,6 +25,24 @@ void BM_RenderViewFitToWindow(benchmark::State& state)
 }
 BENCHMARK(BM_RenderViewFitToWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same with every layer half see-through (master alpha 200): nothing hides anything, so
+// every layer is sampled whole.
+void BM_RenderViewFitToWindowSeeThrough(benchmark::State& state)
+{
+    TDocument& doc = Collage();
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        AsBitmapLayer(doc.Layer(i))->Bitmap.MasterAlpha = 200;
+    const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
+    TBitmap32 viewport(1600, 1000);
+    for (auto _ : state) {
+        FillChessBoard(viewport);
+        RenderView(doc, viewport, scale, 3, 2);
+    }
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        AsBitmapLayer(doc.Layer(i))->Bitmap.MasterAlpha = 255;
+}
+BENCHMARK(BM_RenderViewFitToWindowSeeThrough)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A repaint with the view's kept copies (exposure, scrolling back, selection changes).
 void BM_RenderViewFitToWindowCached(benchmark::State& state)
 {

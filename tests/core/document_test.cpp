@@ -442,6 +442,41 @@ void MakeMixedCollage(TDocument& doc)
     t->Paint = TToolPaint::GreyMarker;
 }
 
+// The compositor written plainly: the canvas, then every visible layer and marker in order,
+// each over its whole rectangle.
+TBitmap32 PlainRender(const TDocument& doc, int w, int h, double scale, double ox, double oy)
+{
+    TBitmap32 v(w, h);
+    FillChessBoard(v);
+    const TDoubleRect canvas{ox, oy, ox + doc.Canvas.Width() * scale, oy + doc.Canvas.Height() * scale};
+    StretchDraw(v, canvas, v.BoundsRect(), doc.Canvas, doc.Canvas.BoundsRect());
+    int cl, cr, ct, cb;
+    CoveredSpan(canvas.Left, canvas.Right, cl, cr);
+    CoveredSpan(canvas.Top, canvas.Bottom, ct, cb);
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        const TPositionedLayer* layer = doc.Layer(i);
+        if (!layer->Visible)
+            continue;
+        const TDoubleRect r = ToScreen(layer->Location, scale, ox, oy);
+        if (const TBitmapLayer* bl = AsBitmapLayer(layer)) {
+            if (bl->Bitmap.Empty())
+                continue;
+            const TRect clip = bl->Cropped ? Intersect(TRect{cl, ct, cr, cb}, v.BoundsRect()) : v.BoundsRect();
+            StretchDraw(v, r, clip, bl->Bitmap, bl->Bitmap.BoundsRect());
+        } else if (auto* t = dynamic_cast<const TToolRectangle*>(layer); t && t->Paint == TToolPaint::GreyMarker) {
+            int x0, x1, y0, y1;
+            CoveredSpan(r.Left, r.Right, x0, x1);
+            CoveredSpan(r.Top, r.Bottom, y0, y1);
+            for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+                for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
+                    const uint32_t g = MaskIntensity(v.Pixel(x, y));
+                    v.SetPixel(x, y, 0xFF000000u | (g << 16) | (g << 8) | g);
+                }
+        }
+    }
+    return v;
+}
+
 TBitmap32 Fresh(const TDocument& doc, int w, int h, double scale, double ox, double oy)
 {
     TBitmap32 v(w, h);
@@ -511,4 +546,50 @@ TEST(Render, KeptCopiesAreOnlyThoseTheLastRepaintUsed)
     Kept(doc, cache, 40, 30, 9.0, -500, -300);
     EXPECT_EQ(cache.Count(), 0u);
     EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+// Pictures that hide what lies beneath them (opaque drawing, or all-opaque bitmaps blended at
+// full master alpha with nearest or linear sampling) let the compositor skip what they cover;
+// the result must equal drawing everything. Mixed with see-through layers, cubic sampling (not
+// counted as hiding), cropped layers, a marker and layers that later become see-through.
+TEST(Render, SkippingHiddenPartsChangesNoPixel)
+{
+    TDocument doc;
+    doc.ResetCanvas(300, 200, 0);
+    doc.Canvas = tessaria::test::MixedAlphaBitmap(300, 200, 1);
+    const TStretchFilter filters[] = {TStretchFilter::Nearest, TStretchFilter::Linear, TStretchFilter::Cubic};
+    for (int i = 0; i < 12; ++i) {
+        TBitmapLayer* l = doc.AddBitmapLayer();
+        const bool opaque = i % 4 != 3;
+        l->Bitmap = opaque ? RandomBitmap(30 + i * 5, 20 + i * 4, 40 + i, false)
+                           : tessaria::test::MixedAlphaBitmap(30 + i * 5, 20 + i * 4, 40 + i);
+        l->Bitmap.StretchFilter = filters[i % 3];
+        l->Bitmap.DrawMode = i % 5 == 0 ? TDrawMode::Opaque : TDrawMode::Blend;
+        l->Bitmap.MasterAlpha = i % 6 == 4 ? 200 : 255;
+        const float x = 17.3f * i - 30, y = 11.7f * i - 10;
+        l->Location = TFloatRect{x, y, x + 90 + 3 * i, y + 70 + 2 * i};
+        l->Cropped = i % 7 == 2;
+    }
+    TToolRectangle* marker = doc.CreateToolRectangle(120, 90);
+    marker->Tag = kTagSelectionRect;
+    marker->Paint = TToolPaint::GreyMarker;
+    TRenderCache cache;
+    const struct {
+        double scale, ox, oy;
+    } views[] = {{1.0, 20, 10}, {1.7, -40.5, -10.25}, {0.45, 3.5, 2.25}};
+    for (const auto& v : views) {
+        ASSERT_EQ(Fresh(doc, 420, 300, v.scale, v.ox, v.oy), PlainRender(doc, 420, 300, v.scale, v.ox, v.oy)) << v.scale;
+        ASSERT_EQ(Kept(doc, cache, 420, 300, v.scale, v.ox, v.oy), PlainRender(doc, 420, 300, v.scale, v.ox, v.oy))
+            << v.scale;
+    }
+    // One opaque layer gets a see-through pixel: what it covered shows again.
+    AsBitmapLayer(doc.Layer(8))->Bitmap.Row(3)[4] &= 0x00FFFFFFu;
+    ASSERT_EQ(Kept(doc, cache, 420, 300, 1.0, 20, 10), PlainRender(doc, 420, 300, 1.0, 20, 10));
+    // The flattened picture skips the same way (at canvas size, cropping clips to the picture).
+    TBitmap32 flat = doc.Canvas;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        if (const TBitmapLayer* bl = AsBitmapLayer(doc.Layer(i)))
+            StretchDraw(flat, ToScreen(bl->Location, 1, 0, 0), flat.BoundsRect(), bl->Bitmap, bl->Bitmap.BoundsRect());
+    doc.BuildFlatImage();
+    EXPECT_EQ(doc.FlatImage, flat);
 }

@@ -4,8 +4,10 @@
 #include "raster/Draw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace tessaria {
@@ -70,27 +72,143 @@ TRect CanvasArea(const TDocument& doc, double scale, double ox, double oy)
     return CoveredRect(ToScreen(TFloatRect{0, 0, float(doc.Canvas.Width()), float(doc.Canvas.Height())}, scale, ox, oy));
 }
 
-void DrawLayers(const TDocument& doc, TBitmap32& target, double scale, double ox, double oy, bool screen,
-                const TRect& band, const std::vector<TPlacement>* placements = nullptr)
+// Whether every pixel of the bitmap is opaque; remembered per bitmap and change stamp, since
+// it costs a pass over the pixels.
+bool FullyOpaque(const TBitmap32& b)
 {
-    const TRect all = band;
-    const TRect canvasArea = Intersect(CanvasArea(doc, scale, ox, oy), all);
+    struct TKnown {
+        const void* bitmap;
+        const void* pixels;
+        uint64_t stamp;
+        bool opaque;
+    };
+    static std::mutex mutex;
+    static std::vector<TKnown> known; // newest last
+    const uint64_t stamp = b.ChangeStamp();
+    {
+        std::lock_guard lock(mutex);
+        for (const TKnown& k : known)
+            if (k.bitmap == &b && k.pixels == b.Bits() && k.stamp == stamp)
+                return k.opaque;
+    }
+    std::atomic<bool> opaque{true};
+    ParallelFor(b.Height(), RowsPerTask(b.Width()), [&](int begin, int end) {
+        uint32_t all = 0xFF000000u;
+        for (int y = begin; y < end && opaque.load(std::memory_order_relaxed); ++y) {
+            const TColor32* row = b.Row(y);
+            for (int x = 0; x < b.Width(); ++x)
+                all &= row[x];
+            if ((all >> 24) != 0xFF)
+                opaque = false;
+        }
+    });
+    std::lock_guard lock(mutex);
+    known.push_back({&b, b.Bits(), stamp, opaque.load()});
+    if (known.size() > 256)
+        known.erase(known.begin());
+    return known.back().opaque;
+}
+
+// What one frame draws: for each picture (the canvas first, then the layers bottom to top) the
+// pieces of the target it still shows. A picture that writes each of its pixels whole (opaque
+// drawing, or blending an all-opaque bitmap at full master alpha with a filter that keeps alpha
+// at 255) hides everything beneath it there, so what lies under it is not drawn at all: the
+// result is the same.
+struct TPicturePlan {
+    const TBitmap32* bitmap = nullptr;
+    TDoubleRect rect;
+    std::vector<TRect> parts;
+};
+
+bool HidesWhatIsBelow(const TBitmap32& b)
+{
+    if (b.DrawMode == TDrawMode::Opaque)
+        return true;
+    return b.MasterAlpha == 255 && b.StretchFilter != TStretchFilter::Cubic && FullyOpaque(b);
+}
+
+// Cuts `hole` out of every rectangle of `parts`.
+void Subtract(std::vector<TRect>& parts, const TRect& hole)
+{
+    std::vector<TRect> out;
+    for (const TRect& r : parts) {
+        const TRect h = Intersect(r, hole);
+        if (h.IsEmpty()) {
+            out.push_back(r);
+            continue;
+        }
+        if (r.Top < h.Top)
+            out.push_back({r.Left, r.Top, r.Right, h.Top});
+        if (h.Bottom < r.Bottom)
+            out.push_back({r.Left, h.Bottom, r.Right, r.Bottom});
+        if (r.Left < h.Left)
+            out.push_back({r.Left, h.Top, h.Left, h.Bottom});
+        if (h.Right < r.Right)
+            out.push_back({h.Right, h.Top, r.Right, h.Bottom});
+    }
+    parts.swap(out);
+}
+
+// plans[0] is the canvas (when `withCanvas`), plans[i + 1] layer i (no bitmap: not drawn).
+std::vector<TPicturePlan> PlanFrame(const TDocument& doc, double scale, double ox, double oy, const TRect& target,
+                                    bool withCanvas, const TDoubleRect& canvasRect)
+{
+    std::vector<TPicturePlan> plans(static_cast<size_t>(doc.LayerCount()) + 1);
+    const TRect canvasArea = Intersect(CanvasArea(doc, scale, ox, oy), target);
+    std::vector<TRect> hiders; // what the pictures above hide
+    auto plan = [&](TPicturePlan& p, const TBitmap32& b, const TDoubleRect& r, const TRect& clip) {
+        p.bitmap = &b;
+        p.rect = r;
+        const TRect drawn = Intersect(CoveredRect(r), clip);
+        if (drawn.IsEmpty())
+            return;
+        p.parts = {drawn};
+        for (const TRect& h : hiders) {
+            Subtract(p.parts, h);
+            if (p.parts.empty())
+                break;
+        }
+        if (HidesWhatIsBelow(b))
+            hiders.push_back(drawn);
+    };
+    for (int i = doc.LayerCount() - 1; i >= 0; --i) {
+        const TBitmapLayer* bl = AsBitmapLayer(doc.Layer(i));
+        if (bl && bl->Visible && !bl->Bitmap.Empty())
+            plan(plans[static_cast<size_t>(i) + 1], bl->Bitmap, ToScreen(bl->Location, scale, ox, oy),
+                 bl->Cropped ? canvasArea : target);
+    }
+    if (withCanvas)
+        plan(plans[0], doc.Canvas, canvasRect, target);
+    return plans;
+}
+
+// Draws the planned pictures and the screen markers, within `band`, in layer order.
+void DrawPlanned(const TDocument& doc, TBitmap32& target, const std::vector<TPicturePlan>& plans,
+                 const std::vector<TPlacement>* placements, double scale, double ox, double oy, bool screen,
+                 const TRect& band)
+{
+    auto draw = [&](size_t k) {
+        const TPicturePlan& p = plans[k];
+        for (const TRect& part : p.parts) {
+            const TRect clip = Intersect(part, band);
+            if (clip.IsEmpty())
+                continue;
+            if (placements && (*placements)[k].bitmap)
+                Put(target, (*placements)[k], clip);
+            else
+                StretchDraw(target, p.rect, clip, *p.bitmap, p.bitmap->BoundsRect());
+        }
+    };
+    draw(0);
     for (int i = 0; i < doc.LayerCount(); ++i) {
         const TPositionedLayer* layer = doc.Layer(i);
         if (!layer->Visible)
             continue;
-        const TDoubleRect r = ToScreen(layer->Location, scale, ox, oy);
-        if (const TBitmapLayer* bl = AsBitmapLayer(layer)) {
-            if (bl->Bitmap.Empty())
-                continue;
-            const TRect clip = bl->Cropped ? Intersect(canvasArea, band) : all;
-            if (placements && (*placements)[static_cast<size_t>(i) + 1].bitmap)
-                Put(target, (*placements)[static_cast<size_t>(i) + 1], clip);
-            else
-                StretchDraw(target, r, clip, bl->Bitmap, bl->Bitmap.BoundsRect());
+        if (AsBitmapLayer(layer)) {
+            draw(static_cast<size_t>(i) + 1);
         } else if (screen) {
             if (auto* tool = dynamic_cast<const TToolRectangle*>(layer); tool && tool->Paint == TToolPaint::GreyMarker)
-                PaintGreyMarker(target, r, band);
+                PaintGreyMarker(target, ToScreen(layer->Location, scale, ox, oy), band);
         }
     }
 }
@@ -169,29 +287,21 @@ void RenderView(const TDocument& doc, TBitmap32& viewport, double scale, double 
         return;
     const TDoubleRect canvasRect{offsetX, offsetY, offsetX + doc.Canvas.Width() * scale,
                                  offsetY + doc.Canvas.Height() * scale};
-    if (!cache) {
-        InBands(viewport.Width(), viewport.Height(), [&](const TRect& band) {
-            StretchDraw(viewport, canvasRect, band, doc.Canvas, doc.Canvas.BoundsRect());
-            DrawLayers(doc, viewport, scale, offsetX, offsetY, true, band);
-        });
-        return;
-    }
-    // Scaled copies first (each made on all cores), then the bands draw from them.
-    for (auto& e : cache->m_entries)
-        e->used = false;
-    std::vector<TPlacement> placements(static_cast<size_t>(doc.LayerCount()) + 1);
     const TRect view = viewport.BoundsRect();
-    Place(*cache, doc.Canvas, canvasRect, view, placements[0]);
-    for (int i = 0; i < doc.LayerCount(); ++i) {
-        const TBitmapLayer* bl = AsBitmapLayer(doc.Layer(i));
-        if (bl && bl->Visible && !bl->Bitmap.Empty())
-            Place(*cache, bl->Bitmap, ToScreen(bl->Location, scale, offsetX, offsetY), view,
-                  placements[static_cast<size_t>(i) + 1]);
+    const std::vector<TPicturePlan> plans = PlanFrame(doc, scale, offsetX, offsetY, view, true, canvasRect);
+    std::vector<TPlacement> placements;
+    if (cache) {
+        // Scaled copies first (each made on all cores) of what shows, then the bands draw from them.
+        for (auto& e : cache->m_entries)
+            e->used = false;
+        placements.resize(plans.size());
+        for (size_t k = 0; k < plans.size(); ++k)
+            if (plans[k].bitmap && !plans[k].parts.empty())
+                Place(*cache, *plans[k].bitmap, plans[k].rect, view, placements[k]);
+        std::erase_if(cache->m_entries, [](const auto& e) { return !e->used; });
     }
-    std::erase_if(cache->m_entries, [](const auto& e) { return !e->used; });
     InBands(viewport.Width(), viewport.Height(), [&](const TRect& band) {
-        Put(viewport, placements[0], band);
-        DrawLayers(doc, viewport, scale, offsetX, offsetY, true, band, &placements);
+        DrawPlanned(doc, viewport, plans, cache ? &placements : nullptr, scale, offsetX, offsetY, true, band);
     });
 }
 
@@ -201,8 +311,9 @@ TBitmap32 RenderFlat(const TDocument& doc)
     flat.MasterAlpha = 255;
     flat.DrawMode = TDrawMode::Blend;
     flat.StretchFilter = TStretchFilter::Nearest;
+    const std::vector<TPicturePlan> plans = PlanFrame(doc, 1.0, 0, 0, flat.BoundsRect(), false, {});
     InBands(flat.Width(), flat.Height(),
-            [&](const TRect& band) { DrawLayers(doc, flat, 1.0, 0, 0, false, band); });
+            [&](const TRect& band) { DrawPlanned(doc, flat, plans, nullptr, 1.0, 0, 0, false, band); });
     return flat;
 }
 
