@@ -23,13 +23,19 @@ void Megapixels(benchmark::State& state, int64_t pixels)
     state.counters["Mpix/s"] = benchmark::Counter(double(pixels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
+// Each run starts from the photo again (copied outside the clock): effects applied over and over
+// would wear the picture down to a few values and flatter table lookups.
 template <typename F>
 void RunOn32(benchmark::State& state, F f)
 {
     const bench::Threads threads(state);
     TBitmap32 b = Photo();
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(b.Bits(), Photo().Bits(), Photo().Pixels().size() * sizeof(TColor32));
+        state.ResumeTiming();
         f(b);
+    }
     Megapixels(state, 6000LL * 4000);
 }
 
@@ -37,9 +43,14 @@ template <typename F>
 void RunOnWork(benchmark::State& state, F f)
 {
     const bench::Threads threads(state);
-    TWorkBitmap w = ToWorkBitmap(Photo());
-    for (auto _ : state)
+    const TWorkBitmap photo = ToWorkBitmap(Photo());
+    TWorkBitmap w = photo;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(w.Row(0), photo.Row(0), photo.Bytes().size());
+        state.ResumeTiming();
         f(w);
+    }
     Megapixels(state, 6000LL * 4000);
 }
 

@@ -406,18 +406,20 @@ namespace {
 template <typename F>
 void EachComponent(TBitmap32& bmp, F f)
 {
-    uint32_t tr[256], tg[256], tb[256];
+    // Byte tables (768 bytes in all) keep the lookups clear of the stores' cache lines.
+    alignas(64) uint8_t tr[256], tg[256], tb[256];
     for (int v = 0; v < 256; ++v) {
-        tr[v] = uint32_t(f(v, 0)) << 16;
-        tg[v] = uint32_t(f(v, 1)) << 8;
-        tb[v] = uint32_t(f(v, 2));
+        tr[v] = static_cast<uint8_t>(f(v, 0));
+        tg[v] = static_cast<uint8_t>(f(v, 1));
+        tb[v] = static_cast<uint8_t>(f(v, 2));
     }
     ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
         TColor32* row = bmp.Row(begin);
         const size_t n = static_cast<size_t>(bmp.Width()) * static_cast<size_t>(end - begin);
         for (size_t i = 0; i < n; ++i) {
             const TColor32 p = row[i];
-            row[i] = (p & 0xFF000000u) | tr[(p >> 16) & 0xFF] | tg[(p >> 8) & 0xFF] | tb[p & 0xFF];
+            row[i] = (p & 0xFF000000u) | (uint32_t(tr[(p >> 16) & 0xFF]) << 16) | (uint32_t(tg[(p >> 8) & 0xFF]) << 8) |
+                     tb[p & 0xFF];
         }
     });
 }
