@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tessaria {
@@ -32,10 +34,10 @@ public:
     }
     int Size() const { return static_cast<int>(m_threads.size()); }
 
-    // Runs body over `chunks` chunk indices with `helpers` pool threads plus the caller.
+    // Runs body over `chunks` chunk indices with `helpers` pool threads plus the caller. The
+    // caller holds m_runMutex: one run at a time.
     void Run(int chunks, int helpers, const std::function<void(int)>& chunk)
     {
-        std::unique_lock run(m_runMutex);
         {
             std::lock_guard lock(m_mutex);
             m_chunk = &chunk;
@@ -49,7 +51,11 @@ public:
         Drain();
         std::unique_lock lock(m_mutex);
         m_finished.wait(lock, [&] { return m_done == m_chunks && m_active == 0; });
+        // No thread may join this run any more: a late one would find its work gone.
+        m_wanted = 0;
         m_chunk = nullptr;
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
     }
 
 private:
@@ -58,12 +64,21 @@ private:
         const bool was = t_inside;
         t_inside = true;
         int finished = 0;
-        for (int i; (i = m_next.fetch_add(1)) < m_chunks; ++finished)
-            (*m_chunk)(i);
+        std::exception_ptr failure;
+        for (int i; (i = m_next.fetch_add(1)) < m_chunks; ++finished) {
+            try {
+                (*m_chunk)(i);
+            } catch (...) { // handed to the caller once every chunk is accounted for
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
         t_inside = was;
-        if (finished) {
+        if (finished || failure) {
             std::lock_guard lock(m_mutex);
             m_done += finished;
+            if (failure && !m_failure)
+                m_failure = failure;
         }
         m_finished.notify_all();
     }
@@ -91,16 +106,19 @@ private:
     }
 
     std::vector<std::thread> m_threads;
+public:
     std::mutex m_runMutex; // one ParallelFor at a time; others run inline
+
+private:
     std::mutex m_mutex;
     std::condition_variable m_wake, m_finished;
     const std::function<void(int)>* m_chunk = nullptr;
     int m_chunks = 0, m_done = 0, m_wanted = 0, m_active = 0;
     std::atomic<int> m_next{0};
     uint64_t m_generation = 0;
+    std::exception_ptr m_failure;
     bool m_quit = false;
 
-    friend void tessaria::ParallelFor(int, int, const std::function<void(int, int)>&);
 };
 
 std::atomic<int> g_limit{0};
@@ -137,11 +155,10 @@ void ParallelFor(int count, int grain, const std::function<void(int, int)>& body
     }
     TPool& pool = Pool();
     std::unique_lock busy(pool.m_runMutex, std::try_to_lock);
-    if (!busy.owns_lock()) {
+    if (!busy.owns_lock()) { // another thread's run has the pool
         body(0, count);
         return;
     }
-    busy.unlock(); // Run takes it again; a racing caller between here and there simply waits
     const std::function<void(int)> chunk = [&](int i) {
         const int begin = static_cast<int>(int64_t(count) * i / chunks);
         const int end = static_cast<int>(int64_t(count) * (i + 1) / chunks);
