@@ -37,6 +37,38 @@ pixman_image_t* Wrap(const TBitmap32& b)
                                     const_cast<uint32_t*>(b.Bits()), b.Width() * 4);
 }
 
+// A pixman peer: src (through `transform` with `filter` when given, optionally under a solid
+// opacity) composited by `op` onto dst's top-left w x h; `pixels` counted per run.
+void RacePixman(benchmark::State& state, const TBitmap32& src, TBitmap32& dst, pixman_op_t op,
+                const pixman_transform_t* transform, pixman_filter_t filter, int opacity, int w, int h, int64_t pixels)
+{
+    pixman_image_t* s = Wrap(src);
+    pixman_image_t* d = Wrap(dst);
+    if (transform) {
+        pixman_image_set_transform(s, transform);
+        pixman_image_set_filter(s, filter, nullptr, 0);
+    }
+    pixman_image_t* m = nullptr;
+    if (opacity < 255) {
+        pixman_color_t alpha{0, 0, 0, static_cast<uint16_t>(opacity * 257)};
+        m = pixman_image_create_solid_fill(&alpha);
+    }
+    for (auto _ : state)
+        pixman_image_composite32(op, s, m, d, 0, 0, 0, 0, 0, 0, w, h);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    if (m)
+        pixman_image_unref(m);
+    Megapixels(state, pixels);
+}
+
+pixman_transform_t HalfScale()
+{
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
+    return t;
+}
+
 void BM_BlendDrawMasterAlpha(benchmark::State& state)
 {
     const Threads threads(state);
@@ -53,16 +85,7 @@ BENCHMARK(BM_BlendDrawMasterAlpha)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 void BM_PixmanOverWithOpacity(benchmark::State& state)
 {
     TBitmap32 dst = Big(1);
-    pixman_image_t* s = Wrap(Big(0));
-    pixman_image_t* d = Wrap(dst);
-    pixman_color_t alpha{0, 0, 0, 200 * 257};
-    pixman_image_t* m = pixman_image_create_solid_fill(&alpha);
-    for (auto _ : state)
-        pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, 6000, 4000);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    pixman_image_unref(m);
-    Megapixels(state, 6000LL * 4000);
+    RacePixman(state, Big(0), dst, PIXMAN_OP_OVER, nullptr, PIXMAN_FILTER_NEAREST, 200, 6000, 4000, 6000LL * 4000);
 }
 BENCHMARK(BM_PixmanOverWithOpacity)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -82,17 +105,8 @@ BENCHMARK(BM_NearestStretch2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->U
 void BM_PixmanNearest2x(benchmark::State& state)
 {
     TBitmap32 dst(6000, 4000);
-    pixman_image_t* s = Wrap(Half());
-    pixman_image_t* d = Wrap(dst);
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
-    pixman_image_set_transform(s, &t);
-    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    for (auto _ : state)
-        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, 6000, 4000);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    Megapixels(state, 6000LL * 4000);
+    const pixman_transform_t t = HalfScale();
+    RacePixman(state, Half(), dst, PIXMAN_OP_SRC, &t, PIXMAN_FILTER_NEAREST, 255, 6000, 4000, 6000LL * 4000);
 }
 BENCHMARK(BM_PixmanNearest2x)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -113,20 +127,8 @@ BENCHMARK(BM_LinearStretchBlend2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 void BM_PixmanBilinear2xWithOpacity(benchmark::State& state)
 {
     TBitmap32 dst = Big(1);
-    pixman_image_t* s = Wrap(Half());
-    pixman_image_t* d = Wrap(dst);
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(0.5), pixman_double_to_fixed(0.5));
-    pixman_image_set_transform(s, &t);
-    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_color_t alpha{0, 0, 0, 200 * 257};
-    pixman_image_t* m = pixman_image_create_solid_fill(&alpha);
-    for (auto _ : state)
-        pixman_image_composite32(PIXMAN_OP_OVER, s, m, d, 0, 0, 0, 0, 0, 0, 6000, 4000);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    pixman_image_unref(m);
-    Megapixels(state, 6000LL * 4000);
+    const pixman_transform_t t = HalfScale();
+    RacePixman(state, Half(), dst, PIXMAN_OP_OVER, &t, PIXMAN_FILTER_BILINEAR, 200, 6000, 4000, 6000LL * 4000);
 }
 BENCHMARK(BM_PixmanBilinear2xWithOpacity)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -155,8 +157,6 @@ void BM_PixmanAffineBilinear10Degrees(benchmark::State& state)
     TBitmap32 src = Half();
     for (TColor32& p : src.Pixels())
         p |= 0xFF000000u; // opaque, so OVER only writes where the picture lands
-    pixman_image_t* s = Wrap(src);
-    pixman_image_t* d = Wrap(dst);
     TAffineTransformation a;
     a.Translate(-1500, -1000);
     a.Rotate(10);
@@ -166,13 +166,7 @@ void BM_PixmanAffineBilinear10Degrees(benchmark::State& state)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             t.matrix[r][c] = pixman_double_to_fixed(m[r][c]);
-    pixman_image_set_transform(s, &t);
-    pixman_image_set_filter(s, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    for (auto _ : state)
-        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, 3600, 2600);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    Megapixels(state, 3000LL * 2000);
+    RacePixman(state, src, dst, PIXMAN_OP_OVER, &t, PIXMAN_FILTER_BILINEAR, 255, 3600, 2600, 3000LL * 2000);
 }
 BENCHMARK(BM_PixmanAffineBilinear10Degrees)->Unit(benchmark::kMillisecond)->UseRealTime();
 
