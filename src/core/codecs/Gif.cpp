@@ -10,6 +10,7 @@
 #include <libimagequant.h>
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace tessaria {
@@ -354,20 +355,37 @@ std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
               EGifPutImageDesc(gif, 0, 0, bmp.Width(), bmp.Height(), false, nullptr) != GIF_ERROR;
     // Rows are dithered on a second thread while this one compresses the finished ones.
     std::atomic<int> rowsDone{dithered ? 0 : bmp.Height()};
+    std::atomic<bool> ditherFailed{false};
+    auto ditherAll = [&] {
+        try {
+            Dither(bmp, palette, q.indices, rowsDone);
+        } catch (...) { // out of memory: the writer stops and the save fails
+            ditherFailed = true;
+            rowsDone.store(bmp.Height(), std::memory_order_release);
+        }
+    };
     std::thread ditherer;
-    if (dithered && ok)
-        ditherer = std::thread([&] { Dither(bmp, palette, q.indices, rowsDone); });
+    if (dithered && ok) {
+        try {
+            ditherer = std::thread(ditherAll);
+        } catch (const std::system_error&) { // no thread to be had: dither first, then write
+            ditherAll();
+        }
+    }
     for (int y = 0; ok && y < bmp.Height(); ++y) {
         while (rowsDone.load(std::memory_order_acquire) <= y)
             std::this_thread::yield();
-        ok = EGifPutLine(gif, q.indices.data() + static_cast<size_t>(y) * bmp.Width(), bmp.Width()) != GIF_ERROR;
+        ok = !ditherFailed && EGifPutLine(gif, q.indices.data() + static_cast<size_t>(y) * bmp.Width(), bmp.Width()) != GIF_ERROR;
     }
     if (ditherer.joinable())
         ditherer.join();
+    ok = ok && !ditherFailed;
     const int code = gif->Error;
     if (EGifCloseFile(gif, &err) == GIF_ERROR)
         ok = false;
     GifFreeMapObject(map);
+    if (ditherFailed)
+        FailWrite("GIF", "not enough memory to reduce the colours");
     if (!ok)
         FailWrite("GIF", GifProblem(code ? code : err));
     return out;

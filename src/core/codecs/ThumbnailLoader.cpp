@@ -4,6 +4,7 @@
 #include "common/Error.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace tessaria {
 
@@ -29,8 +30,15 @@ TThumbnailLoader::TThumbnailLoader(std::vector<TThumbnailJob> jobs, TDelivery de
     if (threads <= 0)
         threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     threads = std::min<int>(threads, static_cast<int>(m_jobs.size()));
-    for (int i = 0; i < threads; ++i)
-        m_threads.emplace_back([this] { Work(); });
+    for (int i = 0; i < threads; ++i) {
+        try {
+            m_threads.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (m_threads.empty() && !m_jobs.empty())
+        Work(); // no thread to be had: the pictures are made here and now
 }
 
 TThumbnailLoader::~TThumbnailLoader()

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,8 +20,13 @@ class TPool {
 public:
     explicit TPool(int threads)
     {
-        for (int i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { Work(); });
+        for (int i = 0; i < threads; ++i) {
+            try {
+                m_threads.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) { // fewer helpers; the callers still work
+                break;
+            }
+        }
     }
     ~TPool()
     {
