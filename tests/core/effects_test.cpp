@@ -229,6 +229,50 @@ TEST(Effects, RepeatedBlurEqualsPassAfterPass)
         }
 }
 
+// Contrast, brightness and both balances against their rules for every channel value and every
+// amount from -300 to 300 (past 255 the vector path steps aside), at every vector level; the
+// alpha byte never changes. Widths that leave tails after the eight-pixel steps.
+TEST(Effects, ToneRulesForEveryValueAndAmount)
+{
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    auto contrast = [&](int v, int a) {
+        const int d = a * std::abs(127 - v) / 255;
+        return v < 128 ? clamp(v - d) : clamp(v + d);
+    };
+    auto scale = [&](int v, int k) { return clamp(v + v * k / 255); };
+    auto fast = [](int v, int off) {
+        if (v + off > 0 && v + off < 255)
+            v += off;
+        else if (v + off <= 0)
+            v = 0;
+        if (v + off >= 255)
+            v = 255;
+        return v;
+    };
+    TBitmap32 start(259, 1);
+    for (int x = 0; x < 259; ++x) // every value in every channel, alpha varied
+        start.SetPixel(x, 0, Color32(x % 256, (x * 7 + 3) % 256, (x * 13 + 5) % 256, (x * 31) % 256));
+    tessaria::test::AtEverySimdLevel([&] {
+        for (int a = -300; a <= 300; a += (a > -260 && a < 260 ? 1 : 20)) {
+            const int g = a / 3, b = -a / 2;
+            TBitmap32 c = start, br = start, sm = start, fa = start;
+            AdjustContrast(c, a);
+            AdjustBrightness(br, a);
+            BalanceSmooth(sm, a / 2, g, b); // amounts doubled by the rule
+            BalanceFast(fa, a, g, b);
+            for (int x = 0; x < 259; ++x) {
+                const TColor32 p = start.Pixel(x, 0);
+                const int rv = int(RedOf(p)), gv = int(GreenOf(p)), bv = int(BlueOf(p));
+                ASSERT_EQ(c.Pixel(x, 0), Color32(contrast(rv, a), contrast(gv, a), contrast(bv, a), AlphaOf(p))) << a;
+                ASSERT_EQ(br.Pixel(x, 0), Color32(scale(rv, a), scale(gv, a), scale(bv, a), AlphaOf(p))) << a;
+                ASSERT_EQ(sm.Pixel(x, 0), Color32(scale(rv, 2 * (a / 2)), scale(gv, 2 * g), scale(bv, 2 * b), AlphaOf(p)))
+                    << a;
+                ASSERT_EQ(fa.Pixel(x, 0), Color32(fast(rv, a), fast(gv, g), fast(bv, b), AlphaOf(p))) << a;
+            }
+        }
+    });
+}
+
 TEST(Effects, MosaicCutsBlocksAtTheEdge)
 {
     TWorkBitmap b = Work(RandomBitmap(10, 5, 5));

@@ -403,9 +403,74 @@ void Colorize(TWorkBitmap& bmp, uint32_t win)
 namespace {
 // Applies f(value, channel) to the red, green and blue bytes of every pixel (alpha kept), through
 // one 256-entry table per channel.
-template <typename F>
-void EachComponent(TBitmap32& bmp, F f)
+// Tone rules that are arithmetic, for the vector path: per channel (blue, green, red)
+// r = v + sign(k) * floor(|k| * t / 255), t = v ("scale": brightness, smooth balance) or
+// t = |127 - v| with the sign turned by v < 128 ("contrast"), then clamped to 0..255. Exact for
+// |k| <= 255 (the products fit 16 bits); C++ division of k * t by 255 truncates the same way.
+// "Offset" (the fast balance): s = v + k; r = s inside (0, 255) ? s : s <= 0 ? 0 : v; then 255
+// where r + k >= 255 (the rule tests the moved value again).
+struct TToneArithmetic {
+    enum TKind { Scale, Contrast, Offset } kind = Scale;
+    int k[3] = {0, 0, 0}; // blue, green, red
+    bool Fits() const { return std::abs(k[0]) <= 255 && std::abs(k[1]) <= 255 && std::abs(k[2]) <= 255; }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels per 256-bit register in 16-bit lanes; floor(x / 255) for x <= 65025 as
+// (x * 32897) >> 23 (mulhi then a shift). Returns the pixels done.
+__attribute__((target("avx2"))) size_t ToneRowAvx2(TColor32* row, size_t n, const TToneArithmetic& t)
 {
+    const __m256i absK = _mm256_setr_epi16(
+        short(std::abs(t.k[0])), short(std::abs(t.k[1])), short(std::abs(t.k[2])), 0, short(std::abs(t.k[0])),
+        short(std::abs(t.k[1])), short(std::abs(t.k[2])), 0, short(std::abs(t.k[0])), short(std::abs(t.k[1])),
+        short(std::abs(t.k[2])), 0, short(std::abs(t.k[0])), short(std::abs(t.k[1])), short(std::abs(t.k[2])), 0);
+    auto sgn = [](int v) { return short(v > 0 ? 1 : v < 0 ? -1 : 0); };
+    const __m256i signK = _mm256_setr_epi16(sgn(t.k[0]), sgn(t.k[1]), sgn(t.k[2]), 0, sgn(t.k[0]), sgn(t.k[1]),
+                                            sgn(t.k[2]), 0, sgn(t.k[0]), sgn(t.k[1]), sgn(t.k[2]), 0, sgn(t.k[0]),
+                                            sgn(t.k[1]), sgn(t.k[2]), 0);
+    const __m256i magic = _mm256_set1_epi16(short(32897)), c127 = _mm256_set1_epi16(127);
+    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), c254 = _mm256_set1_epi16(254);
+    const __m256i offset = _mm256_setr_epi16(short(t.k[0]), short(t.k[1]), short(t.k[2]), 0, short(t.k[0]),
+                                             short(t.k[1]), short(t.k[2]), 0, short(t.k[0]), short(t.k[1]),
+                                             short(t.k[2]), 0, short(t.k[0]), short(t.k[1]), short(t.k[2]), 0);
+    const bool contrast = t.kind == TToneArithmetic::Contrast;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        __m256i half[2];
+        for (int h = 0; h < 2; ++h) {
+            // Pixels i..i+1 and i+4..i+5 (low halves), i+2..i+3 and i+6..i+7 (high halves).
+            const __m256i v = h ? _mm256_unpackhi_epi8(px, zero) : _mm256_unpacklo_epi8(px, zero);
+            if (t.kind == TToneArithmetic::Offset) { // alpha lanes: offset 0 keeps every value
+                const __m256i sum = _mm256_add_epi16(v, offset);
+                const __m256i inside = _mm256_and_si256(_mm256_cmpgt_epi16(sum, zero), _mm256_cmpgt_epi16(c255, sum));
+                __m256i r = _mm256_blendv_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_set1_epi16(1), sum), v),
+                                               sum, inside);
+                r = _mm256_blendv_epi8(r, c255, _mm256_cmpgt_epi16(_mm256_add_epi16(r, offset), c254));
+                half[h] = r;
+                continue;
+            }
+            const __m256i base = contrast ? _mm256_abs_epi16(_mm256_sub_epi16(v, c127)) : v;
+            const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(base, absK), magic), 7);
+            __m256i d = _mm256_sign_epi16(q, signK); // alpha lanes: 0
+            if (contrast) // away from the middle: down below 127, up above (at 127, d is 0)
+                d = _mm256_sign_epi16(d, _mm256_sub_epi16(_mm256_cmpgt_epi16(c127, v), _mm256_cmpgt_epi16(v, c127)));
+            half[h] = _mm256_add_epi16(v, d);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_packus_epi16(half[0], half[1]));
+    }
+    return i;
+}
+#endif
+
+template <typename F>
+void EachComponent(TBitmap32& bmp, F f, const TToneArithmetic* arithmetic = nullptr)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool vector = arithmetic && arithmetic->Fits() && UseAvx2();
+#else
+    const bool vector = false;
+#endif
     // Byte tables (768 bytes in all) keep the lookups clear of the stores' cache lines.
     alignas(64) uint8_t tr[256], tg[256], tb[256];
     for (int v = 0; v < 256; ++v) {
@@ -416,7 +481,12 @@ void EachComponent(TBitmap32& bmp, F f)
     ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()), [&](int begin, int end) {
         TColor32* row = bmp.Row(begin);
         const size_t n = static_cast<size_t>(bmp.Width()) * static_cast<size_t>(end - begin);
-        for (size_t i = 0; i < n; ++i) {
+        size_t i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (vector)
+            i = ToneRowAvx2(row, n, *arithmetic);
+#endif
+        for (; i < n; ++i) {
             const TColor32 p = row[i];
             row[i] = (p & 0xFF000000u) | (uint32_t(tr[(p >> 16) & 0xFF]) << 16) | (uint32_t(tg[(p >> 8) & 0xFF]) << 8) |
                      tb[p & 0xFF];
@@ -429,17 +499,22 @@ void AdjustContrast(TBitmap32& bmp, int a)
 {
     if (a == 0)
         return;
-    EachComponent(bmp, [a](int v, int) {
-        const int d = a * std::abs(127 - v) / 255;
-        return v < 128 ? ClampByte(v - d) : ClampByte(v + d);
-    });
+    const TToneArithmetic arithmetic{TToneArithmetic::Contrast, {a, a, a}};
+    EachComponent(
+        bmp,
+        [a](int v, int) {
+            const int d = a * std::abs(127 - v) / 255;
+            return v < 128 ? ClampByte(v - d) : ClampByte(v + d);
+        },
+        &arithmetic);
 }
 
 void AdjustBrightness(TBitmap32& bmp, int a)
 {
     if (a == 0)
         return;
-    EachComponent(bmp, [a](int v, int) { return ClampByte(v + a * v / 255); });
+    const TToneArithmetic arithmetic{TToneArithmetic::Scale, {a, a, a}};
+    EachComponent(bmp, [a](int v, int) { return ClampByte(v + a * v / 255); }, &arithmetic);
 }
 
 void BalanceSmooth(TBitmap32& bmp, int r, int g, int b)
@@ -447,7 +522,8 @@ void BalanceSmooth(TBitmap32& bmp, int r, int g, int b)
     if (r == 0 && g == 0 && b == 0)
         return;
     const int o[3] = {r, g, b};
-    EachComponent(bmp, [&o](int v, int c) { return ClampByte(v + v * (2 * o[c]) / 255); });
+    const TToneArithmetic arithmetic{TToneArithmetic::Scale, {2 * b, 2 * g, 2 * r}};
+    EachComponent(bmp, [&o](int v, int c) { return ClampByte(v + v * (2 * o[c]) / 255); }, &arithmetic);
 }
 
 void BalanceFast(TBitmap32& bmp, int r, int g, int b)
@@ -455,16 +531,20 @@ void BalanceFast(TBitmap32& bmp, int r, int g, int b)
     if (r == 0 && g == 0 && b == 0)
         return;
     const int o[3] = {r, g, b};
-    EachComponent(bmp, [&o](int v, int c) {
-        const int off = o[c];
-        if (v + off > 0 && v + off < 255)
-            v += off;
-        else if (v + off <= 0)
-            v = 0;
-        if (v + off >= 255)
-            v = 255;
-        return v;
-    });
+    const TToneArithmetic arithmetic{TToneArithmetic::Offset, {b, g, r}};
+    EachComponent(
+        bmp,
+        [&o](int v, int c) {
+            const int off = o[c];
+            if (v + off > 0 && v + off < 255)
+                v += off;
+            else if (v + off <= 0)
+                v = 0;
+            if (v + off >= 255)
+                v = 255;
+            return v;
+        },
+        &arithmetic);
 }
 
 void BlurBitmap(TBitmap32& bmp, int v)
