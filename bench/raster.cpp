@@ -132,6 +132,17 @@ void BM_PixmanBilinear2xWithOpacity(benchmark::State& state)
 }
 BENCHMARK(BM_PixmanBilinear2xWithOpacity)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 3000 x 2000 picture turned by 10 degrees about its centre into a 3600 x 2600 box.
+TAffineTransformation TenDegreeTurn()
+{
+    TAffineTransformation t;
+    t.SetSrcRect(0, 0, 3000, 2000);
+    t.Translate(-1500, -1000);
+    t.Rotate(10);
+    t.Translate(1800, 1300);
+    return t;
+}
+
 void BM_AffineBilinear10Degrees(benchmark::State& state)
 {
     const Threads threads(state);
@@ -139,11 +150,7 @@ void BM_AffineBilinear10Degrees(benchmark::State& state)
     src.StretchFilter = TStretchFilter::Linear;
     src.DrawMode = TDrawMode::Opaque;
     TBitmap32 dst(3600, 2600);
-    TAffineTransformation t;
-    t.SetSrcRect(0, 0, 3000, 2000);
-    t.Translate(-1500, -1000);
-    t.Rotate(10);
-    t.Translate(1800, 1300);
+    const TAffineTransformation t = TenDegreeTurn();
     for (auto _ : state)
         Transform(dst, src, t);
     Megapixels(state, 3000LL * 2000);
@@ -157,11 +164,7 @@ void BM_PixmanAffineBilinear10Degrees(benchmark::State& state)
     TBitmap32 src = Half();
     for (TColor32& p : src.Pixels())
         p |= 0xFF000000u; // opaque, so OVER only writes where the picture lands
-    TAffineTransformation a;
-    a.Translate(-1500, -1000);
-    a.Rotate(10);
-    a.Translate(1800, 1300);
-    const TMatrix3 m = a.InverseMatrix();
+    const TMatrix3 m = TenDegreeTurn().InverseMatrix();
     pixman_transform_t t;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)

@@ -3,6 +3,7 @@
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/Error.h"
+#include "view/QtBitmap.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
@@ -66,12 +67,9 @@ void TThumbnailGrid::Load(const QString& folder)
                     if (generation != m_generation)
                         return;
                     // An unreadable picture keeps an empty place; choosing it reports the error.
-                    if (!picture->Empty()) {
-                        const QImage img(reinterpret_cast<const uchar*>(std::as_const(*picture).Bits()), picture->Width(),
-                                         picture->Height(), picture->Width() * 4, QImage::Format_RGB32);
+                    if (!picture->Empty())
                         if (QListWidgetItem* it = item(index))
-                            it->setIcon(QIcon(QPixmap::fromImage(img.copy())));
-                    }
+                            it->setIcon(ToIcon(*picture, QImage::Format_RGB32));
                     if (--m_pending == 0)
                         emit Loaded();
                 },

@@ -7,6 +7,7 @@
 #include "history/History.h"
 #include "shell/AppFolder.h"
 #include "shell/DialogButtons.h"
+#include "view/QtBitmap.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QHBoxLayout>
@@ -57,9 +58,7 @@ void TBrowser::Fill()
         auto* item = new QListWidgetItem(f, m_view);
         try {
             const TBitmap32 t = LoadThumbnail(folder + f.toStdString(), 200, 200);
-            const QImage img(reinterpret_cast<const uchar*>(t.Bits()), t.Width(), t.Height(), t.Width() * 4,
-                             QImage::Format_RGB32);
-            item->setIcon(QIcon(QPixmap::fromImage(img.copy())));
+            item->setIcon(ToIcon(t, QImage::Format_RGB32));
         } catch (const Error&) {
         }
     }

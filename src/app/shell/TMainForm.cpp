@@ -13,6 +13,7 @@
 #include "shell/TAboutTSA.h"
 #include "shell/TCollapsiblePanel.h"
 #include "shell/ToolbarIcons.h"
+#include "view/QtBitmap.h"
 #include "view/TImgView32.h"
 
 #include <QtCore/QDir>
@@ -987,9 +988,7 @@ void TMainForm::StartGalleryLoading()
                     const TPlace& place = (*places)[static_cast<size_t>(index)];
                     // A damaged picture is left out of the gallery; the others still load.
                     if (!picture->Empty()) {
-                        const QImage img(reinterpret_cast<const uchar*>(std::as_const(*picture).Bits()), picture->Width(),
-                                         picture->Height(), picture->Width() * 4, QImage::Format_ARGB32);
-                        auto* entry = new QListWidgetItem(QIcon(QPixmap::fromImage(img.copy())), QString(), place.list);
+                        auto* entry = new QListWidgetItem(ToIcon(*picture), QString(), place.list);
                         entry->setToolTip(place.file);
                         entry->setData(Qt::UserRole, place.path);
                     }

@@ -12,6 +12,7 @@
 #include "shell/AppFolder.h"
 #include "shell/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
+#include "view/QtBitmap.h"
 #include "view/TImgView32.h"
 
 #include <QtWidgets/QFileDialog>
@@ -249,9 +250,7 @@ void TMainForm::FullScreenPreview()
         return;
     m_doc.BuildFlatImage();
     const TBitmap32& f = m_doc.FlatImage;
-    m_full->SetPicture(QImage(reinterpret_cast<const uchar*>(f.Bits()), f.Width(), f.Height(), f.Width() * 4,
-                              QImage::Format_RGB32)
-                           .copy());
+    m_full->SetPicture(ToQImage(f, QImage::Format_RGB32));
     m_full->exec();
     m_full->SetPicture(QImage());
     m_view->viewport()->update();

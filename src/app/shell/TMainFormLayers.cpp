@@ -16,6 +16,7 @@
 #include "files/TPrintPreview.h"
 #include "shell/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
+#include "view/QtBitmap.h"
 #include "view/TImgView32.h"
 
 #include <QtCore/QMimeData>
@@ -36,13 +37,6 @@
 namespace tessaria {
 
 namespace {
-
-QImage ToQImage(const TBitmap32& b)
-{
-    return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), b.Width() * 4,
-                  QImage::Format_ARGB32)
-        .copy();
-}
 
 // A clipboard picture: a 32-bit picture keeps its alpha, any other becomes opaque.
 TBitmap32 FromQImage(const QImage& in)

@@ -41,13 +41,15 @@ void PaintGreyMarker(TBitmap32& buffer, const TDoubleRect& r, const TRect& band)
     }
 }
 
-// How one picture goes onto the target: straight from its bitmap, or from a kept scaled copy
-// placed at a whole-pixel offset.
+// How one picture goes onto the target: straight from its bitmap into `rect`, or from a kept
+// scaled copy placed at the whole-pixel offset (x, y), of which only `part` is drawn (the pixels
+// a fresh stretch would cover).
 struct TPlacement {
     const TBitmap32* bitmap = nullptr;
     TDoubleRect rect;
     const TBitmap32* scaled = nullptr;
     int x = 0, y = 0;
+    TRect part;
 };
 
 void Put(TBitmap32& target, const TPlacement& p, const TRect& clip)
@@ -57,9 +59,7 @@ void Put(TBitmap32& target, const TPlacement& p, const TRect& clip)
         StretchDraw(target, p.rect, clip, *p.bitmap, p.bitmap->BoundsRect(), how);
         return;
     }
-    // p.rect holds the copy's covered pixels; the rest of the copy is never drawn.
-    const TRect covered{p.x + static_cast<int>(p.rect.Left), p.y + static_cast<int>(p.rect.Top),
-                        p.x + static_cast<int>(p.rect.Right), p.y + static_cast<int>(p.rect.Bottom)};
+    const TRect covered{p.x + p.part.Left, p.y + p.part.Top, p.x + p.part.Right, p.y + p.part.Bottom};
     const TRect area = Intersect(covered, clip);
     if (area.IsEmpty())
         return;
@@ -232,6 +232,8 @@ void Place(TRenderCache& cache, const TBitmap32& bitmap, const TDoubleRect& r, c
         return;
     const double fx = std::floor(r.Left), fy = std::floor(r.Top);
     const TDoubleRect local{r.Left - fx, r.Top - fy, r.Right - fx, r.Bottom - fy}; // exact differences
+    // The copy's pixel (0, 0) is screen pixel (fx, fy); its covered part starts at 0 or 1.
+    const TRect part = CoveredRect(local);
     const uint64_t stamp = bitmap.ChangeStamp();
     TRenderCache::TEntry* hit = nullptr;
     for (auto& e : cache.m_entries)
@@ -248,25 +250,17 @@ void Place(TRenderCache& cache, const TBitmap32& bitmap, const TDoubleRect& r, c
         e->stamp = stamp;
         e->filter = bitmap.StretchFilter;
         e->rect = local;
-        int x0, x1, y0, y1;
-        CoveredSpan(local.Left, local.Right, x0, x1);
-        CoveredSpan(local.Top, local.Bottom, y0, y1);
-        // The copy's pixel (0, 0) is screen pixel (fx, fy); the covered span starts at 0 or 1.
-        e->picture.SetSize(x1, y1);
-        StretchDraw(e->picture, local, TRect{0, 0, x1, y1}, bitmap, bitmap.BoundsRect(),
+        e->picture.SetSizeUninitialized(part.Right, part.Bottom); // pixels outside `part` are never drawn
+        StretchDraw(e->picture, local, part, bitmap, bitmap.BoundsRect(),
                     TDrawSettings{bitmap.StretchFilter, TDrawMode::Opaque, 255});
         hit = e.get();
         cache.m_entries.push_back(std::move(e));
     }
     hit->used = true;
-    int x0, x1, y0, y1;
-    CoveredSpan(local.Left, local.Right, x0, x1);
-    CoveredSpan(local.Top, local.Bottom, y0, y1);
-    // Only the covered part of the copy is drawn, as a fresh stretch would.
     p.scaled = &hit->picture;
     p.x = static_cast<int>(fx);
     p.y = static_cast<int>(fy);
-    p.rect = TDoubleRect{double(x0), double(y0), double(x1), double(y1)}; // the copy's drawn part
+    p.part = part;
 }
 
 // Runs band(rows) over horizontal bands on the worker pool; every pixel's value is independent
@@ -274,8 +268,7 @@ void Place(TRenderCache& cache, const TBitmap32& bitmap, const TDoubleRect& r, c
 template <typename F>
 void InBands(int width, int height, F band)
 {
-    const int grain = std::max(1, 16384 / std::max(1, width));
-    ParallelFor(height, grain, [&](int top, int bottom) { band(TRect{0, top, width, bottom}); });
+    ParallelFor(height, RowsPerTask(width), [&](int top, int bottom) { band(TRect{0, top, width, bottom}); });
 }
 
 } // namespace

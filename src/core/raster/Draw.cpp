@@ -201,8 +201,7 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
     const int width = area.Width();
     const bool opaque = how.Mode == TDrawMode::Opaque;
     // Rows are independent; each band samples its own rows (large areas only).
-    const int grain = std::max(1, 65536 / width);
-    ParallelFor(area.Height(), grain, [&](int rowBegin, int rowEnd) {
+    ParallelFor(area.Height(), RowsPerTask(width), [&](int rowBegin, int rowEnd) {
         std::vector<TColor32> line(opaque ? 0 : static_cast<size_t>(width));
         // Cubic: each source row's horizontal sums are kept while consecutive output rows need them.
         struct CachedRow {

@@ -1,6 +1,7 @@
 #include "raster/Sampling.h"
 
 #include "common/Cpu.h"
+#include "raster/BilinearVector.h"
 #include "raster/Rounding.h"
 
 #include <algorithm>
@@ -132,53 +133,29 @@ __attribute__((target("sse4.1"))) void SampleRowLinearSse41(const TColor32* r0, 
     }
 }
 
-// Two pixels with AVX2: (c0, c1) pairs of each row as sixteen 16-bit lanes with the channels
-// interleaved, times (iwx, wx) by pmaddwd; then the rows in 32-bit lanes.
-// Returns [pixel i: B G R A | pixel i+1: B G R A] in 32-bit lanes.
-__attribute__((target("avx2"), always_inline)) inline __m256i LinearPairAvx2(
-    const TColor32* r0, const TColor32* r1, const int* ps, const uint32_t* pw, int i, __m256i wordOrder,
-    __m256i spreadW, __m256i iwyv, __m256i wyv, __m256i half)
+// Pixels i and i + 1 of a row from the neighbour pairs of the axis map.
+__attribute__((target("avx2"), always_inline)) inline __m256i LinearTwoAvx2(const TColor32* r0, const TColor32* r1,
+                                                                            const int* ps, const uint32_t* pw, int i,
+                                                                            __m256i wy)
 {
     const __m256i w = _mm256_permutevar8x32_epi32(
-        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pw + i))), spreadW);
-    const __m128i p0 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + ps[i])),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r0 + ps[i + 1])));
-    const __m128i p1 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + ps[i])),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r1 + ps[i + 1])));
-    const __m256i top = _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_cvtepu8_epi16(p0), wordOrder), w);
-    const __m256i bot = _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_cvtepu8_epi16(p1), wordOrder), w);
-    const __m256i sum =
-        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(top, iwyv), _mm256_mullo_epi32(bot, wyv)), half);
-    return _mm256_srli_epi32(sum, 16);
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pw + i))),
+        _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    return BilinearTwoAvx2(LoadPairsAvx2(r0, ps[i], r0, ps[i + 1]), LoadPairsAvx2(r1, ps[i], r1, ps[i + 1]), w, wy);
 }
 
-// Four pixels per step with AVX2, from the neighbour pairs: each pair's channels are
-// interleaved (c0.B c1.B c0.G c1.G ...) and multiplied by (iwx, wx) with pmaddwd, then the two
-// rows are combined in 32-bit lanes. Same integer rule, so the same bits.
+// Four pixels per step with AVX2.
 __attribute__((target("avx2"))) int SampleRowLinearAvx2(const TColor32* r0, const TColor32* r1, const AxisMap& mx,
                                                         uint32_t wy, TColor32* out)
 {
     const int n = static_cast<int>(mx.index0.size());
     const int* ps = mx.pairStart.data();
     const uint32_t* pw = mx.pairWeight.data();
-    const __m256i spreadW = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
-    const __m256i iwyv = _mm256_set1_epi32(static_cast<int>(256 - wy));
     const __m256i wyv = _mm256_set1_epi32(static_cast<int>(wy));
-    const __m256i half = _mm256_set1_epi32(32768);
-    // Widened pair c0.B c0.G c0.R c0.A c1.B ... reordered to c0.B c1.B c0.G c1.G ...
-    const __m256i wordOrder = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                               10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256i a = LinearPairAvx2(r0, r1, ps, pw, i, wordOrder, spreadW, iwyv, wyv, half);
-        const __m256i b = LinearPairAvx2(r0, r1, ps, pw, i + 2, wordOrder, spreadW, iwyv, wyv, half);
-        // packs work per 128-bit half: bytes come out as i, i+2 (low) and i+1, i+3 (high).
-        const __m256i words = _mm256_packus_epi32(a, b);
-        const __m256i bytes = _mm256_packus_epi16(words, words);
-        const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, order);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(ordered));
-    }
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         PackFourAvx2(LinearTwoAvx2(r0, r1, ps, pw, i, wyv), LinearTwoAvx2(r0, r1, ps, pw, i + 2, wyv)));
     return i;
 }
 #endif

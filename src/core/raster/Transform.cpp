@@ -2,6 +2,7 @@
 
 #include "common/Cpu.h"
 #include "common/Parallel.h"
+#include "raster/BilinearVector.h"
 #include "raster/Blend.h"
 #include "raster/BlendVector.h"
 #include "raster/Sampling.h"
@@ -264,11 +265,6 @@ __attribute__((target("avx2"))) int TransformRowAvx2(const TTransformJob& j, int
                   ibv = _mm_set1_epi32(j.ib), one = _mm_set1_epi32(1), low8 = _mm_set1_epi32(255);
     const __m128i lastColumn = _mm_set1_epi32(j.src.Width() - 1), c256 = _mm_set1_epi32(256);
     const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
-    const __m256i c256x8 = _mm256_set1_epi32(256), half32 = _mm256_set1_epi32(32768);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0);
-    // A widened pair c0.B c0.G c0.R c0.A c1.B ... reordered to c0.B c1.B c0.G c1.G ...
-    const __m256i wordOrder = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                               10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     if (!j.nearest && j.src.Width() < 2)
         return first; // the pair sampler needs two columns
     __m256d px = _mm256_add_pd(_mm256_setr_pd(first, first + 1, first + 2, first + 3), halfPd);
@@ -323,23 +319,13 @@ __attribute__((target("avx2"))) int TransformRowAvx2(const TTransformJob& j, int
         const __m256i wy256 = _mm256_castsi128_si256(wy);
         __m256i two[2];
         for (int k = 0; k < 4; k += 2) {
-            const __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(ya[k]) + xa[k])),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(ya[k + 1]) + xa[k + 1])));
-            const __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(yb[k]) + xa[k])),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(j.src.Row(yb[k + 1]) + xa[k + 1])));
             const __m256i sel = _mm256_setr_epi32(k, k, k, k, k + 1, k + 1, k + 1, k + 1);
-            const __m256i w = _mm256_permutevar8x32_epi32(pw256, sel);
-            const __m256i wyk = _mm256_permutevar8x32_epi32(wy256, sel);
-            const __m256i top = _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_cvtepu8_epi16(t), wordOrder), w);
-            const __m256i bot = _mm256_madd_epi16(_mm256_shuffle_epi8(_mm256_cvtepu8_epi16(b), wordOrder), w);
-            const __m256i sum = _mm256_add_epi32(
-                _mm256_add_epi32(_mm256_mullo_epi32(top, _mm256_sub_epi32(c256x8, wyk)), _mm256_mullo_epi32(bot, wyk)),
-                half32);
-            two[k / 2] = _mm256_srli_epi32(sum, 16);
+            two[k / 2] = BilinearTwoAvx2(LoadPairsAvx2(j.src.Row(ya[k]), xa[k], j.src.Row(ya[k + 1]), xa[k + 1]),
+                                         LoadPairsAvx2(j.src.Row(yb[k]), xa[k], j.src.Row(yb[k + 1]), xa[k + 1]),
+                                         _mm256_permutevar8x32_epi32(pw256, sel),
+                                         _mm256_permutevar8x32_epi32(wy256, sel));
         }
-        const __m256i words = _mm256_packus_epi32(two[0], two[1]);
-        const __m256i bytes = _mm256_packus_epi16(words, words);
-        __m128i s4 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, order));
+        __m128i s4 = PackFourAvx2(two[0], two[1]);
         __m128i* target = reinterpret_cast<__m128i*>(out + x);
         const __m128i d4 = _mm_loadu_si128(target);
         if (j.blend)
@@ -390,8 +376,7 @@ void Transform(TBitmap32& dst, const TBitmap32& src, const TTransformation& t)
                       src.StretchFilter == TStretchFilter::Nearest, src.DrawMode == TDrawMode::Blend,
                       src.MasterAlpha};
     const bool avx2 = UseAvx2();
-    const int grain = std::max(1, 32768 / box.Width());
-    ParallelFor(box.Height(), grain, [&](int begin, int end) {
+    ParallelFor(box.Height(), RowsPerTask(box.Width()), [&](int begin, int end) {
         for (int y = box.Top + begin; y < box.Top + end; ++y) {
             int first = box.Left, last = box.Right;
             RowSpan(job, y, first, last);
