@@ -41,6 +41,10 @@ TEST(EffectsBrowser, NinePreviewsWithTitlesAndTheTwoApplyPaths)
         ASSERT_NE(d, nullptr);
         for (int i = 0; i < d->View()->count(); ++i)
             titles << d->View()->item(i)->text();
+        // The first thumbnail holds the focus frame but is not selected: OK changes nothing.
+        d->View()->setFocus();
+        d->View()->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        EXPECT_EQ(d->SelectedIndex(), -1);
         d->accept(); // OK with nothing selected: a snapshot, no change
     });
     const TBitmap32 before = f.Doc().Canvas;

@@ -140,6 +140,10 @@ TEST(Files, SaveAsWithEveryFilterIndex)
         EXPECT_EQ(f.form->StatusPanel(0)->text(), f.P(c.file));
         EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkSaved);
         EXPECT_EQ(f.form->SaveFilterIndex(), c.index);
+        f.form->UpdateMenus();
+        EXPECT_TRUE(f.form->Action("File/Save")->isEnabled()) << "after any write";
+        EXPECT_TRUE(f.form->Action("Toolbar/Save")->isEnabled());
+        EXPECT_TRUE(f.form->Action("File/Save As...")->isEnabled());
         if (c.index > 1) {
             EXPECT_TRUE(IdentifyAccepts(f.P(c.file)));
         }

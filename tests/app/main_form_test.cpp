@@ -247,6 +247,7 @@ TEST(MainForm, MenuStatesFollowTheDocument)
     f.form->UpdateMenus();
     EXPECT_FALSE(enabled("Edit/Undo"));
     EXPECT_FALSE(enabled("Edit/Redo"));
+    EXPECT_TRUE(enabled("File/Print Setup")) << "offered with or without a document";
     QMenu* image = nullptr;
     for (QAction* a : f.form->menuBar()->actions())
         if (a->text() == "Image")
@@ -272,6 +273,7 @@ TEST(MainForm, MenuStatesFollowTheDocument)
     EXPECT_TRUE(f.form->IsUnbuilt(f.form->Action("Image/Add Caption")));
     EXPECT_FALSE(enabled("Image/Add Caption"));
     EXPECT_TRUE(enabled("Process/Grayscale")) << "a built command follows the document";
+    EXPECT_TRUE(enabled("File/Print Setup"));
     doc.ChangeMark = kChangeMarkSaved;
     f.Close();
 }

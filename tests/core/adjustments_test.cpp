@@ -68,6 +68,14 @@ TEST(Adjustments, AncientPhotoFadesWithTheMaskAndMakesTheLayerOpaque)
     EXPECT_EQ(l->Bitmap.StretchFilter, TStretchFilter::Nearest);
     EXPECT_EQ(l->Bitmap.Pixel(15, 3), Color32(255, 255, 255)) << "white where the mask is black";
     EXPECT_NE(l->Bitmap.Pixel(3, 3), Color32(255, 255, 255)) << "sepia where the mask is white";
+    EXPECT_EQ(l->Bitmap.DrawMode, TDrawMode::Blend) << "a layer draws in blend mode again";
+    // On the canvas the result is opaque and stays so.
+    TDocument canvasDoc;
+    canvasDoc.ResetCanvas(20, 20, Color32(90, 60, 30));
+    AncientPhotoCommand(canvasDoc, dir.File("M12.png"));
+    EXPECT_EQ(canvasDoc.Canvas.DrawMode, TDrawMode::Opaque);
+    EXPECT_EQ(canvasDoc.Canvas.StretchFilter, TStretchFilter::Nearest);
+    EXPECT_EQ(canvasDoc.Canvas.Pixel(15, 3), Color32(255, 255, 255));
     // A missing mask keeps the sepia and reports the error.
     TDocument d2;
     d2.ResetCanvas(4, 4, Color32(255, 255, 255));

@@ -9,6 +9,18 @@ using namespace tessaria;
 using tessaria::test::RandomBitmap;
 using tessaria::test::TempDir;
 
+TEST(Backgrounds, GalleryNamesAreTidyFileNames)
+{
+    const struct {
+        const char* file;
+        const char* name;
+    } cases[] = {{"01 rose.png", "Rose"},     {"_mask016.jpg", "Mask016"}, {"M01.png", "M01"},
+                 {"03.jpg", "03"},            {"10.jpg", "10"},            {"3D frame.bmp", "3D frame"},
+                 {"12_snow-flake.png", "Snow flake"}, {"noext", "Noext"}, {"a.b.c.png", "A.b.c"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GalleryName(c.file), c.name) << c.file;
+}
+
 TEST(Backgrounds, TileSizesForEachOption)
 {
     const struct {

@@ -1,6 +1,7 @@
 // Picture readers and writers: round trips, every BMP depth, EXIF orientation, icons,
 // thumbnails, and damaged or oversized files of every format.
 #include "SimdUtil.h"
+#include "PngUtil.h"
 #include "TestUtil.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
@@ -14,6 +15,7 @@
 #include <thread>
 #include <utility>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,8 @@
 #include <set>
 
 using namespace tessaria;
+using tessaria::test::EncodeRgbaPng;
+using tessaria::test::WriteBytes;
 using tessaria::test::MixedAlphaBitmap;
 using tessaria::test::RandomBitmap;
 using tessaria::test::TempDir;
@@ -64,6 +68,56 @@ std::vector<uint8_t> MakeBmp(int w, int h, int bpp, const std::vector<uint8_t>& 
     return v;
 }
 
+// An uncompressed big-endian ("MM") RGB TIFF, classic or BigTIFF, of w x 1 pixels: written by
+// hand because libtiff writes the machine's own byte order.
+std::vector<uint8_t> MakeBigEndianTiff(const std::vector<uint8_t>& rgb, int w, bool bigTiff)
+{
+    std::vector<uint8_t> v;
+    auto be = [&v](uint64_t x, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            v.push_back(uint8_t(x >> (8 * i)));
+    };
+    const int countBytes = bigTiff ? 8 : 4, offsetBytes = bigTiff ? 8 : 4;
+    const size_t headerSize = bigTiff ? 16 : 8;
+    const size_t entrySize = bigTiff ? 20 : 12;
+    const struct {
+        uint16_t tag, type;
+        uint32_t value;
+    } entries[] = {{256, 3, uint32_t(w)}, {257, 3, 1}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
+                   {273, 4, 0 /* pixel offset, below */}, {277, 3, 3}, {278, 3, 1}, {279, 4, uint32_t(rgb.size())}};
+    const size_t count = std::size(entries);
+    const size_t pixels = headerSize + (bigTiff ? 8 : 2) + count * entrySize + offsetBytes;
+    v.insert(v.end(), {'M', 'M'});
+    if (bigTiff) {
+        be(43, 2);
+        be(8, 2);
+        be(0, 2);
+        be(16, 8);
+        be(count, 8);
+    } else {
+        be(42, 2);
+        be(8, 4);
+        be(count, 2);
+    }
+    for (const auto& e : entries) {
+        be(e.tag, 2);
+        be(e.type, 2);
+        be(1, countBytes);
+        const uint32_t value = e.tag == 273 ? uint32_t(pixels) : e.value;
+        // A value smaller than its field sits at the field's start (left-justified).
+        if (e.type == 3) {
+            be(value, 2);
+            be(0, offsetBytes - 2);
+        } else {
+            be(value, 4);
+            be(0, offsetBytes - 4);
+        }
+    }
+    be(0, offsetBytes); // no next directory
+    v.insert(v.end(), rgb.begin(), rgb.end());
+    return v;
+}
+
 int CountColours(const TBitmap32& b)
 {
     std::set<uint32_t> s;
@@ -102,27 +156,6 @@ std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& jpeg, int o
     out.insert(out.end(), payload.begin(), payload.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
-}
-
-std::vector<uint8_t> EncodeRgbaPng(const TBitmap32& b)
-{
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    img.width = static_cast<png_uint_32>(b.Width());
-    img.height = static_cast<png_uint_32>(b.Height());
-    img.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&img, nullptr, &size, 0, b.Bits(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&img, out.data(), &size, 0, b.Bits(), 0, nullptr));
-    out.resize(size);
-    return out;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace
@@ -448,6 +481,23 @@ TEST(Loader, PicksTheDecoderByContentNotByName)
     EXPECT_EQ(DetectPictureFormat(emf), TPictureFormat::Emf);
     const uint8_t wmf[4] = {0xD7, 0xCD, 0xC6, 0x9A};
     EXPECT_EQ(DetectPictureFormat(wmf), TPictureFormat::Wmf);
+    // TIFF in both byte orders, classic and BigTIFF, recognised by content.
+    const uint8_t tiffHeads[][4] = {{'I', 'I', 42, 0}, {'I', 'I', 43, 0}, {'M', 'M', 0, 42}, {'M', 'M', 0, 43}};
+    for (const auto& h : tiffHeads)
+        EXPECT_EQ(DetectPictureFormat(h), TPictureFormat::Tiff) << h[0] << int(h[2] | h[3]);
+    const uint8_t notTiff[4] = {'M', 'M', 42, 0};
+    EXPECT_EQ(DetectPictureFormat(notTiff), TPictureFormat::Unknown);
+    const std::vector<uint8_t> rgb = {255, 0, 0, 0, 0, 255};
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "BigTIFF" : "classic");
+        const auto mm = MakeBigEndianTiff(rgb, 2, big);
+        EXPECT_EQ(DetectPictureFormat(mm), TPictureFormat::Tiff);
+        WriteBytes(dir.File("mm.dat"), mm);
+        const TBitmap32 loaded = LoadPicture(dir.File("mm.dat"));
+        ASSERT_EQ(loaded.Width(), 2);
+        EXPECT_EQ(loaded.Pixel(0, 0), Color32(255, 0, 0));
+        EXPECT_EQ(loaded.Pixel(1, 0), Color32(0, 0, 255));
+    }
 }
 
 TEST(Loader, MetafilesNeedARegisteredDecoder)
@@ -600,12 +650,17 @@ TEST(BadInput, OversizedAndInconsistentHeadersAreRefused)
     // BMP claiming 33000 x 10 and a BMP claiming far more pixels than it holds.
     auto wide = MakeBmp(33000, 10, 24, {}, std::vector<uint8_t>(64, 0));
     auto greedy = MakeBmp(4000, 4000, 32, {}, std::vector<uint8_t>(64, 0));
-    // PNG header patched to 40000 x 1 (CRC left wrong on purpose too).
+    // PNG header patched to 40000 x 2 with its CRC made right again, so the size is what refuses
+    // it; the same with the CRC left wrong is refused as damaged.
     auto png = EncodePng24(TBitmap32(2, 2, 0xFF000000u));
     png[16] = 0;
     png[17] = 0;
     png[18] = 0x9C;
     png[19] = 0x40;
+    auto badCrc = png;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     // JPEG frame header patched to 60000 wide.
     auto jpg = EncodeJpeg(TBitmap32(8, 8, 0xFF000000u), 50);
     for (size_t i = 2; i + 8 < jpg.size(); ++i)
@@ -627,17 +682,31 @@ TEST(BadInput, OversizedAndInconsistentHeadersAreRefused)
     Put16(ico, 32);
     Put32(ico, 1000);
     Put32(ico, 22);
+    // A valid PNG higher than the limit, and a BMP whose info header has an unknown size.
+    const auto tall = EncodePng24(TBitmap32(1, 40000, 0xFF102030u));
+    auto oddHeader = MakeBmp(2, 2, 32, {}, std::vector<uint8_t>(16, 0));
+    oddHeader[14] = 125;
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
-    } cases[] = {{"wide.bmp", wide}, {"greedy.bmp", greedy}, {"huge.png", png},
-                 {"wide.jpg", jpg},  {"screen.gif", gif},    {"past-end.ico", ico}};
+        const char* words; // what the message must say besides the file's name
+    } cases[] = {{"wide.bmp", wide, "33000 x 10 pixels"},
+                 {"greedy.bmp", greedy, "less pixel data than its header claims"},
+                 {"huge.png", png, "40000 x 2 pixels"},
+                 {"crc.png", badCrc, "the PNG data is damaged (IHDR: CRC error)"},
+                 {"tall.png", tall, "1 x 40000 pixels"},
+                 {"wide.jpg", jpg, "60000 x 8 pixels"},
+                 {"screen.gif", gif, "65535 x 65535 pixels"},
+                 {"past-end.ico", ico, "lies outside the file"},
+                 {"header125.bmp", oddHeader, "unknown size (125)"}};
     for (const auto& c : cases) {
         try {
             DecodePicture(c.bytes, c.name);
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind("Cannot read the picture " + std::string(c.name), 0), 0u) << m;
+            EXPECT_NE(m.find(c.words), std::string::npos) << m;
         }
     }
 }

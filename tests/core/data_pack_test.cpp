@@ -1,5 +1,7 @@
 // The data pack beside the executable: every expected file exists, every template parses, names
 // only plain files that exist, and pairs with its preview.
+#include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "create/TemplateFile.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tessaria;
@@ -50,11 +53,43 @@ TEST_F(DataPack, FixedFilesExist)
     const struct {
         const char* folder;
         size_t atLeast;
-    } counts[] = {{"Masks", 24}, {"SFrames", 12}, {"Textures", 12}, {"Cards/Nature", 4}, {"Cards/Fantasy", 4},
-                  {"Cards/Holiday", 4}, {"Cards/Abstro", 4}, {"Cards/Simple", 4}, {"Albums", 8}, {"Decor", 20},
+    } counts[] = {{"Masks", 24}, {"SFrames", 12}, {"Textures", 12}, {"Cards/Nature", 10}, {"Cards/Fantasy", 10},
+                  {"Cards/Holiday", 10}, {"Cards/Abstro", 10}, {"Cards/Simple", 10}, {"Albums", 12}, {"Decor", 20},
                   {"Covers", 4}, {"Covers/Masks", 4}, {"Prewe", 9}, {"Captions", 8}, {"Samples", 12}};
     for (const auto& c : counts)
         EXPECT_GE(Files(c.folder).size(), c.atLeast) << c.folder;
+}
+
+TEST_F(DataPack, PicturesAreLargeEnoughForPrint)
+{
+    // Cards and album pages are JPEG: their sizes come from the headers.
+    auto jpegSize = [](const std::string& rel) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(kRoot + rel);
+        int w = 0, h = 0;
+        EXPECT_TRUE(JpegDimensions(bytes, w, h)) << rel;
+        return std::pair(w, h);
+    };
+    for (const char* folder : {"Cards/Nature", "Cards/Fantasy", "Cards/Holiday", "Cards/Abstro", "Cards/Simple"})
+        for (const std::string& f : Files(folder))
+            EXPECT_EQ(jpegSize(std::string(folder) + "/" + f), std::pair(3600, 2400)) << folder << "/" << f;
+    const auto albums = Files("Albums");
+    for (size_t i = 0; i < albums.size(); ++i)
+        EXPECT_EQ(jpegSize("Albums/" + albums[i]), std::pair(i < 3 ? 3000 : 1500, 2250))
+            << albums[i] << (i < 3 ? ": a single page" : ": a half spread");
+    // Masks: 2048 pixels on the long side (two decoded in full, the rest by their PNG headers).
+    for (const std::string& f : Files("Masks")) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(kRoot + "Masks/" + f);
+        int w = 0, h = 0;
+        if (f.ends_with(".png")) {
+            ASSERT_GE(bytes.size(), 24u);
+            w = (bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19];
+            h = (bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23];
+        } else {
+            EXPECT_TRUE(JpegDimensions(bytes, w, h)) << f;
+        }
+        EXPECT_EQ(std::max(w, h), 2048) << f;
+    }
+    EXPECT_EQ(LoadPicture(kRoot + "Masks/M01.png").Width(), 2048);
 }
 
 TEST_F(DataPack, EveryTemplateParsesAndNamesFilesThatExist)

@@ -219,6 +219,7 @@ TEST_F(DocFixture, UndoAndRedoEveryKind)
          [](TDocument& d) {
              EXPECT_EQ(Content(d, 1)->Bitmap.Width(), 10);
              EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{20, 20, 30, 40}));
+             EXPECT_EQ(d.SelectionFrame()->Location, (TFloatRect{20, 20, 30, 40})) << "Redo reselects too";
          }},
         {"size",
          [](TDocument& d) { RecordSizeUndo(d); },
@@ -233,6 +234,22 @@ TEST_F(DocFixture, UndoAndRedoEveryKind)
          [](TDocument& d) {
              EXPECT_EQ(d.Canvas.Width(), 50);
              EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{10, 10, 20, 15}));
+         }},
+        {"size, one axis only",
+         [](TDocument& d) { RecordSizeUndo(d); },
+         [](TDocument& d) {
+             d.Canvas.SetSize(50, 80, 0xFF000000u);
+             RescaleLayerLocations(d, 2, 1);
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(d.Canvas.Width(), 100);
+             EXPECT_EQ(d.Canvas.Height(), 80);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{20, 20, 40, 30})) << "only the width doubles";
+         },
+         [](TDocument& d) {
+             EXPECT_EQ(d.Canvas.Width(), 50);
+             EXPECT_EQ(d.Canvas.Height(), 80);
+             EXPECT_EQ(Content(d, 1)->Location, (TFloatRect{10, 20, 20, 30}));
          }},
         {"crop",
          [](TDocument& d) {
@@ -296,6 +313,9 @@ TEST_F(DocFixture, DeletingALayerAdjustsTheSnapshots)
         {"snapshot of a lower layer stays", TUndoKind::Effect, 0, 2, TUndoKind::Effect, 0},
         {"canvas effect snapshot stays on the canvas", TUndoKind::Effect, kCanvasIndex, 0, TUndoKind::Effect, kCanvasIndex},
         {"canvas-wide snapshot survives with any stale index", TUndoKind::Holst, 1, 1, TUndoKind::Holst, 1},
+        {"crop snapshot is canvas-wide", TUndoKind::Crop, 1, 1, TUndoKind::Crop, 1},
+        {"crop snapshot keeps a stale higher index", TUndoKind::Crop, 2, 0, TUndoKind::Crop, 2},
+        {"size snapshot is canvas-wide", TUndoKind::Size, 0, 0, TUndoKind::Size, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 // Canvas interaction rules and the layer commands, with their undo snapshots.
 #include "TestUtil.h"
 #include "document/Interaction.h"
-#include "document/LayerCommands.h"
+#include "edit/LayerCommands.h"
 #include "history/History.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace tessaria;
 using tessaria::test::MixedAlphaBitmap;
@@ -116,6 +118,58 @@ TEST(LayerCommands, ReorderLimits)
     EXPECT_FALSE(m.BringToFront);
     EXPECT_FALSE(m.LevelUp);
     EXPECT_TRUE(m.SendToBack);
+}
+
+TEST(LayerCommands, UndoAfterAReorderRestoresTheLayerItWasRecordedFor)
+{
+    // Layers A under B (and C on top); A is turned, then the list changes; Undo must give A
+    // its picture back and leave the others alone.
+    const struct {
+        const char* name;
+        std::function<void(TDocument&, TBitmapLayer* a)> change;
+    } cases[] = {
+        {"Bring To Front", [](TDocument& d, TBitmapLayer*) { ReorderSelected(d, 1); }},
+        {"Send To Back after moving up", [](TDocument& d, TBitmapLayer*) { ReorderSelected(d, 3); ReorderSelected(d, 2); }},
+        {"One Level Up", [](TDocument& d, TBitmapLayer*) { ReorderSelected(d, 3); }},
+        {"another layer sent to the back", [](TDocument& d, TBitmapLayer*) {
+             d.SelectLayer(d.Layer(2));
+             ReorderSelected(d, 2);
+         }},
+        {"another layer one level down", [](TDocument& d, TBitmapLayer*) {
+             d.SelectLayer(d.Layer(1));
+             ReorderSelected(d, 4);
+         }},
+        {"paste", [](TDocument& d, TBitmapLayer*) { PasteLayer(d, TBitmap32(3, 3, 0xFF000000u), 5, 5); }},
+        {"duplicate", [](TDocument& d, TBitmapLayer*) { DuplicateSelected(d, 5, 5); }},
+        {"a selection rectangle made and removed", [](TDocument& d, TBitmapLayer* a) {
+             d.SelectLayer(nullptr);
+             SelectRectangle(d, 5, 5);
+             d.MoveLayer(d.IndexOf(d.FirstToolRectangle()), 0);
+             d.RemoveToolRectangle();
+             d.SelectLayer(a);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocument doc;
+        doc.ResetCanvas(50, 50, 0xFFFFFFFFu);
+        TBitmapLayer* a = Add(doc, 4, 2, 0, {10, 10, 18, 14});
+        a->Bitmap = RandomBitmap(4, 2, 7);
+        TBitmapLayer* b = Add(doc, 6, 6, 0xFF00FF00u, {0, 0, 6, 6});
+        TBitmapLayer* top = Add(doc, 2, 2, 0xFF0000FFu, {1, 1, 3, 3});
+        const TBitmap32 original = a->Bitmap;
+        doc.SelectLayer(a);
+        RotateSelectedClockwise(doc);
+        c.change(doc, a);
+        PerformUndo(doc);
+        EXPECT_EQ(a->Bitmap, original);
+        EXPECT_EQ(a->Location, (TFloatRect{10, 10, 18, 14}));
+        EXPECT_EQ(b->Bitmap, TBitmap32(6, 6, 0xFF00FF00u)) << "the layer now at A's old index keeps its picture";
+        EXPECT_EQ(b->Location, (TFloatRect{0, 0, 6, 6}));
+        EXPECT_EQ(top->Bitmap, TBitmap32(2, 2, 0xFF0000FFu));
+        PerformRedo(doc);
+        EXPECT_EQ(a->Bitmap.Width(), 2) << "Redo turns A again";
+    }
 }
 
 TEST(LayerCommands, DuplicateOffsetsAndKeepsOpacity)

@@ -1,5 +1,6 @@
 // Masks, the dialogs' backup, and the shadow/halo blur.
 #include "SimdUtil.h"
+#include "PngUtil.h"
 #include "TestUtil.h"
 #include "raster/Draw.h"
 #include "decorations/Masks.h"
@@ -32,6 +33,27 @@ TEST(Masks, IntensityBecomesAlphaAndColoursStay)
             ASSERT_EQ(target.Pixels()[i] & 0xFFFFFF, before.Pixels()[i] & 0xFFFFFF);
         }
     }
+}
+
+TEST(Masks, PartsTransparentInTheFileCountAsBlack)
+{
+    test::TempDir dir;
+    TBitmap32 file(4, 1);
+    const TColor32 pixels[] = {Color32(255, 255, 255, 0), Color32(255, 255, 255, 255), Color32(255, 255, 255, 128),
+                               Color32(200, 100, 50, 51)};
+    std::copy(std::begin(pixels), std::end(pixels), file.Pixels().begin());
+    const std::string path = dir.File("mask.png");
+    test::WriteBytes(path, test::EncodeRgbaPng(file));
+    const TBitmap32 mask = LoadMaskPicture(path);
+    ASSERT_EQ(mask.Width(), 4);
+    EXPECT_EQ(mask.Pixel(0, 0), Color32(0, 0, 0)) << "fully transparent white loads as black";
+    EXPECT_EQ(mask.Pixel(1, 0), Color32(255, 255, 255));
+    EXPECT_EQ(mask.Pixel(2, 0), Color32(128, 128, 128)) << "half transparent white lies half over black";
+    EXPECT_EQ(mask.Pixel(3, 0), Color32(40, 20, 10));
+    TBitmap32 target(4, 1, Color32(10, 20, 30));
+    ApplyMaskBitmap(mask, target);
+    EXPECT_EQ(AlphaOf(target.Pixel(0, 0)), 0u);
+    EXPECT_EQ(AlphaOf(target.Pixel(1, 0)), 255u);
 }
 
 TEST(Masks, StretchedNearestToTheLayerAndASecondMaskReplaces)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -170,6 +171,39 @@ TEST(ProjectFile, EveryLayerPropertySurvivesExactly)
         EXPECT_EQ(Bits(got->Location.Bottom), Bits(want->Location.Bottom));
     }
     EXPECT_EQ(k, 4);
+}
+
+TEST(ProjectFile, ManyLayersAndOutOfRangeFields)
+{
+    // Sixty layers make a size list of over 256 bytes, so every byte of the trailer counts.
+    TDocument doc;
+    doc.Canvas = RandomBitmap(12, 10, 21);
+    for (int i = 0; i < 60; ++i)
+        Add(doc, MixedAlphaBitmap(1 + i % 7, 1 + i % 5, 100 + i), {float(i), float(-i), float(i + 3), float(2 * i)});
+    auto f = EncodeProject(doc);
+    const uint32_t trailer = U32(f, f.size() - 4);
+    ASSERT_GE(trailer, 256u + 4);
+    EXPECT_EQ(ReadLayout(f).sizes.size(), 62u);
+    TDocument back;
+    ReadProject(f, "many.tsa", back);
+    ASSERT_EQ(back.LayerCount(), 61) << "sixty layers and the selection frame";
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(AsBitmapLayer(back.Layer(i))->Bitmap, AsBitmapLayer(doc.Layer(i))->Bitmap) << i;
+        ASSERT_EQ(back.Layer(i)->Location, doc.Layer(i)->Location) << i;
+    }
+    // The picture streams carry the same BMP header as the BMP writer's.
+    const TBitmap32& first = AsBitmapLayer(doc.Layer(0))->Bitmap;
+    const auto bmp = EncodeBmp32(first);
+    ASSERT_GE(f.size(), 54u);
+    EXPECT_TRUE(std::equal(bmp.begin(), bmp.begin() + 54, f.begin())) << "file and info headers, biSizeImage included";
+    EXPECT_EQ(U32(f, 34), uint32_t(first.Width() * first.Height() * 4)) << "biSizeImage";
+    // A master alpha beyond 255 in a record reads as 255.
+    const size_t rec0 = f.size() - trailer - 60 * 108;
+    f[rec0 + 72] = 300 & 0xFF;
+    f[rec0 + 73] = 300 >> 8;
+    TDocument clamped;
+    ReadProject(f, "alpha.tsa", clamped);
+    EXPECT_EQ(AsBitmapLayer(clamped.Layer(0))->Bitmap.MasterAlpha, 255);
 }
 
 TEST(ProjectFile, DamagedFilesFailCleanly)

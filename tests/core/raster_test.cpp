@@ -292,6 +292,22 @@ TEST_P(StretchTest, MatchesReferenceOverWidthsAndOffsets)
         ref::Stretch(expect, r, clip, src);
         ASSERT_EQ(dst, expect) << "width " << w;
     }
+    // Edges exactly on pixel centres (k + 0.5): random edges never hit these ties, where a
+    // centre on the left or top edge is covered and one on the right or bottom edge is not.
+    const TDoubleRect ties[] = {{0.5, 1.5, 7.5, 11.5}, {-0.5, -0.5, 3.5, 10.5}, {2.5, 0.5, 9.5, 12.5},
+                                {1.5, 2.5, 2.5, 3.5},  {-2.5, 3.5, 0.5, 4.5},   {4.5, -1.5, 12.5, 5.5}};
+    for (const TDoubleRect& r : ties) {
+        TBitmap32 src = MixedAlphaBitmap(5, 4, 77);
+        src.StretchFilter = c.filter;
+        src.DrawMode = c.mode;
+        src.MasterAlpha = c.master;
+        TBitmap32 dst = RandomBitmap(12, 12, 78);
+        TBitmap32 expect = dst;
+        const TRect clip{0, 0, 12, 12};
+        StretchDraw(dst, r, clip, src, src.BoundsRect());
+        ref::Stretch(expect, r, clip, src);
+        ASSERT_EQ(dst, expect) << r.Left << "," << r.Top << " - " << r.Right << "," << r.Bottom;
+    }
     });
 }
 

@@ -17,10 +17,14 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QRadialGradient>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace datagen;
 
@@ -29,24 +33,50 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 std::string g_root;
 
+// A data folder, emptied of the files an earlier run wrote there (pictures that this version
+// no longer draws must not linger in the galleries).
 std::string Folder(const char* name)
 {
     const std::string f = g_root + name + "/";
-    QDir().mkpath(QString::fromStdString(f));
+    QDir dir(QString::fromStdString(f));
+    dir.mkpath(QStringLiteral("."));
+    for (const QString& old : dir.entryList(QDir::Files))
+        dir.remove(old);
     return f;
 }
 
 // ---------------------------------------------------------------- masks
-QImage MaskCanvas() { return NewImage(400, 400, Qt::black); }
+// Masks are drawn in a 400-unit square and written 2048 pixels across, so that the nearest
+// stretch over a large photo shows no steps.
+constexpr int kMaskSide = 2048;
+constexpr double kMaskScale = kMaskSide / 400.0;
+
+QImage MaskCanvas() { return NewImage(kMaskSide, kMaskSide, Qt::black); }
+
+// A painter on a mask canvas, in the 400-unit drawing space.
+void BeginMask(QPainter& p, QImage& img)
+{
+    p.begin(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kMaskScale, kMaskScale);
+}
+
+// Softened masks are blurred in the 400-unit space, where the blur's few passes keep white
+// white, and smoothly enlarged again: a soft edge shows no steps however it is stretched.
+QImage SoftMask(const QImage& img, int level)
+{
+    const QImage small = img.scaled(400, 400, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Blurred(small, level).scaled(kMaskSide, kMaskSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 QImage ShapeMask(const QPainterPath& path, int soften = 0)
 {
     QImage img = MaskCanvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter p;
+    BeginMask(p, img);
     p.fillPath(path, Qt::white);
     p.end();
-    return soften > 0 ? Blurred(img, soften) : img;
+    return soften > 0 ? SoftMask(img, soften) : img;
 }
 
 QImage TornMask(uint32_t seed)
@@ -80,8 +110,8 @@ QImage BrushMask(uint32_t seed)
 {
     Rng rng(seed);
     QImage img = MaskCanvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter p;
+    BeginMask(p, img);
     for (int i = 0; i < 26; ++i) {
         const double y = 40 + i * 12.5;
         QPainterPath stroke;
@@ -91,14 +121,14 @@ QImage BrushMask(uint32_t seed)
         p.drawPath(stroke);
     }
     p.end();
-    return Blurred(img, 1);
+    return SoftMask(img, 1);
 }
 
 QImage FilmMask()
 {
     QImage img = MaskCanvas();
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter p;
+    BeginMask(p, img);
     p.fillRect(QRectF(0, 0, 400, 400), Qt::white);
     p.fillRect(QRectF(0, 0, 400, 46), Qt::black);
     p.fillRect(QRectF(0, 354, 400, 46), Qt::black);
@@ -115,12 +145,13 @@ QImage FilmMask()
 QImage VignetteMask()
 {
     QImage img = MaskCanvas();
-    QPainter p(&img);
+    QPainter p;
+    BeginMask(p, img);
     QRadialGradient g(QPointF(200, 200), 283);
     g.setColorAt(0.0, Qt::white);
     g.setColorAt(0.45, Qt::white);
     g.setColorAt(1.0, Qt::black);
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRectF(0, 0, 400, 400), g);
     p.end();
     return img;
 }
@@ -365,18 +396,35 @@ QPainterPath Hills(int w, int h, double base, double amp, uint32_t seed)
     return path;
 }
 
-QImage Card(int kind, int index, int w = 1600, int h = 1200)
+// Cards are drawn in a space 1600 units wide (any height), so one design serves the full-size
+// card, the covers, the samples and the small previews alike. Indexes 4 and up take the design
+// of index % 4 in shifted hues.
+QColor Vary(QColor c, int index)
 {
-    QImage img = NewImage(w, h, Qt::white);
+    if (index < 4)
+        return c;
+    static const int shifts[] = {18, -18, 36, -36, 54, -54};
+    const int hue = c.hsvHue() < 0 ? 0 : c.hsvHue();
+    return QColor::fromHsv((hue + shifts[(index - 4) % 6] + 360) % 360, c.hsvSaturation(), c.value(), c.alpha());
+}
+
+QImage Card(int kind, int variant, int pixelW = 3600, int pixelH = 2400)
+{
+    QImage img = NewImage(pixelW, pixelH, Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    Rng rng(1000 + kind * 10 + index);
-    const QRect r = img.rect();
+    const double k = pixelW / 1600.0;
+    p.scale(k, k);
+    const int w = 1600, h = static_cast<int>(std::lround(pixelH / k));
+    const int index = variant % 4;
+    auto V = [variant](QColor c) { return Vary(c, variant); };
+    Rng rng(1000 + kind * 10 + variant);
+    const QRect r(0, 0, w, h);
     switch (kind) {
     case 0: { // nature
         const QColor skies[][2] = {{QColor(120, 180, 236), QColor(236, 244, 250)}, {QColor(248, 170, 110), QColor(255, 230, 190)},
                                    {QColor(80, 150, 200), QColor(200, 230, 240)}, {QColor(150, 190, 170), QColor(236, 244, 226)}};
-        Sky(p, r, skies[index][0], skies[index][1]);
+        Sky(p, r, V(skies[index][0]), V(skies[index][1]));
         if (index == 1)
             Glow(p, QPointF(w * 0.7, h * 0.45), h * 0.35, QColor(255, 240, 200, 230));
         const QColor hills[][3] = {{QColor(120, 170, 90), QColor(80, 140, 70), QColor(50, 110, 60)},
@@ -384,12 +432,12 @@ QImage Card(int kind, int index, int w = 1600, int h = 1200)
                                    {QColor(70, 130, 170), QColor(50, 100, 150), QColor(30, 70, 120)},
                                    {QColor(150, 180, 110), QColor(110, 150, 80), QColor(80, 120, 60)}};
         for (int l = 0; l < 3; ++l)
-            p.fillPath(Hills(w, h, h * (0.62 + 0.1 * l), h * (0.08 - 0.015 * l), 50 + index * 3 + l), hills[index][l]);
+            p.fillPath(Hills(w, h, h * (0.62 + 0.1 * l), h * (0.08 - 0.015 * l), 50 + variant * 3 + l), V(hills[index][l]));
         break;
     }
     case 1: { // fantasy
         const QColor deep[] = {QColor(20, 16, 50), QColor(10, 30, 50), QColor(40, 12, 50), QColor(14, 24, 40)};
-        Sky(p, r, deep[index], Mix(deep[index], QColor(120, 60, 140), 0.6));
+        Sky(p, r, V(deep[index]), V(Mix(deep[index], QColor(120, 60, 140), 0.6)));
         for (int i = 0; i < 400; ++i) {
             const double s = rng.Uniform(0.5, 2.2);
             p.setBrush(QColor(255, 255, 255, rng.Int(80, 230)));
@@ -398,15 +446,15 @@ QImage Card(int kind, int index, int w = 1600, int h = 1200)
         }
         const QColor glows[] = {QColor(120, 200, 255, 90), QColor(80, 255, 180, 80), QColor(255, 120, 220, 90), QColor(255, 200, 120, 80)};
         for (int i = 0; i < 6; ++i)
-            Glow(p, QPointF(rng.Uniform(0, w), rng.Uniform(0, h * 0.8)), rng.Uniform(150, 420), glows[(index + i) % 4]);
+            Glow(p, QPointF(rng.Uniform(0, w), rng.Uniform(0, h * 0.8)), rng.Uniform(150, 420), V(glows[(index + i) % 4]));
         break;
     }
     case 2: { // holiday
         const QColor bgs[][2] = {{QColor(200, 30, 50), QColor(120, 10, 30)}, {QColor(20, 60, 110), QColor(10, 30, 60)},
                                  {QColor(255, 220, 230), QColor(250, 180, 200)}, {QColor(30, 110, 70), QColor(10, 60, 40)}};
         QRadialGradient g(r.center(), w * 0.7);
-        g.setColorAt(0, bgs[index][0]);
-        g.setColorAt(1, bgs[index][1]);
+        g.setColorAt(0, V(bgs[index][0]));
+        g.setColorAt(1, V(bgs[index][1]));
         p.fillRect(r, g);
         for (int i = 0; i < 90; ++i) {
             const double s = rng.Uniform(18, 60);
@@ -420,7 +468,7 @@ QImage Card(int kind, int index, int w = 1600, int h = 1200)
     }
     case 3: { // abstract
         const QColor a[] = {QColor(250, 120, 60), QColor(60, 150, 220), QColor(140, 70, 200), QColor(40, 180, 150)};
-        Sky(p, r, a[index], Mix(a[index], QColor(255, 255, 255), 0.6));
+        Sky(p, r, V(a[index]), V(Mix(a[index], QColor(255, 255, 255), 0.6)));
         for (int i = 0; i < 14; ++i) {
             QPainterPath wave;
             const double y0 = h * (i / 14.0), amp = rng.Uniform(30, 120), ph = rng.Uniform(0, 6);
@@ -439,13 +487,13 @@ QImage Card(int kind, int index, int w = 1600, int h = 1200)
         const QColor a[][2] = {{QColor(250, 246, 238), QColor(232, 222, 206)}, {QColor(238, 244, 250), QColor(206, 222, 238)},
                                {QColor(246, 238, 246), QColor(226, 206, 226)}, {QColor(240, 248, 240), QColor(210, 230, 210)}};
         QRadialGradient g(r.center(), w * 0.75);
-        g.setColorAt(0, a[index][0]);
-        g.setColorAt(1, a[index][1]);
+        g.setColorAt(0, V(a[index][0]));
+        g.setColorAt(1, V(a[index][1]));
         p.fillRect(r, g);
-        p.setPen(QPen(Mix(a[index][1], Qt::black, 0.25), 6));
+        p.setPen(QPen(V(Mix(a[index][1], Qt::black, 0.25)), 6));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(40, 40, w - 80, h - 80));
-        p.setPen(QPen(Mix(a[index][1], Qt::black, 0.15), 2));
+        p.setPen(QPen(V(Mix(a[index][1], Qt::black, 0.15)), 2));
         p.drawRect(QRectF(60, 60, w - 120, h - 120));
         break;
     }
@@ -459,24 +507,33 @@ void Cards()
     const char* folders[] = {"Cards/Nature", "Cards/Fantasy", "Cards/Holiday", "Cards/Abstro", "Cards/Simple"};
     for (int k = 0; k < 5; ++k) {
         const std::string f = Folder(folders[k]);
-        for (int i = 0; i < 4; ++i)
-            SaveJpg(Card(k, i), f + std::to_string(i + 1) + ".jpg", 88);
+        for (int i = 0; i < 10; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d.jpg", i + 1);
+            SaveJpg(Card(k, i), f + name, 90);
+        }
     }
 }
 
 // ---------------------------------------------------------------- album pages
+// Album pages are drawn in a space 900 units high (1200 wide, or 600 for a half spread) and
+// written 2250 pixels high.
 QImage AlbumPage(int index, bool half)
 {
+    constexpr double k = 2.5;
     const int w = half ? 600 : 1200, h = 900;
     const QColor papers[] = {QColor(244, 236, 220), QColor(226, 236, 244), QColor(240, 230, 238), QColor(236, 242, 228),
-                             QColor(248, 240, 226), QColor(232, 228, 244), QColor(242, 236, 230), QColor(228, 240, 236)};
+                             QColor(248, 240, 226), QColor(232, 228, 244), QColor(242, 236, 230), QColor(228, 240, 236),
+                             QColor(246, 232, 226), QColor(234, 240, 246), QColor(244, 242, 226), QColor(236, 230, 240)};
     const QColor inks[] = {QColor(140, 90, 50), QColor(60, 90, 140), QColor(140, 70, 110), QColor(70, 120, 70),
-                           QColor(170, 110, 60), QColor(90, 80, 150), QColor(120, 100, 80), QColor(60, 120, 110)};
-    QImage img = Field(w, h, [&, tn = TileNoise(16, 70 + index)](double x, double y) {
-        return Shade(papers[index], 0.94 + 0.06 * tn.Fractal(x, y, 512, 3));
+                           QColor(170, 110, 60), QColor(90, 80, 150), QColor(120, 100, 80), QColor(60, 120, 110),
+                           QColor(160, 70, 60), QColor(50, 100, 130), QColor(130, 120, 40), QColor(110, 70, 130)};
+    QImage img = Field(static_cast<int>(w * k), static_cast<int>(h * k), [&, tn = TileNoise(16, 70 + index)](double x, double y) {
+        return Shade(papers[index], 0.94 + 0.06 * tn.Fractal(x / k, y / k, 512, 3));
     });
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(k, k);
     const QColor ink = inks[index];
     // Corner ornaments; a half spread decorates its outer (right) edge, so it mirrors cleanly.
     auto corner = [&](QPointF c, double sx, double sy) {
@@ -522,11 +579,52 @@ QImage AlbumPage(int index, bool half)
 void Albums()
 {
     const std::string f = Folder("Albums");
-    for (int i = 0; i < 8; ++i)
-        SaveJpg(AlbumPage(i, i >= 3), f + "0" + std::to_string(i + 1) + ".jpg", 90);
+    char name[16];
+    for (int i = 0; i < 12; ++i) {
+        std::snprintf(name, sizeof name, "%02d.jpg", i + 1);
+        SaveJpg(AlbumPage(i, i >= 3), f + name, 90);
+    }
 }
 
 // ---------------------------------------------------------------- clip art
+// Clip art loses exactly its key colour (white) when added, so an antialiased edge blended
+// towards white would stay as a pale fringe. Each picture is drawn at a few samples a pixel on
+// transparency; a pixel belongs to the shape when at least half of it is covered and then takes
+// the average colour of the shape alone, otherwise it is pure white. White inside a shape is
+// nudged off the key colour so that it stays.
+constexpr int kClipSamples = 4;
+
+QImage HardEdgedOnWhite(const QImage& big, int n)
+{
+    const int w = big.width() / n, h = big.height() / n;
+    QImage out(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int a = 0, r = 0, g = 0, b = 0;
+            for (int sy = 0; sy < n; ++sy) {
+                const auto* src = reinterpret_cast<const QRgb*>(big.constScanLine(y * n + sy)) + x * n;
+                for (int sx = 0; sx < n; ++sx) {
+                    a += qAlpha(src[sx]);
+                    r += qRed(src[sx]); // premultiplied: sums weigh each sample by its coverage
+                    g += qGreen(src[sx]);
+                    b += qBlue(src[sx]);
+                }
+            }
+            if (a * 2 < 255 * n * n) {
+                dst[x] = qRgb(255, 255, 255);
+                continue;
+            }
+            auto avg = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
+            QRgb c = qRgb(avg(r), avg(g), avg(b));
+            if (c == qRgb(255, 255, 255))
+                c = qRgb(254, 254, 254);
+            dst[x] = c;
+        }
+    }
+    return out;
+}
+
 void Decor()
 {
     const std::string f = Folder("Decor");
@@ -663,12 +761,14 @@ void Decor()
          }},
     };
     for (const Art& a : list) {
-        QImage img = NewImage(256, 256, Qt::white);
-        QPainter p(&img);
+        QImage big(256 * kClipSamples, 256 * kClipSamples, QImage::Format_ARGB32_Premultiplied);
+        big.fill(Qt::transparent);
+        QPainter p(&big);
         p.setRenderHint(QPainter::Antialiasing);
+        p.scale(kClipSamples, kClipSamples);
         a.draw(p, QRectF(0, 0, 256, 256));
         p.end();
-        SavePng(img, f + a.name);
+        SavePng(HardEdgedOnWhite(big, kClipSamples), f + a.name);
     }
 }
 
@@ -914,7 +1014,7 @@ std::vector<SlotSpec> CollageSlots(int n, std::string& back, std::string& specia
     switch (n % 3) {
     case 0:
         back = "ready";
-        special = std::string("\\Cards\\") + (n % 2 ? "Simple" : "Abstro") + "\\" + std::to_string(n % 4 + 1) + ".jpg";
+        special = std::string("\\Cards\\") + (n % 2 ? "Simple" : "Abstro") + "\\0" + std::to_string(n % 4 + 1) + ".jpg";
         break;
     case 1:
         back = "gradient";
@@ -1049,18 +1149,40 @@ int main(int argc, char** argv)
     if (g_root.back() != '/')
         g_root += '/';
     try {
-        Masks();
-        Textures();
-        Patterns();
-        Frames();
-        Cards();
-        Albums();
-        Decor();
-        Covers();
-        Plasma();
-        Captions();
-        Samples();
-        Templates();
+        // Two independent halves of the pack on the machine's two cores; the templates read
+        // the cards and pages, so they come last.
+        using Step = std::pair<const char*, void (*)()>;
+        const std::vector<Step> first = {{"cards", Cards}, {"decor", Decor}, {"covers", Covers}, {"plasma", Plasma}};
+        const std::vector<Step> second = {{"masks", Masks},       {"albums", Albums}, {"textures", Textures},
+                                          {"patterns", Patterns}, {"frames", Frames}, {"captions", Captions},
+                                          {"samples", Samples}};
+        auto run = [](const std::vector<Step>& steps) {
+            for (const auto& [name, step] : steps) {
+                const auto t0 = std::chrono::steady_clock::now();
+                step();
+                if (std::getenv("TESSARIA_DATAGEN_TIMES"))
+                    std::fprintf(stderr, "%s: %.2f s\n", name,
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            }
+        };
+        std::exception_ptr failure;
+        std::thread other([&] {
+            try {
+                run(first);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            run(second);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        run({{"templates", Templates}});
         if (argc > 2 && std::string(argv[2]) == "--sheets")
             Sheets();
     } catch (const std::exception& e) {

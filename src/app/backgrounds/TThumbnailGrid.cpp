@@ -1,5 +1,6 @@
 #include "backgrounds/TThumbnailGrid.h"
 
+#include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/Error.h"
@@ -44,7 +45,7 @@ void TThumbnailGrid::Load(const QString& folder)
     std::vector<std::string> paths;
     for (const QString& f : files) {
         auto* item = new QListWidgetItem(QString(), this);
-        item->setToolTip(f);
+        item->setToolTip(QString::fromStdString(GalleryName(f.toStdString())));
         item->setData(Qt::UserRole, folder + '/' + f);
         item->setSizeHint(QSize(m_thumbWidth + 8, m_thumbWidth * 3 / 4 + 8));
         paths.push_back((folder + '/' + f).toStdString());

@@ -46,7 +46,7 @@ void TMaski::AppplyMask()
     if (path.isEmpty() || !layer)
         return;
     try {
-        TBitmap32 mask = LoadPicture(path.toStdString());
+        TBitmap32 mask = LoadMaskPicture(path.toStdString());
         if (m_obrat->isChecked())
             InvertAllChannels(mask);
         ApplyMaskBitmap(std::move(mask), layer->Bitmap);

@@ -67,22 +67,30 @@ void TBrowser::Fill()
             m_view->item(i)->setText(QString::fromLatin1(kBrowserEffects[i].Title));
 }
 
+int TBrowser::SelectedIndex() const
+{
+    // The selection decides, not the focus: the first thumbnail may hold the focus frame
+    // without being chosen.
+    const QList<QListWidgetItem*> items = m_view->selectedItems();
+    return items.isEmpty() ? -1 : m_view->row(items.first());
+}
+
 void TBrowser::ApplyIt()
 {
-    ApplyBrowserEffect(m_doc, m_view->currentRow());
+    ApplyBrowserEffect(m_doc, SelectedIndex());
 }
 
 void TBrowser::accept()
 {
     RecordEffectUndo(m_doc);
-    if (m_view->currentRow() >= 0)
+    if (SelectedIndex() >= 0)
         ApplyIt();
     QDialog::accept();
 }
 
 void TBrowser::DoubleClicked()
 {
-    if (m_view->currentRow() >= 0)
+    if (SelectedIndex() >= 0)
         ApplyIt();
     QDialog::done(QDialog::Accepted); // this path records no snapshot
 }

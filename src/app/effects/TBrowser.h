@@ -14,6 +14,8 @@ class TBrowser : public QDialog {
 public:
     TBrowser(TDocument& doc, QWidget* parent = nullptr);
     QListWidget* View() const { return m_view; }
+    // The selected thumbnail's position in the list, -1 when none is selected.
+    int SelectedIndex() const;
     // Applies the selected thumbnail's effect; nothing without a selection.
     void ApplyIt();
     void accept() override; // "OK"

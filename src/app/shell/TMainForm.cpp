@@ -1,12 +1,13 @@
 #include "shell/TMainForm.h"
 
+#include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "document/Interaction.h"
 #include "document/Zoom.h"
-#include "document/LayerCommands.h"
+#include "edit/LayerCommands.h"
 #include "files/DocumentFiles.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
@@ -840,12 +841,13 @@ void TMainForm::UpdateStatusSize()
 void TMainForm::UpdateMenus()
 {
     const TMenuStates m =
-        ComputeMenuStates(m_doc, ClipboardHasBitmap(), m_fileName.empty() || SaveEnabledForPath(m_fileName));
+        ComputeMenuStates(m_doc, ClipboardHasBitmap(), m_fileName.empty() || m_saveOffered);
     const bool doc = m_doc.HasDocument();
     // File
     SetEnabled(Action("File/Save"), m.Save);
     SetEnabled(Action("Toolbar/Save"), m.Save);
     SetEnabled(Action("File/Save As..."), m.SaveAs);
+    SetEnabled(Action("File/Print Setup"), true);
     m_exportMenu->menuAction()->setEnabled(doc);
     for (QAction* a : m_exportMenu->actions())
         SetEnabled(a, doc);
@@ -989,7 +991,7 @@ void TMainForm::StartGalleryLoading()
                     // A damaged picture is left out of the gallery; the others still load.
                     if (!picture->Empty()) {
                         auto* entry = new QListWidgetItem(ToIcon(*picture), QString(), place.list);
-                        entry->setToolTip(place.file);
+                        entry->setToolTip(QString::fromStdString(GalleryName(place.file.toStdString())));
                         entry->setData(Qt::UserRole, place.path);
                     }
                     if (index == total - 1)

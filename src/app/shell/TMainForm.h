@@ -222,6 +222,9 @@ private:
 
     TDocument m_doc;
     std::string m_fileName;
+    // "Save" is offered for m_fileName: set by its extension on opening, and after any write
+    // (a name without a writer then runs "Save As...").
+    bool m_saveOffered = false;
     QFileDialog* m_openDialog = nullptr;
     QFileDialog* m_saveDialog = nullptr;
     QStringList m_saveFilters;

@@ -91,6 +91,7 @@ bool TMainForm::OpenDocument(const std::string& path)
     m_doc.AdoptContent(fresh);
     m_doc.SetScale(1);
     m_fileName = path;
+    m_saveOffered = SaveEnabledForPath(path);
     m_pnlImage->setVisible(m_doc.HasDocument());
     UpdateMenus(); // "Save" follows the extension
     if (!m_recent.Contains(path)) {
@@ -208,6 +209,7 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
     if (!ok)
         return false;
     m_fileName = target;
+    m_saveOffered = true;
     if (type == TSaveAsType::Project && !m_recent.Contains(target)) {
         m_recent.AddRecent(target);
         ApplyRecentToMenu();

@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "decorations/Masks.h"
 #include "decorations/TMaski.h"
-#include "document/LayerCommands.h"
+#include "edit/LayerCommands.h"
 #include "effects/AdjustmentDialogs.h"
 #include "effects/Adjustments.h"
 #include "effects/TRasm.h"

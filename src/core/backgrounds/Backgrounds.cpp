@@ -5,6 +5,7 @@
 #include "raster/Orient.h"
 #include "raster/Rounding.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace tessaria {
@@ -132,6 +133,30 @@ void ApplyTexture(TBitmap32& target, const TBitmap32& texture, int option, int c
     TBitmap32 tile(tw, th);
     StretchReplace(tile, texture, TDoubleRect{0, 0, double(tw), double(th)});
     TileBitmap(tile, target);
+}
+
+std::string GalleryName(const std::string& fileName)
+{
+    std::string name = fileName.substr(0, fileName.find_last_of('.'));
+    if (name.empty())
+        name = fileName;
+    std::string tidy;
+    for (char c : name)
+        tidy += (c == '_' || c == '-') ? ' ' : c;
+    // Drop a leading sort number and the blanks round it, unless that is all there is.
+    size_t start = 0;
+    while (start < tidy.size() && (std::isdigit(static_cast<unsigned char>(tidy[start])) || tidy[start] == ' '))
+        ++start;
+    if (start == tidy.size())
+        start = tidy.find_first_not_of(' ') == std::string::npos ? 0 : tidy.find_first_not_of(' ');
+    else if (start > 0 && tidy[start - 1] != ' ' && std::isdigit(static_cast<unsigned char>(tidy[start - 1])))
+        start = tidy.find_first_not_of(' '); // "3D frame": the number belongs to the word
+    tidy = tidy.substr(start);
+    while (!tidy.empty() && tidy.back() == ' ')
+        tidy.pop_back();
+    if (!tidy.empty())
+        tidy[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(tidy[0])));
+    return tidy.empty() ? name : tidy;
 }
 
 } // namespace tessaria

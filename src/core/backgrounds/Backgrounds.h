@@ -37,4 +37,9 @@ void ApplyTexture(TBitmap32& target, const TBitmap32& texture, int option, int c
 // The Background tab's sources, in the order of their radio buttons.
 enum class TBackgroundSource { Picture = 0, Album = 1, Texture = 2, SolidColor = 3, Gradient = 4 };
 
+// A data picture's name as a gallery shows it: the file name without its extension, a leading
+// number and separators dropped ("01 rose.png" -> "Rose", "_mask016.jpg" -> "Mask016");
+// a name that is only a number stays as it is ("03.jpg" -> "03").
+std::string GalleryName(const std::string& fileName);
+
 } // namespace tessaria

@@ -1,6 +1,8 @@
 #include "decorations/Masks.h"
 
+#include "codecs/Picture.h"
 #include "history/History.h"
+#include "raster/Blend.h"
 #include "common/Parallel.h"
 #include "raster/Draw.h"
 #include "raster/Sampling.h"
@@ -9,6 +11,14 @@
 #include <vector>
 
 namespace tessaria {
+
+TBitmap32 LoadMaskPicture(const std::string& path)
+{
+    TBitmap32 mask = LoadPicture(path);
+    for (TColor32& p : mask.Pixels())
+        p = BlendPixel(p, 0xFF000000u, 255);
+    return mask;
+}
 
 void ApplyMaskBitmap(TBitmap32 mask, TBitmap32& target)
 {

@@ -3,8 +3,13 @@
 #pragma once
 #include "document/Document.h"
 
+#include <string>
+
 namespace tessaria {
 
+// Loads a mask picture: parts that are transparent in the file count as black (each pixel is
+// laid over black by its alpha), so only what the file shows opaque keeps the photo.
+TBitmap32 LoadMaskPicture(const std::string& path);
 // Stretches the mask (nearest, alpha ignored) over the target and sets each target pixel's
 // alpha to the mask's intensity there; colours stay. Replaces any earlier mask.
 void ApplyMaskBitmap(TBitmap32 mask, TBitmap32& target);

@@ -19,6 +19,24 @@ const char* UndoKindName(TUndoKind kind)
     return "none";
 }
 
+bool SnapshotHasLayerIndex(const TSnapshot& s)
+{
+    // Canvas kinds carry no layer index; an "effect" of the canvas carries the marker 777.
+    return (s.Kind == TUndoKind::Effect || s.Kind == TUndoKind::Geom) && s.LayerIndex != kCanvasIndex;
+}
+
+void TDocument::ForgetSnapshotIndex(int i)
+{
+    for (TSnapshot* s : {&Undo, &Redo}) {
+        if (!SnapshotHasLayerIndex(*s))
+            continue;
+        if (s->LayerIndex == i)
+            s->Kind = TUndoKind::None;
+        else if (s->LayerIndex > i)
+            --s->LayerIndex;
+    }
+}
+
 TDocument::TDocument() { Canvas.DrawMode = TDrawMode::Blend; }
 TDocument::~TDocument()
 {
@@ -74,6 +92,18 @@ void TDocument::MoveLayer(int from, int to)
     auto layer = std::move(m_layers[static_cast<size_t>(from)]);
     m_layers.erase(m_layers.begin() + from);
     m_layers.insert(m_layers.begin() + to, std::move(layer));
+    // A pending snapshot follows its layer to its new place.
+    for (TSnapshot* s : {&Undo, &Redo}) {
+        if (!SnapshotHasLayerIndex(*s))
+            continue;
+        int& k = s->LayerIndex;
+        if (k == from)
+            k = to;
+        else if (from < to && k > from && k <= to)
+            --k;
+        else if (to < from && k >= to && k < from)
+            ++k;
+    }
     NotifyLayerList();
     Changed();
 }
@@ -85,16 +115,7 @@ void TDocument::DeleteLayer(TPositionedLayer* layer)
         return;
     // The one-step history follows the list: a snapshot of this layer is dropped, those
     // of higher layers move down; the canvas marker is left alone.
-    for (TSnapshot* s : {&Undo, &Redo}) {
-        if (s->Kind == TUndoKind::None || s->LayerIndex == kCanvasIndex)
-            continue;
-        if (s->Kind == TUndoKind::Holst || s->Kind == TUndoKind::Size || s->Kind == TUndoKind::Crop)
-            continue; // canvas kinds carry no layer index
-        if (s->LayerIndex == i)
-            s->Kind = TUndoKind::None;
-        else if (s->LayerIndex > i)
-            --s->LayerIndex;
-    }
+    ForgetSnapshotIndex(i);
     if (m_selected == layer || (m_frame && m_frame->ChildLayer == layer))
         SelectLayer(nullptr);
     if (layer == m_frame)
@@ -195,6 +216,7 @@ void TDocument::RemoveToolRectangle()
     if (m_selected == rect)
         SelectLayer(nullptr);
     const int i = IndexOf(rect);
+    ForgetSnapshotIndex(i);
     m_layers.erase(m_layers.begin() + i);
     NotifyLayerList();
     SelectLayer(nullptr);

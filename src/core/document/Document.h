@@ -41,6 +41,9 @@ struct TSnapshot {
     int CropOffsetX = 0, CropOffsetY = 0;
 };
 
+// Whether a snapshot names a layer by its index (and so must follow it through the list).
+bool SnapshotHasLayerIndex(const TSnapshot& s);
+
 inline constexpr int kChangeMarkChanged = 777;
 inline constexpr int kChangeMarkSaved = 100;
 
@@ -68,7 +71,8 @@ public:
     // Appends a layer at the top of the list and returns it.
     TBitmapLayer* AddBitmapLayer();
     TPositionedLayer* AddLayer(std::unique_ptr<TPositionedLayer> layer);
-    // Moves the layer at `from` to `to` (both clamped to the list).
+    // Moves the layer at `from` to `to` (both clamped to the list); a pending snapshot's
+    // layer index follows the layers.
     void MoveLayer(int from, int to);
     // Frees a layer: the snapshots are adjusted first (a snapshot of this layer is dropped,
     // those of higher layers move down one index); a selected layer is deselected first.
@@ -120,6 +124,8 @@ public:
 
 private:
     void NotifyLayerList();
+    // The layer at index i leaves the list: its snapshot is dropped, higher indexes move down.
+    void ForgetSnapshotIndex(int i);
     std::vector<std::unique_ptr<TPositionedLayer>> m_layers;
     TPositionedLayer* m_selected = nullptr;
     TRubberbandLayer* m_frame = nullptr;

@@ -78,7 +78,7 @@ void SimpleSepiaCommand(TDocument& doc)
 void AncientPhotoCommand(TDocument& doc, const std::string& maskPath)
 {
     SimpleSepiaCommand(doc);
-    TBitmap32 mask = LoadPicture(maskPath); // a missing mask stops here; the sepia stays
+    TBitmap32 mask = LoadMaskPicture(maskPath); // a missing mask stops here; the sepia stays
     const bool layer = AsBitmapLayer(doc.SelectedLayer()) != nullptr;
     TBitmap32& target = AdjustmentTarget(doc);
     ApplyMaskBitmap(std::move(mask), target);
@@ -88,9 +88,7 @@ void AncientPhotoCommand(TDocument& doc, const std::string& maskPath)
     s.MasterAlpha = 255;
     s.StretchFilter = TStretchFilter::Nearest;
     s.DrawMode = layer ? TDrawMode::Blend : TDrawMode::Opaque;
-    target = std::move(s);
-    if (!layer)
-        target.DrawMode = TDrawMode::Blend; // the canvas always draws in blend mode here
+    target = std::move(s); // opaque now: a layer draws in blend mode again, the canvas stays opaque
     doc.Changed();
 }
 

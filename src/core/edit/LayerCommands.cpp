@@ -1,4 +1,4 @@
-#include "document/LayerCommands.h"
+#include "edit/LayerCommands.h"
 
 #include "document/Render.h"
 #include "history/History.h"
