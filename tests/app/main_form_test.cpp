@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+
 #include <QtCore/QDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -66,8 +69,10 @@ TEST(MainForm, StartsWithTheDesignedLayout)
     EXPECT_EQ(f.form->StatusPanel(0)->text(), "Please use mouse wheel in order to scale image");
     EXPECT_EQ(f.form->StatusPanel(0)->width(), 350);
     EXPECT_EQ(f.form->StatusPanel(1)->width(), 200);
-    // The view and side panel share the designed client width.
-    EXPECT_EQ(f.form->ImgView()->width() + f.form->SidePanel()->width(), 895);
+    // The view and side panel share the designed client width, or the screen's when that is
+    // smaller (the offscreen screen is 800 wide).
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_EQ(f.form->ImgView()->width() + f.form->SidePanel()->width(), std::min(895, screenWidth));
     EXPECT_EQ(f.form->ScaleCombo()->currentText(), "100%");
     EXPECT_EQ(f.form->ScaleCombo()->count(), 13);
     f.Close();
@@ -95,7 +100,7 @@ TEST(MainForm, MissingSettingsGiveDefaultsAndAreWrittenAtClose)
 TEST(MainForm, SettingsFilesRoundTripByteForByte)
 {
     FormFixture f;
-    const QByteArray record = Record(0, 40, 30, 1000, 700, 1, 0);
+    const QByteArray record = Record(0, 40, 30, 700, 500, 1, 0); // fits the offscreen screen
     const QByteArray dirs = "/home/u/a b.tsa\r\n/home/u/c.tsa\r\n/tmp/d.tsa\r\n";
     f.Write("View.atp", "clRed");
     f.Write("CForm.atp", record);
@@ -106,7 +111,7 @@ TEST(MainForm, SettingsFilesRoundTripByteForByte)
     EXPECT_TRUE(f.form->SidePanelOnLeft());
     EXPECT_LT(f.form->SidePanel()->x(), f.form->ImgView()->x()) << "the panel is docked on the left";
     EXPECT_EQ(f.form->pos(), QPoint(40, 30));
-    EXPECT_EQ(f.form->size(), QSize(1000, 700));
+    EXPECT_EQ(f.form->size(), QSize(700, 500));
     ASSERT_EQ(f.form->RecentMenu()->actions().size(), 3);
     EXPECT_EQ(f.form->RecentMenu()->actions()[0]->text(), "/home/u/a b.tsa");
     EXPECT_EQ(f.form->StartLink(0)->text(), "a b.tsa");
@@ -141,6 +146,8 @@ TEST(MainForm, MalformedSettingsNeverCrash)
         {"", QByteArray("abc"), QByteArray()},
         {"$zz", Record(9, 0, 0, -5, 0, 77), QByteArray("\r\n\r\n")},
         {"CHESS and more", QByteArray(30, 'x'), QByteArray("Clear\r\n/x/y.tsa\r\n")},
+        // A window far larger than any screen, placed off it; a recent list of one 10 MB line.
+        {"", Record(0, -70000, 90000, 100000, 100000, 2), QByteArray(10 << 20, 'a') + "\r\n"},
     };
     for (const auto& c : cases) {
         FormFixture f;
@@ -149,6 +156,8 @@ TEST(MainForm, MalformedSettingsNeverCrash)
         f.Write("Dirs.lst", c.dirs);
         f.Start();
         EXPECT_FALSE(f.form->SidePanelOnLeft());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(QRect(f.form->pos(), f.form->size()))) << "the window stays on the screen";
         ASSERT_EQ(f.form->RecentMenu()->actions().size(), 1);
         EXPECT_EQ(f.form->RecentMenu()->actions()[0]->text(), "Empty");
         f.Close();

@@ -502,7 +502,9 @@ TEST(Loader, PicksTheDecoderByContentNotByName)
 
 TEST(Loader, MetafilesNeedARegisteredDecoder)
 {
-    const std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0};
+    // The smallest sound WMF: the standard header (type 1, nine words, version 3) and the
+    // end record.
+    const std::vector<uint8_t> wmf = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
     SetMetafileDecoder(nullptr);
     try {
         DecodePicture(wmf, "clip.wmf");
@@ -514,6 +516,75 @@ TEST(Loader, MetafilesNeedARegisteredDecoder)
         return TBitmap32(f == TPictureFormat::Wmf ? 3 : 5, 2, 0xFF000000u);
     });
     EXPECT_EQ(DecodePicture(wmf, "clip.wmf").Width(), 3);
+    SetMetafileDecoder(nullptr);
+}
+
+TEST(Loader, MetafileStructureIsCheckedBeforeRendering)
+{
+    // EMF: the 88-byte header record and the end record.
+    std::vector<uint8_t> emf;
+    Put32(emf, 1);
+    Put32(emf, 88);
+    for (int i = 0; i < 8; ++i)
+        Put32(emf, 0);
+    Put32(emf, 0x464D4520u); // " EMF"
+    Put32(emf, 0x10000u);
+    Put32(emf, 108);
+    Put32(emf, 2);
+    while (emf.size() < 88)
+        emf.push_back(0);
+    auto withRecord = [](std::vector<uint8_t> v, uint32_t type, uint32_t size, size_t payload) {
+        Put32(v, type);
+        Put32(v, size);
+        v.insert(v.end(), payload, 0);
+        return v;
+    };
+    const auto goodEmf = withRecord(emf, 14, 20, 12);
+    const std::vector<uint8_t> wmfHead = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+    auto wmfWith = [&](std::vector<uint8_t> records) {
+        std::vector<uint8_t> v = wmfHead;
+        v.insert(v.end(), records.begin(), records.end());
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        TPictureFormat format;
+        const char* problem; // empty: sound
+    } cases[] = {
+        {"sound EMF", goodEmf, TPictureFormat::Emf, ""},
+        {"EMF without its end record", emf, TPictureFormat::Emf, "no end record"},
+        {"EMF record of size 0", withRecord(emf, 14, 0, 12), TPictureFormat::Emf, "damaged size"},
+        {"EMF record past the end", withRecord(emf, 14, 4000, 12), TPictureFormat::Emf, "damaged size"},
+        {"EMF record size not a multiple of 4", withRecord(emf, 14, 18, 12), TPictureFormat::Emf, "damaged size"},
+        {"EMF header claiming more than the file", [&] { auto v = goodEmf; v[4] = 200; return v; }(),
+         TPictureFormat::Emf, "header is damaged"},
+        {"EMF shorter than its header", std::vector<uint8_t>(emf.begin(), emf.begin() + 60), TPictureFormat::Emf,
+         "header is damaged"},
+        {"sound WMF", wmfWith({3, 0, 0, 0, 0, 0}), TPictureFormat::Wmf, ""},
+        {"WMF record of size 0", wmfWith({0, 0, 0, 0, 0, 0}), TPictureFormat::Wmf, "damaged size"},
+        {"WMF record past the end", wmfWith({0xFF, 0xFF, 0, 0, 0, 0}), TPictureFormat::Wmf, "damaged size"},
+        {"WMF without its end record", wmfWith({4, 0, 0, 0, 0x1E, 0, 0, 0}), TPictureFormat::Wmf, "no end record"},
+        {"WMF with a bad header size", std::vector<uint8_t>{1, 0, 7, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0},
+         TPictureFormat::Wmf, "header is damaged"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = CheckMetafileStructure(c.bytes, c.format);
+        if (*c.problem == 0)
+            EXPECT_EQ(problem, "") << c.name;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+    }
+    // A refused file never reaches the renderer.
+    int rendered = 0;
+    SetMetafileDecoder([&rendered](std::span<const uint8_t>, TPictureFormat) {
+        ++rendered;
+        return TBitmap32(2, 2, 0xFF000000u);
+    });
+    EXPECT_THROW(DecodePicture(cases[3].bytes, "bad.emf"), Error);
+    EXPECT_EQ(rendered, 0);
+    EXPECT_EQ(DecodePicture(goodEmf, "good.emf").Width(), 2);
+    EXPECT_EQ(rendered, 1);
     SetMetafileDecoder(nullptr);
 }
 

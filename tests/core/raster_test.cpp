@@ -187,7 +187,7 @@ TEST(Rounding, RoundEvenTiesToEven)
         double in;
         int out;
     } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.49999, 0}, {1.5, 2}, {494.97, 495}, {-0.5, 0},
-                 {1e20, 2147483647}, {-1e20, -2147483647 - 1}, {NAN, 0}};
+                 {1e20, 2147483647}, {-1e20, -2147483647} /* never INT_MIN: std::abs stays defined */, {NAN, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(RoundEven(c.in), c.out) << c.in;
 }

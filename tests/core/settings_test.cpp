@@ -1,4 +1,6 @@
 // Settings files and the recent collages list.
+#include "TestUtil.h"
+#include "common/AtomicFile.h"
 #include "files/Settings.h"
 
 #include <gtest/gtest.h>
@@ -102,4 +104,32 @@ TEST(Lines, SplitAndJoin)
     EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(SplitLines("a\r\n"), (std::vector<std::string>{"a"}));
     EXPECT_EQ(JoinLinesCrLf({"x", "y"}), "x\r\ny\r\n");
+}
+
+TEST(ListFiles, OverlongLinesAreLeftOut)
+{
+    const std::string longLine(kMaxListLine + 1, 'x');
+    const std::string justRight(kMaxListLine, 'y');
+    EXPECT_EQ(ListFileLines("/a.tsa\r\n" + longLine + "\r\n" + justRight + "\r\n/b.tsa"),
+              (std::vector<std::string>{"/a.tsa", justRight, "/b.tsa"}));
+    tessaria::test::TempDir dir;
+    const std::string big(kMaxListFileBytes + 1, 'z');
+    WriteFileAtomically(dir.File("Dirs.lst"), std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(big.data()), big.size()));
+    EXPECT_TRUE(ReadListFile(dir.File("Dirs.lst")).empty()) << "an oversized list file is not read";
+    EXPECT_TRUE(ReadListFile(dir.File("missing.lst")).empty());
+}
+
+TEST(WindowPlacement, FitsTheAvailableScreen)
+{
+    const TScreenRect screen{0, 30, 1280, 970};
+    const struct {
+        TScreenRect in, out;
+    } cases[] = {
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},             // fits: unchanged
+        {{-70000, 90000, 100000, 100000}, {0, 30, 1280, 970}},    // huge and off the screen
+        {{1200, 900, 400, 300}, {880, 700, 400, 300}},            // hanging off the lower right
+        {{-50, 0, 895, 1100}, {0, 30, 895, 970}},                 // too high for a small screen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FitWindowToScreen(c.in, screen), c.out) << c.in.Left << "," << c.in.Top;
 }

@@ -1,80 +1,62 @@
 #include "codecs/MetafileDecoder.h"
 
 #include "common/Error.h"
+#include "shell/AppFolder.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-
-extern "C" {
-#include <emf2svg.h>
-}
-#include <libwmf/api.h>
-#include <libwmf/svg.h>
 
 namespace tessaria {
 
 namespace {
 
-QByteArray WmfToSvg(std::span<const uint8_t> data)
-{
-    wmfAPI* api = nullptr;
-    wmfAPI_Options options{};
-    options.function = wmf_svg_function;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
-        if (api)
-            wmf_api_destroy(api);
-        return {};
-    }
-    // libwmf reads but does not change the buffer; its API is not const-correct.
-    std::vector<unsigned char> copy(data.begin(), data.end());
-    QByteArray svg;
-    wmfD_Rect bbox{};
-    if (wmf_mem_open(api, copy.data(), static_cast<long>(copy.size())) == wmf_E_None &&
-        wmf_scan(api, 0, &bbox) == wmf_E_None) {
-        wmf_svg_t* device = WMF_SVG_GetData(api);
-        device->out = wmf_stream_create(api, nullptr);
-        static char description[] = "Tessaria";
-        device->Description = description;
-        device->bbox = bbox;
-        unsigned int w = 0, h = 0;
-        wmf_display_size(api, &w, &h, 96, 96);
-        device->width = std::clamp(w, 1u, unsigned(kMaxPictureSide));
-        device->height = std::clamp(h, 1u, unsigned(kMaxPictureSide));
-        const bool played = wmf_play(api, 0, &bbox) == wmf_E_None;
-        char* text = nullptr;
-        unsigned long length = 0;
-        wmf_stream_destroy(api, device->out, &text, &length);
-        if (played && text)
-            svg = QByteArray(text, static_cast<qsizetype>(length));
-    }
-    wmf_api_destroy(api);
-    return svg;
-}
+constexpr int kHelperMilliseconds = 15000;
+constexpr qint64 kMaxSvgBytes = qint64(256) << 20;
 
-QByteArray EmfToSvg(std::span<const uint8_t> data)
+// The metafile turned into SVG by tessaria-metafile, the helper beside the executable that
+// runs the converters in a process of their own (see its source). Throws Error with the reason
+// when the helper fails, is killed by its limits or cannot be started.
+QByteArray ConvertInHelper(std::span<const uint8_t> data, TPictureFormat format)
 {
-    generatorOptions options{};
-    static char ns[] = "";
-    options.nameSpace = ns;
-    options.verbose = false;
-    options.emfplus = true;
-    options.svgDelimiter = true;
-    std::vector<char> copy(data.begin(), data.end());
-    char* out = nullptr;
-    size_t length = 0;
-    const int ok = emf2svg(copy.data(), copy.size(), &out, &length, &options);
+    const QString helper = QString::fromStdString(AppFolder()) + QStringLiteral("tessaria-metafile");
+    if (!QFileInfo(helper).isExecutable())
+        throw Error("the metafile converter tessaria-metafile is missing beside the program");
+    QProcess process;
+    process.setProgram(helper);
+    process.setArguments({format == TPictureFormat::Wmf ? QStringLiteral("wmf") : QStringLiteral("emf")});
+    process.start();
+    if (!process.waitForStarted(kHelperMilliseconds))
+        throw Error("the metafile converter could not be started");
+    process.write(reinterpret_cast<const char*>(data.data()), static_cast<qint64>(data.size()));
+    process.closeWriteChannel();
     QByteArray svg;
-    if (ok && out)
-        svg = QByteArray(out, static_cast<qsizetype>(length));
-    std::free(out);
+    QElapsedTimer clock;
+    clock.start();
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        svg += process.readAllStandardOutput();
+        if (svg.size() > kMaxSvgBytes || clock.elapsed() > kHelperMilliseconds) {
+            process.kill();
+            process.waitForFinished();
+            throw Error("the metafile takes too long to convert");
+        }
+    }
+    svg += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        // The helper's own reasons carry its name; anything else means it broke down.
+        static const QString prefix = QStringLiteral("tessaria-metafile: ");
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        if (process.exitStatus() == QProcess::NormalExit && err.startsWith(prefix))
+            throw Error(err.mid(prefix.size()).section('\n', 0, 0).trimmed().toStdString());
+        throw Error("the metafile converter stopped on this file (the file is damaged)");
+    }
     return svg;
 }
 
@@ -82,7 +64,7 @@ QByteArray EmfToSvg(std::span<const uint8_t> data)
 
 TBitmap32 RenderMetafile(std::span<const uint8_t> data, TPictureFormat format)
 {
-    const QByteArray svg = format == TPictureFormat::Wmf ? WmfToSvg(data) : EmfToSvg(data);
+    const QByteArray svg = ConvertInHelper(data, format);
     if (svg.isEmpty())
         return {};
     QSvgRenderer renderer(svg);

@@ -56,7 +56,7 @@ const char* const kStatusHint = "Please use mouse wheel in order to scale image"
 std::string ReadTextFile(const std::string& path)
 {
     try {
-        const auto bytes = ReadWholeFile(path);
+        const auto bytes = ReadWholeFile(path, kMaxListFileBytes); // a settings file is a few lines
         return std::string(bytes.begin(), bytes.end());
     } catch (const Error&) {
         return {};
@@ -685,22 +685,30 @@ void TMainForm::ReadSettings()
     // CForm.atp
     std::vector<uint8_t> record;
     try {
-        record = ReadWholeFile(folder + "CForm.atp");
+        record = ReadWholeFile(folder + "CForm.atp", 4096); // 24 bytes; anything far larger is not it
     } catch (const Error&) {
     }
     m_placement = ParseFormRecord(record);
     const bool usable = m_placement.Valid && m_placement.Width > 0 && m_placement.Height > 0;
-    if (usable && m_placement.State == TWindowState::Normal) {
-        move(m_placement.Left, m_placement.Top);
-        resize(m_placement.Width, m_placement.Height);
-    } else {
-        // The designed client area: the view and side panel fill what is left under the bars.
-        resize(kDesignedClientWidth, kDesignedClientHeight + menuBar()->sizeHint().height() +
-                                         statusBar()->sizeHint().height() + 68 + 8);
+    // A saved place that no longer fits the screen (another monitor, a damaged file), and the
+    // designed size on a small screen, are brought onto the screen.
+    auto place = [this](TScreenRect r) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect avail = screen->availableGeometry();
-            move(avail.center() - QPoint(width() / 2, height() / 2));
+            r = FitWindowToScreen(r, TScreenRect{avail.x(), avail.y(), avail.width(), avail.height()});
         }
+        move(r.Left, r.Top);
+        resize(r.Width, r.Height);
+    };
+    if (usable && m_placement.State == TWindowState::Normal) {
+        place(TScreenRect{m_placement.Left, m_placement.Top, m_placement.Width, m_placement.Height});
+    } else {
+        // The designed client area: the view and side panel fill what is left under the bars.
+        const int w = kDesignedClientWidth;
+        const int h = kDesignedClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height() + 68 + 8;
+        const QRect avail = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, w, h);
+        place(TScreenRect{avail.center().x() - w / 2, avail.center().y() - h / 2, w, h});
     }
     if (m_placement.Valid && m_placement.State == TWindowState::Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -709,7 +717,7 @@ void TMainForm::ReadSettings()
     m_panelLeft = m_placement.Valid && m_placement.PanelSide == 1;
 
     // Dirs.lst
-    m_recent.Load(SplitLines(ReadTextFile(folder + "Dirs.lst")));
+    m_recent.Load(ReadListFile(folder + "Dirs.lst"));
     const auto captions = m_recent.LinkCaptions();
     for (int i = 0; i < 4; ++i) {
         m_labs[i]->setText(QString::fromStdString(captions[static_cast<size_t>(i)]));

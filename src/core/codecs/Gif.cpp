@@ -29,6 +29,8 @@ int ReadFromMemory(GifFileType* gif, GifByteType* buf, int len)
 {
     auto* r = static_cast<MemoryReader*>(gif->UserData);
     const size_t n = std::min<size_t>(static_cast<size_t>(len), r->size - r->pos);
+    if (n == 0)
+        return 0;
     std::memcpy(buf, r->data + r->pos, n);
     r->pos += n;
     return static_cast<int>(n);
@@ -86,6 +88,12 @@ TBitmap32 DecodeGif(std::span<const uint8_t> data, const std::string& name)
             if (d.Width <= 0 || d.Height <= 0)
                 Fail(name, "the GIF frame has no pixels");
             CheckSize(name, d.Width, d.Height);
+            // LZW codes take at least two bits and none stands for more than 4096 pixels, so
+            // the bytes left bound the frame: refuse before allocating what they cannot hold.
+            const uint64_t left = reader.size - reader.pos;
+            if (uint64_t(d.Width) * uint64_t(d.Height) > left * 4 * 4096)
+                Fail(name, "the file is too short for a picture of " + std::to_string(d.Width) + " x " +
+                               std::to_string(d.Height) + " pixels (it is truncated)");
             const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
             if (!map || map->ColorCount <= 0)
                 Fail(name, "the GIF has no colour table");

@@ -19,11 +19,15 @@ using namespace codec;
 
 namespace {
 
+// More scans than any encoder writes (a progressive file has about ten): each scan can make
+// the decoder walk every block again, so a small file of many scans costs minutes.
+constexpr int kMaxJpegScans = 100;
+
 struct ErrorManager {
     jpeg_error_mgr pub;
+    jpeg_progress_mgr progress;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    bool truncated;
 };
 
 void OnError(j_common_ptr cinfo)
@@ -33,11 +37,34 @@ void OnError(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
-// Warnings are not fatal, except running out of data: a truncated file is refused.
+// A warning means damaged or missing data; decoding on would only make up pixels (and, for a
+// truncated file of a large picture, spend a minute doing so), so the first one ends the
+// decode. Extra bytes between markers are the one exception: some cameras write them, and
+// skipping them costs nothing.
 void OnMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
-        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+    if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA)
+        OnError(cinfo);
+}
+
+void OnProgress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "it has more than %d scans", kMaxJpegScans);
+        longjmp(err->jump, 1);
+    }
+}
+
+// Start-of-scan markers in the file; entropy-coded data never holds one (a 0xFF there is
+// followed by a zero byte or a restart marker), so this counts the scans without decoding.
+int CountScans(std::span<const uint8_t> data)
+{
+    int n = 0;
+    for (size_t i = 0; i + 1 < data.size(); ++i)
+        if (data[i] == 0xFF && data[i + 1] == 0xDA)
+            ++n;
+    return n;
 }
 
 struct Decoded {
@@ -56,12 +83,14 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = OnError;
     err.pub.emit_message = OnMessage;
-    err.truncated = false;
+    err.progress.progress_monitor = OnProgress;
+    cinfo.progress = nullptr;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return err.message;
     }
     jpeg_create_decompress(&cinfo);
+    cinfo.progress = &err.progress;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
@@ -79,6 +108,21 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
     if (!size(static_cast<int64_t>(cinfo.image_width), static_cast<int64_t>(cinfo.image_height))) {
         jpeg_destroy_decompress(&cinfo);
         return {};
+    }
+    if (CountScans(data) > kMaxJpegScans) {
+        jpeg_destroy_decompress(&cinfo);
+        return "it has more than " + std::to_string(kMaxJpegScans) + " scans";
+    }
+    // Huffman coding spends at least one bit on every block of a component, so a file too short
+    // for its blocks is truncated: refuse it before the decoder allocates for the whole picture.
+    if (!cinfo.arith_code && cinfo.num_components > 0) {
+        uint64_t blocks = ~uint64_t(0);
+        for (int c = 0; c < cinfo.num_components; ++c)
+            blocks = std::min<uint64_t>(blocks, uint64_t(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks);
+        if (data.size() * 8 < blocks) {
+            jpeg_destroy_decompress(&cinfo);
+            return "the file is truncated";
+        }
     }
     jpeg_start_decompress(&cinfo);
     out.SetSizeUninitialized(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
@@ -106,8 +150,6 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    if (err.truncated)
-        return "the file is truncated";
     return {};
 }
 
@@ -208,7 +250,8 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = OnError;
     err.pub.emit_message = OnMessage;
-    err.truncated = false;
+    err.progress.progress_monitor = OnProgress;
+    cinfo.progress = nullptr;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         return err.message;

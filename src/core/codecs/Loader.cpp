@@ -1,6 +1,7 @@
 // The general picture loader: picks the decoder by the file's first bytes.
 #include "codecs/CodecUtil.h"
 #include "common/AtomicFile.h"
+#include "common/Error.h"
 
 namespace tessaria {
 
@@ -15,6 +16,51 @@ TMetafileDecoder& MetafileDecoderSlot()
 } // namespace
 
 void SetMetafileDecoder(TMetafileDecoder decoder) { MetafileDecoderSlot() = std::move(decoder); }
+
+std::string CheckMetafileStructure(std::span<const uint8_t> d, TPictureFormat format)
+{
+    const size_t n = d.size();
+    if (format == TPictureFormat::Emf) {
+        // EMR_HEADER: type 1, its size (at least 88 bytes), the file's size in bytes at 48.
+        if (n < 88 || Le32(d.data()) != 1)
+            return "the metafile header is damaged";
+        const uint32_t headerSize = Le32(d.data() + 4);
+        if (headerSize < 88 || headerSize % 4 != 0 || headerSize > n)
+            return "the metafile header is damaged";
+        size_t at = 0;
+        while (at + 8 <= n) {
+            const uint32_t type = Le32(d.data() + at), size = Le32(d.data() + at + 4);
+            if (size < 8 || size % 4 != 0 || size > n - at)
+                return "a metafile record has a damaged size";
+            if (type == 0 || type > 122)
+                return "the metafile holds an unknown record";
+            at += size;
+            if (type == 14) // EMR_EOF
+                return {};
+        }
+        return "the metafile has no end record (it is truncated)";
+    }
+    if (format == TPictureFormat::Wmf) {
+        size_t at = Le32(d.data()) == 0x9AC6CDD7u ? 22 : 0; // a placeable header first
+        if (n < at + 18)
+            return "the metafile header is damaged";
+        const uint16_t headerWords = Le16(d.data() + at + 2);
+        if (headerWords != 9)
+            return "the metafile header is damaged";
+        at += 18;
+        while (at + 6 <= n) {
+            const uint64_t bytes = uint64_t(Le32(d.data() + at)) * 2;
+            const uint16_t function = Le16(d.data() + at + 4);
+            if (bytes < 6 || bytes > n - at)
+                return "a metafile record has a damaged size";
+            at += static_cast<size_t>(bytes);
+            if (function == 0) // META_EOF
+                return {};
+        }
+        return "the metafile has no end record (it is truncated)";
+    }
+    return "it is not a metafile";
+}
 
 TPictureFormat DetectPictureFormat(std::span<const uint8_t> d)
 {
@@ -57,7 +103,14 @@ TBitmap32 DecodePicture(std::span<const uint8_t> data, const std::string& name)
         if (!decoder)
             Fail(name, "metafiles cannot be rendered in this build");
         const TPictureFormat f = DetectPictureFormat(data);
-        TBitmap32 out = decoder(data, f);
+        if (const std::string problem = CheckMetafileStructure(data, f); !problem.empty())
+            Fail(name, problem);
+        TBitmap32 out;
+        try {
+            out = decoder(data, f);
+        } catch (const Error& e) {
+            Fail(name, e.what());
+        }
         if (out.Empty())
             Fail(name, "the metafile could not be rendered");
         return out;
@@ -71,7 +124,7 @@ TBitmap32 DecodePicture(std::span<const uint8_t> data, const std::string& name)
 
 TBitmap32 LoadPicture(const std::string& path)
 {
-    const auto data = ReadWholeFile(path);
+    const auto data = ReadWholeFile(path, kMaxPictureFileBytes);
     return DecodePicture(data, path);
 }
 

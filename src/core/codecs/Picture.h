@@ -16,6 +16,9 @@ enum class TPictureFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, Ico, Wmf, Emf };
 // Largest width or height any decoder accepts, and the largest pixel count.
 inline constexpr int kMaxPictureSide = 32000;
 inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 28;
+// No picture file is larger than the plainest encoding of the largest picture (16-bit RGBA
+// without compression, 8 bytes a pixel) and room for metadata; larger files are not read.
+inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(kMaxPicturePixels) * 8 + (uint64_t(64) << 20);
 
 // Tells the format from the first bytes of a file.
 TPictureFormat DetectPictureFormat(std::span<const uint8_t> data);
@@ -40,7 +43,12 @@ TBitmap32 DecodeIco(std::span<const uint8_t> data, const std::string& name);
 // Metafiles (WMF, EMF) are rendered by a decoder that the application registers; without one
 // they are refused with a clear message.
 using TMetafileDecoder = std::function<TBitmap32(std::span<const uint8_t> data, TPictureFormat format)>;
+// The decoder returns an empty bitmap, or throws Error with the problem, when it cannot render.
 void SetMetafileDecoder(TMetafileDecoder decoder);
+// Checks a metafile's structure before it goes to a renderer: the headers, and that every
+// record's size is sane and lies inside the file up to the end-of-file record. Returns the
+// problem, or an empty string.
+std::string CheckMetafileStructure(std::span<const uint8_t> data, TPictureFormat format);
 
 // Width and height from a JPEG's frame header, without decoding; false when there is none.
 bool JpegDimensions(std::span<const uint8_t> data, int& width, int& height);

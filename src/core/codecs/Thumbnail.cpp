@@ -54,7 +54,7 @@ bool JpegDimensions(std::span<const uint8_t> data, int& width, int& height)
 
 TBitmap32 LoadThumbnail(const std::string& path, int maxWidth, int maxHeight)
 {
-    const auto data = ReadWholeFile(path);
+    const auto data = ReadWholeFile(path, kMaxPictureFileBytes);
     if (DetectPictureFormat(data) != TPictureFormat::Jpeg)
         return FitWithin(DecodePicture(data, path), maxWidth, maxHeight);
     int w = 0, h = 0;

@@ -84,6 +84,44 @@ struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
+// How many bytes of decoded data one stored byte can give at most, by compression: PackBits
+// repeats a byte 128 times for two, LZW codes of 9 bits or more stand for at most 4096 bytes,
+// deflate's limit is 1032 to 1, a JPEG block of 64 samples takes at least a bit; fax coding can
+// give a whole white row for a bit or two. Unknown schemes get a generous bound.
+uint64_t MaxExpansion(uint16_t compression, uint32_t width)
+{
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 4096 * 8 / 9 + 1;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return 1032;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return 64 * 4 * 8;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return std::max<uint64_t>(64, width);
+    default: return 1 << 16;
+    }
+}
+
+// The bytes of the strips (or tiles) that really lie in the file.
+uint64_t StoredBytes(TIFF* tif, uint64_t fileSize)
+{
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t n = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t *offsets = nullptr, *counts = nullptr;
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets || !counts)
+        return fileSize; // left to the decoder
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (offsets[i] < fileSize)
+            total += std::min(counts[i], fileSize - offsets[i]);
+    return total;
+}
+
 } // namespace
 
 TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
@@ -103,14 +141,15 @@ TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
     char emsg[1024] = {0};
     if (!TIFFRGBAImageOK(tif.get(), emsg))
         Fail(name, std::string("the TIFF layout is not supported (") + emsg + ")");
-    // Uncompressed strips must fit the file; compressed ones are checked as they decode.
+    // The stored strips or tiles that lie in the file bound what they can decode to: refuse
+    // before allocating when they cannot hold the picture the header claims.
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(tif.get(), TIFFTAG_COMPRESSION, &compression);
-    if (compression == COMPRESSION_NONE) {
-        const uint64_t need = static_cast<uint64_t>(TIFFScanlineSize64(tif.get())) * h;
-        if (need > data.size())
-            Fail(name, "the file holds less pixel data than its header claims");
-    }
+    const uint64_t stored = StoredBytes(tif.get(), data.size());
+    const uint64_t need = TIFFIsTiled(tif.get()) ? static_cast<uint64_t>(TIFFTileSize64(tif.get())) * TIFFNumberOfTiles(tif.get())
+                                                 : static_cast<uint64_t>(TIFFScanlineSize64(tif.get())) * h;
+    if (need / MaxExpansion(compression, w) > stored)
+        Fail(name, "the file holds less pixel data than its header claims");
     TBitmap32 out(static_cast<int>(w), static_cast<int>(h));
     if (!TIFFReadRGBAImageOriented(tif.get(), w, h, reinterpret_cast<uint32_t*>(out.Bits()), ORIENTATION_TOPLEFT, 1))
         Fail(name, "the TIFF picture data is damaged or truncated");

@@ -2,7 +2,10 @@
 
 #include "common/Error.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,6 +16,13 @@ namespace tessaria {
 
 namespace {
 std::string SystemMessage() { return std::strerror(errno); }
+
+// A random number for temporary names (not the document's seeded generator).
+uint32_t Random32()
+{
+    static std::atomic<uint32_t> counter{static_cast<uint32_t>(getpid()) * 2654435761u};
+    return counter.fetch_add(0x9E3779B9u) ^ static_cast<uint32_t>(time(nullptr));
+}
 } // namespace
 
 std::string FileNameOf(const std::string& path)
@@ -21,23 +31,79 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+// The file a save really replaces: symbolic links are followed (a link stays a link and the
+// file it points to takes the new bytes). A name that does not exist yet is taken as it is.
+std::string ResolveTarget(const std::string& target)
+{
+    std::string path = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = readlink(path.c_str(), buf.data(), buf.size() - 1);
+        if (n < 0)
+            throw Error("Cannot write the file " + target + ": " + SystemMessage());
+        std::string next(buf.data(), static_cast<size_t>(n));
+        if (next.empty() || next[0] != '/') {
+            const auto slash = path.find_last_of('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = next;
+    }
+    throw Error("Cannot write the file " + target + ": too many levels of symbolic links");
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
 AtomicFileWriter::AtomicFileWriter(std::string target) : m_target(std::move(target))
 {
-    auto slash = m_target.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-    std::string pattern = folder + "." + FileNameOf(m_target) + ".XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    m_fd = mkstemp(buf.data());
-    if (m_fd < 0)
-        throw Error("Cannot write the file " + m_target + ": " + SystemMessage());
-    m_tempPath = buf.data();
-    // mkstemp creates 0600; give the file the usual permissions a new file would get.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(m_fd, 0666 & ~mask);
+    m_realTarget = ResolveTarget(m_target);
     struct stat st {};
-    if (stat(m_target.c_str(), &st) == 0)
+    const bool exists = stat(m_realTarget.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        throw Error("Cannot write the file " + m_target + ": it is not a regular file");
+    // No write permission for anyone counts as read-only even for the superuser, as editors do.
+    if (exists && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                   (access(m_realTarget.c_str(), W_OK) != 0 && errno == EACCES)))
+        throw Error("Cannot write the file " + m_target + ": the file is read-only");
+    const std::string folder = FolderOf(m_realTarget);
+    // An unnamed file first: an interrupted save leaves nothing behind. Where the file system
+    // cannot make one, a short hidden name that does not grow with the target's name.
+    // (Naming it later goes through /proc.)
+    if (access("/proc/self/fd", X_OK) == 0)
+        m_fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_fd < 0) {
+        std::string pattern = folder + "/.tessaria-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        m_fd = mkostemp(buf.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            throw Error("Cannot write the file " + m_target + ": " + SystemMessage());
+        m_tempPath = buf.data();
+        // mkstemp creates 0600; give the file the usual permissions a new file would get.
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(m_fd, 0666 & ~mask);
+    }
+    if (exists)
         fchmod(m_fd, st.st_mode & 07777);
 }
 
@@ -67,17 +133,34 @@ void AtomicFileWriter::Write(std::span<const uint8_t> bytes)
 
 void AtomicFileWriter::Commit()
 {
-    if (m_fd >= 0) {
-        // No fsync: the rename replaces the file whole, and saving a large collage stays at
-        // page-cache speed instead of waiting for the disk.
-        int rc = close(m_fd);
-        m_fd = -1;
-        if (rc != 0)
-            throw Error("Cannot write the file " + m_target + ": " + SystemMessage());
+    auto fail = [this] { throw Error("Cannot write the file " + m_target + ": " + SystemMessage()); };
+    // On the disk before it takes the name: a power cut leaves the old file or the new one.
+    if (fsync(m_fd) != 0 && errno != EINVAL)
+        fail();
+    const std::string folder = FolderOf(m_realTarget);
+    if (m_tempPath.empty()) {
+        // Give the unnamed file a name beside the target, then move it over the target.
+        const std::string procPath = "/proc/self/fd/" + std::to_string(m_fd);
+        for (int attempt = 0;; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/.tessaria-%06x", static_cast<unsigned>(Random32()) & 0xFFFFFF);
+            const std::string candidate = folder + name;
+            if (linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                m_tempPath = candidate;
+                break;
+            }
+            if (errno != EEXIST || attempt > 100)
+                fail();
+        }
     }
-    if (rename(m_tempPath.c_str(), m_target.c_str()) != 0)
-        throw Error("Cannot write the file " + m_target + ": " + SystemMessage());
+    const int rc = close(m_fd);
+    m_fd = -1;
+    if (rc != 0)
+        fail();
+    if (rename(m_tempPath.c_str(), m_realTarget.c_str()) != 0)
+        fail();
     m_committed = true;
+    SyncFolder(folder);
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)
@@ -87,18 +170,39 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     writer.Commit();
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path)
+int OpenRegularFile(const std::string& path, uint64_t maxBytes, uint64_t& size)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device never stalls the program; only regular files
+    // are read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw Error("Cannot open the file " + path + ": " + SystemMessage());
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        throw Error("Cannot open the file " + path + ": not a regular file");
+        throw Error("Cannot open the file " + path + ": it is not a regular file");
     }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        close(fd);
+        throw Error("Cannot open the file " + path + ": the file is too large (" +
+                    std::to_string(static_cast<uint64_t>(st.st_size) >> 20) + " MB)");
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes)
+{
+    uint64_t size = 0;
+    const int fd = OpenRegularFile(path, maxBytes, size);
     std::vector<uint8_t> data;
-    data.resize(static_cast<size_t>(st.st_size));
+    try {
+        data.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        close(fd);
+        throw Error("Cannot read the file " + path + ": not enough memory");
+    }
     size_t got = 0;
     while (got < data.size()) {
         ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -118,17 +222,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
 
 namespace tessaria {
 
-TMappedFile::TMappedFile(const std::string& path)
+TMappedFile::TMappedFile(const std::string& path, uint64_t maxBytes)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw Error("Cannot open the file " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        throw Error("Cannot open the file " + path + ": not a regular file");
-    }
-    m_size = static_cast<size_t>(st.st_size);
+    uint64_t size = 0;
+    const int fd = OpenRegularFile(path, maxBytes, size);
+    m_size = static_cast<size_t>(size);
     if (m_size > 0) {
         void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (p != MAP_FAILED) {
@@ -139,7 +237,7 @@ TMappedFile::TMappedFile(const std::string& path)
     }
     close(fd);
     if (!m_mapped && m_size > 0) {
-        m_fallback = ReadWholeFile(path);
+        m_fallback = ReadWholeFile(path, maxBytes);
         m_data = m_fallback.data();
         m_size = m_fallback.size();
     }

@@ -178,8 +178,8 @@ void TDocument::Reselect(TPositionedLayer* layer)
 
 void TDocument::ApplyFrameLocation(const TFloatRect& location)
 {
-    if (!m_frame || !m_frame->ChildLayer)
-        return;
+    if (!m_frame || !m_frame->ChildLayer || !LocationIsUsable(m_frame->ChildLayer->Location) || !LocationIsUsable(location))
+        return; // a layer a damaged file placed nowhere cannot be dragged
     m_frame->Location = location;
     m_frame->ChildLayer->Location = location;
     if (AsBitmapLayer(m_frame->ChildLayer))

@@ -1,6 +1,7 @@
 // The kinds of entries in a collage's layer list: content layers with a bitmap, tool
 // rectangles that mark an area for a command, and the one selection frame.
 #pragma once
+#include <cmath>
 #include "raster/Bitmap32.h"
 
 namespace tessaria {
@@ -44,6 +45,20 @@ public:
     float MinWidth = 1;
     float MinHeight = 1;
 };
+
+// A location whose four sides are finite and within a billion canvas units. A project file
+// may hold anything there (the bits are kept for saving); a layer with an unusable location
+// draws nothing and the commands that move or reshape it refuse it.
+inline bool LocationIsUsable(const TFloatRect& r)
+{
+    for (const float v : {r.Left, r.Top, r.Right, r.Bottom})
+        if (!(std::fabs(v) <= 1e9f))
+            return false;
+    return true;
+}
+inline constexpr const char* kUnusableLocationMessage =
+    "The position of this layer in the project file is damaged, so it is not shown and cannot be moved or "
+    "changed. Delete the layer, or open another copy of the project.";
 
 inline TBitmapLayer* AsBitmapLayer(TPositionedLayer* l) { return dynamic_cast<TBitmapLayer*>(l); }
 inline const TBitmapLayer* AsBitmapLayer(const TPositionedLayer* l) { return dynamic_cast<const TBitmapLayer*>(l); }

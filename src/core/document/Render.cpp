@@ -173,7 +173,7 @@ std::vector<TPicturePlan> PlanFrame(const TDocument& doc, double scale, double o
     };
     for (int i = doc.LayerCount() - 1; i >= 0; --i) {
         const TBitmapLayer* bl = AsBitmapLayer(doc.Layer(i));
-        if (bl && bl->Visible && !bl->Bitmap.Empty())
+        if (bl && bl->Visible && !bl->Bitmap.Empty() && LocationIsUsable(bl->Location))
             plan(plans[static_cast<size_t>(i) + 1], bl->Bitmap, ToScreen(bl->Location, scale, ox, oy),
                  bl->Cropped ? canvasArea : target);
     }

@@ -1,5 +1,6 @@
 #include "edit/LayerCommands.h"
 
+#include "common/Error.h"
 #include "document/Render.h"
 #include "history/History.h"
 #include "raster/Draw.h"
@@ -19,6 +20,16 @@ TFloatRect Centred(double cx, double cy, double w, double h)
 
 TBitmapLayer* SelectedContent(TDocument& doc) { return AsBitmapLayer(doc.SelectedLayer()); }
 
+// The selected content layer for a command that moves or reshapes it; a layer whose location
+// a damaged file left unusable is refused.
+TBitmapLayer* SelectedGeometry(TDocument& doc)
+{
+    TBitmapLayer* l = SelectedContent(doc);
+    if (l && !LocationIsUsable(l->Location))
+        throw Error(kUnusableLocationMessage);
+    return l;
+}
+
 // SelectLayer(nil), then the layer at the same index, so that the frame takes the new rectangle.
 void ReselectAtSameIndex(TDocument& doc, TPositionedLayer* layer)
 {
@@ -30,7 +41,7 @@ void ReselectAtSameIndex(TDocument& doc, TPositionedLayer* layer)
 
 void Turn(TDocument& doc, bool clockwise)
 {
-    TBitmapLayer* l = SelectedContent(doc);
+    TBitmapLayer* l = SelectedGeometry(doc);
     if (!l)
         return;
     RecordGeometryUndo(doc);
@@ -127,6 +138,8 @@ void DuplicateSelected(TDocument& doc, double cx, double cy)
     TPositionedLayer* sel = doc.SelectedLayer();
     if (!sel)
         return;
+    if (!LocationIsUsable(sel->Location))
+        throw Error(kUnusableLocationMessage);
     const TFloatRect r = sel->Location;
     const TFloatRect moved{r.Left + 30, r.Top + 30, r.Right + 30, r.Bottom + 30};
     if (TBitmapLayer* l = AsBitmapLayer(sel)) {
@@ -152,7 +165,7 @@ void FlipSelectedHorizontal(TDocument& doc) { Flip(doc, false); }
 
 void LayerResetScale(TDocument& doc)
 {
-    TBitmapLayer* l = SelectedContent(doc);
+    TBitmapLayer* l = SelectedGeometry(doc);
     if (!l)
         return;
     const float left = doc.SelectionFrame() ? doc.SelectionFrame()->Location.Left : l->Location.Left;
@@ -165,7 +178,7 @@ void LayerResetScale(TDocument& doc)
 
 void LayerRescale(TDocument& doc)
 {
-    TBitmapLayer* l = SelectedContent(doc);
+    TBitmapLayer* l = SelectedGeometry(doc);
     if (!l)
         return;
     const int w = std::abs(RoundEven(double(l->Location.Right) - l->Location.Left));

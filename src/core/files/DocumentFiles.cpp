@@ -100,7 +100,7 @@ void LoadDocumentFile(const std::string& path, TDocument& doc)
         ReadProject(file.Bytes(), path, doc);
         return;
     }
-    const auto data = ReadWholeFile(path);
+    const auto data = ReadWholeFile(path, kMaxPictureFileBytes);
     TBitmap32 picture = (e == ".gif" || e == ".GIF") ? DecodeGif(data, path) : DecodePicture(data, path);
     // A GIF is drawn into an ordinary, opaque picture.
     if (e == ".gif" || e == ".GIF")

@@ -27,6 +27,7 @@
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tessaria {
@@ -64,6 +65,22 @@ void PutRecord(std::vector<uint8_t>& out, const TPositionedLayer* layer)
 [[noreturn]] void Bad(const std::string& name, const std::string& problem)
 {
     throw Error("Cannot open the project " + name + ": " + problem + ".");
+}
+
+bool IsPlainBitmapStream(std::span<const uint8_t> b)
+{
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+        return false;
+    const uint32_t offset = Get32(b.data() + 10), header = Get32(b.data() + 14);
+    const int32_t width = static_cast<int32_t>(Get32(b.data() + 18)), height = static_cast<int32_t>(Get32(b.data() + 22));
+    const uint16_t bits = static_cast<uint16_t>(b[28] | (b[29] << 8));
+    const uint32_t compression = Get32(b.data() + 30);
+    if ((header != 40 && header != 108 && header != 124) || bits != 32 || (compression != 0 && compression != 3))
+        return false;
+    if (width <= 0 || height == 0 || height == INT32_MIN || offset < 14 + header || offset > b.size())
+        return false;
+    const uint64_t pixels = uint64_t(width) * uint64_t(height < 0 ? -int64_t(height) : height) * 4;
+    return uint64_t(offset) + pixels == b.size();
 }
 
 } // namespace
@@ -184,6 +201,10 @@ void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocume
         return data.subspan(static_cast<size_t>(listStart - endOffset - length), static_cast<size_t>(length));
     };
     auto decode = [&](std::span<const uint8_t> bytes, const char* what) {
+        // A picture stream is an uncompressed 32-bit bitmap whose size is exactly its pixels and
+        // headers, which also bounds the memory a stream can claim by the file's own length.
+        if (!IsPlainBitmapStream(bytes))
+            Bad(name, std::string("the ") + what + " is not an uncompressed 32-bit bitmap of the size it claims");
         try {
             return DecodeBmp(bytes, name);
         } catch (const Error&) {

@@ -1,7 +1,9 @@
 #include "files/Settings.h"
 
 #include "common/AtomicFile.h"
+#include "common/Error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -246,6 +248,34 @@ std::vector<std::string> SplitLines(const std::string& text)
     if (!cur.empty())
         lines.push_back(cur);
     return lines;
+}
+
+std::vector<std::string> ListFileLines(const std::string& text)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    std::erase_if(lines, [](const std::string& l) { return l.size() > kMaxListLine; });
+    return lines;
+}
+
+std::vector<std::string> ReadListFile(const std::string& path)
+{
+    try {
+        const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxListFileBytes);
+        return ListFileLines(std::string(bytes.begin(), bytes.end()));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+TScreenRect FitWindowToScreen(TScreenRect w, const TScreenRect& a)
+{
+    if (a.Width <= 0 || a.Height <= 0)
+        return w;
+    w.Width = std::clamp(w.Width, 1, a.Width);
+    w.Height = std::clamp(w.Height, 1, a.Height);
+    w.Left = std::clamp(w.Left, a.Left, a.Left + a.Width - w.Width);
+    w.Top = std::clamp(w.Top, a.Top, a.Top + a.Height - w.Height);
+    return w;
 }
 
 std::string JoinLinesCrLf(const std::vector<std::string>& lines)

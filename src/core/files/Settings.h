@@ -73,6 +73,24 @@ private:
 
 // Splits text into lines at CR LF, LF or CR.
 std::vector<std::string> SplitLines(const std::string& text);
+
+// The longest line a list file (recent collages, favourite folders) may hold; longer lines are
+// left out, so a damaged or hostile file cannot fill the menus with megabytes of text.
+inline constexpr size_t kMaxListLine = 4096;
+// A list file larger than this is not read at all.
+inline constexpr uint64_t kMaxListFileBytes = uint64_t(1) << 20;
+// The lines of a list file: SplitLines without the lines longer than kMaxListLine.
+std::vector<std::string> ListFileLines(const std::string& text);
+// Reads a list file's lines; a missing, unreadable or oversized file gives no lines.
+std::vector<std::string> ReadListFile(const std::string& path);
+
+// A saved window rectangle made to fit the available screen area: shrunk to it when larger,
+// then moved inside it.
+struct TScreenRect {
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    friend bool operator==(const TScreenRect&, const TScreenRect&) = default;
+};
+TScreenRect FitWindowToScreen(TScreenRect window, const TScreenRect& available);
 // Joins lines with CR LF after each.
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 

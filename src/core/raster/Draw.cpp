@@ -102,6 +102,10 @@ void CombineRow(const TColor32* src, TColor32* dst, int count, TDrawMode mode, u
 
 void CoveredSpan(double lo, double hi, int& first, int& last)
 {
+    if (std::isnan(lo) || std::isnan(hi)) {
+        first = last = 0;
+        return;
+    }
     // Clamp first so that absurd coordinates cannot overflow int.
     lo = std::clamp(lo, -1e9, 1e9);
     hi = std::clamp(hi, -1e9, 1e9);
@@ -175,7 +179,8 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
         return;
     const double dw = dstRect.Right - dstRect.Left;
     const double dh = dstRect.Bottom - dstRect.Top;
-    if (!(dw > 0) || !(dh > 0))
+    if (!(dw > 0) || !(dh > 0) || !std::isfinite(dw) || !std::isfinite(dh) || !std::isfinite(dstRect.Left) ||
+        !std::isfinite(dstRect.Top))
         return;
     int x0, x1, y0, y1;
     CoveredSpan(dstRect.Left, dstRect.Right, x0, x1);

@@ -7,7 +7,7 @@
 namespace tessaria {
 
 // Nearest integer, ties to the even integer (2.5 -> 2, 3.5 -> 4). Values beyond the int
-// range saturate; NaN gives 0.
+// range saturate at +-INT_MAX; NaN gives 0.
 inline int RoundEven(double v)
 {
     if (!(v == v))
@@ -15,8 +15,8 @@ inline int RoundEven(double v)
     double r = std::nearbyint(v); // default rounding mode is to-nearest-even
     if (r >= static_cast<double>(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
-    if (r <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
+    if (r <= -static_cast<double>(std::numeric_limits<int>::max()))
+        return -std::numeric_limits<int>::max(); // so that std::abs of the result is defined
     return static_cast<int>(r);
 }
 
