@@ -3,10 +3,12 @@
 #include "SimdUtil.h"
 #include "PngUtil.h"
 #include "TestUtil.h"
+#include "codecs/MetafileProcess.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "files/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,14 @@
 #include <utility>
 #include <png.h>
 #include <zlib.h>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -782,6 +792,200 @@ TEST(BadInput, OversizedAndInconsistentHeadersAreRefused)
     }
 }
 
+namespace {
+
+// A progressive JPEG of w x h grey-ish pixels written by libjpeg's standard scan script.
+std::vector<uint8_t> EncodeProgressiveJpeg(int w, int h)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w * 3; ++x)
+            row[static_cast<size_t>(x)] = static_cast<unsigned char>((x * 7 + y * 3) & 0xFF);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> bytes(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return bytes;
+}
+
+// The JPEG with its frame header's size patched (SOF0 or SOF2).
+std::vector<uint8_t> WithJpegSize(std::vector<uint8_t> j, int w, int h)
+{
+    for (size_t i = 2; i + 8 < j.size(); ++i)
+        if (j[i] == 0xFF && (j[i + 1] == 0xC0 || j[i + 1] == 0xC2)) {
+            j[i + 5] = uint8_t(h >> 8);
+            j[i + 6] = uint8_t(h);
+            j[i + 7] = uint8_t(w >> 8);
+            j[i + 8] = uint8_t(w);
+            break;
+        }
+    return j;
+}
+
+// The last scan of a JPEG repeated until the file has `scans` scans in all.
+std::vector<uint8_t> WithRepeatedScans(const std::vector<uint8_t>& j, int scans)
+{
+    size_t last = 0;
+    int count = 0;
+    for (size_t i = 0; i + 1 < j.size(); ++i)
+        if (j[i] == 0xFF && j[i + 1] == 0xDA) {
+            last = i;
+            ++count;
+        }
+    const std::vector<uint8_t> scan(j.begin() + static_cast<long>(last), j.end() - 2); // up to EOI
+    std::vector<uint8_t> out(j.begin(), j.end() - 2);
+    for (int k = count; k < scans; ++k)
+        out.insert(out.end(), scan.begin(), scan.end());
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+// A GIF whose screen and frame are patched to w x h, keeping its few bytes of pixel data.
+std::vector<uint8_t> WithGifSize(std::vector<uint8_t> g, int w, int h)
+{
+    g[6] = uint8_t(w);
+    g[7] = uint8_t(w >> 8);
+    g[8] = uint8_t(h);
+    g[9] = uint8_t(h >> 8);
+    for (size_t i = 13 + (g[10] & 0x80 ? 3u << ((g[10] & 7) + 1) : 0u); i + 9 < g.size(); ++i)
+        if (g[i] == 0x2C) { // the image descriptor
+            g[i + 5] = uint8_t(w);
+            g[i + 6] = uint8_t(w >> 8);
+            g[i + 7] = uint8_t(h);
+            g[i + 8] = uint8_t(h >> 8);
+            break;
+        }
+    return g;
+}
+
+} // namespace
+
+TEST(BadInput, HostileFilesAreRefusedBeforeTheWork)
+{
+    const auto progressive = EncodeProgressiveJpeg(64, 48);
+    ASSERT_NO_THROW(DecodeJpeg(progressive, "progressive.jpg"));
+    // A TIFF claiming 16384 x 16384 deflated pixels in a hundred bytes.
+    std::vector<uint8_t> tiff = MakeBigEndianTiff(std::vector<uint8_t>(100, 0), 2, false);
+    auto patchTiff = [&tiff](uint16_t tag, uint32_t value) {
+        for (size_t at = 10; at + 12 <= tiff.size(); at += 12)
+            if (((tiff[at] << 8) | tiff[at + 1]) == tag) {
+                tiff[at + 8] = uint8_t(value >> 8);
+                tiff[at + 9] = uint8_t(value);
+                return;
+            }
+    };
+    patchTiff(256, 16384);
+    patchTiff(257, 16384);
+    patchTiff(259, 8); // deflate
+    patchTiff(278, 16384);
+    std::vector<uint8_t> project;
+    {
+        TDocument doc;
+        doc.Canvas.SetSize(4, 4, 0xFFFFFFFFu);
+        TBitmapLayer* l = doc.AddBitmapLayer();
+        l->Bitmap.SetSize(3, 2, 0xFF102030u);
+        project = EncodeProject(doc);
+    }
+    auto rleStream = project;
+    rleStream[28] = 8; // 8 bits per pixel
+    rleStream[30] = 1; // BI_RLE8
+    auto wideStream = project;
+    wideStream[19] = 0x7D; // 32000 + 3 pixels wide, the bytes of a 3 x 2 picture
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* words;
+        bool asProject;
+    } cases[] = {
+        {"scans.jpg", WithRepeatedScans(progressive, 500), "more than 100 scans", false},
+        {"huge-progressive.jpg", WithJpegSize(progressive, 16384, 16384), "truncated", false},
+        {"huge-baseline.jpg", WithJpegSize(EncodeJpeg(RandomBitmap(16, 16, 3), 80), 16384, 16384), "truncated", false},
+        {"cut.jpg", std::vector<uint8_t>(progressive.begin(), progressive.begin() + static_cast<long>(progressive.size()) - 40),
+         "damaged", false},
+        {"huge.gif", WithGifSize(EncodeGif(TBitmap32(4, 4, 0xFF000000u), TGifDepth::Bits8), 16384, 16384), "truncated",
+         false},
+        {"huge.tif", tiff, "less pixel data than its header claims", false},
+        {"rle-stream.tsa", rleStream, "not an uncompressed 32-bit bitmap", true},
+        {"wide-stream.tsa", wideStream, "not an uncompressed 32-bit bitmap", true},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            if (c.asProject) {
+                TDocument doc;
+                ReadProject(c.bytes, c.name, doc);
+            } else {
+                DecodePicture(c.bytes, c.name);
+            }
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+        }
+        // Not a timing test: a refusal that decoded the claimed picture first would take
+        // minutes here, so this only tells which case went wrong.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+    }
+    // A scan repeated once is a warning; the first warning ends the decode.
+    EXPECT_THROW(DecodeJpeg(WithRepeatedScans(progressive, 11), "eleven.jpg"), Error);
+    // An empty GIF and an empty file of any name fail cleanly.
+    EXPECT_THROW(DecodeGif({}, "empty.gif"), Error);
+    EXPECT_THROW(DecodePicture({}, "empty.jpg"), Error);
+}
+
+TEST(BadInput, OnlyRegularFilesOfASaneSizeAreRead)
+{
+    TempDir dir;
+    // A FIFO never blocks the reader; it is refused.
+    const std::string fifo = dir.File("pipe.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (auto read : {+[](const std::string& p) { LoadPicture(p); }, +[](const std::string& p) { ReadWholeFile(p); },
+                      +[](const std::string& p) { TMappedFile f(p); }}) {
+        try {
+            read(fifo);
+            ADD_FAILURE() << "a FIFO was read";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+        }
+    }
+    // A folder named like a picture.
+    std::filesystem::create_directory(dir.File("folder.png"));
+    EXPECT_THROW(LoadPicture(dir.File("folder.png")), Error);
+    // A (sparse) file larger than any picture's encoding is refused before it is read.
+    const std::string big = dir.File("big.jpg");
+    {
+        const int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kMaxPictureFileBytes + 1)), 0);
+        close(fd);
+    }
+    try {
+        LoadPicture(big);
+        ADD_FAILURE() << "an oversized file was read";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(LoadThumbnail(big, 100, 100), Error);
+}
+
 TEST(SafeWrite, FailedWriteLeavesTheEarlierFileIntact)
 {
     TempDir dir;
@@ -798,6 +1002,100 @@ TEST(SafeWrite, FailedWriteLeavesTheEarlierFileIntact)
         files += e.is_regular_file();
     EXPECT_EQ(files, 1) << "only collage.png remains";
     EXPECT_THROW(SaveBmp32("/nonexistent-folder/x.bmp", RandomBitmap(2, 2, 1)), Error);
+}
+
+TEST(SafeWrite, LinksReadOnlyFilesLongNamesAndInterruptedSaves)
+{
+    TempDir dir;
+    const std::vector<uint8_t> oldBytes = {1, 2, 3}, newBytes = {4, 5, 6, 7};
+    // Through a symbolic link: the file it names takes the bytes, the link stays a link.
+    WriteFileAtomically(dir.File("real.tsa"), oldBytes);
+    std::filesystem::create_directory(dir.File("links"));
+    std::filesystem::create_symlink("../real.tsa", dir.File("links/link.tsa"));
+    WriteFileAtomically(dir.File("links/link.tsa"), newBytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("links/link.tsa")));
+    EXPECT_EQ(ReadWholeFile(dir.File("real.tsa")), newBytes);
+    // A read-only file is refused (even for the superuser) and stays as it was.
+    WriteFileAtomically(dir.File("locked.png"), oldBytes);
+    chmod(dir.File("locked.png").c_str(), 0444);
+    try {
+        WriteFileAtomically(dir.File("locked.png"), newBytes);
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("the file is read-only"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWholeFile(dir.File("locked.png")), oldBytes);
+    // Names of up to 255 bytes: the temporary name does not grow with the target's.
+    for (const size_t length : {248u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".tsa";
+        EXPECT_NO_THROW(WriteFileAtomically(dir.File(name), newBytes)) << length;
+        EXPECT_EQ(ReadWholeFile(dir.File(name)), newBytes);
+    }
+    // A save killed half-way leaves the old file and nothing else.
+    WriteFileAtomically(dir.File("victim.tsa"), oldBytes);
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto before = listing();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFileWriter w(dir.File("victim.tsa"));
+        const std::vector<uint8_t> chunk(1 << 20, 9);
+        for (int i = 0; i < 4; ++i)
+            w.Write(chunk);
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(listing(), before) << "no temporary file is left";
+    EXPECT_EQ(ReadWholeFile(dir.File("victim.tsa")), oldBytes);
+}
+
+TEST(MetafileProcess, FaultsStayInTheHelper)
+{
+    TempDir dir;
+    // Stand-in helpers: each a small shell script behaving as a converter might.
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = dir.File(name);
+        const std::string text = "#!/bin/sh\n" + body + "\n";
+        WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        chmod(path.c_str(), 0755);
+        return path;
+    };
+    const std::vector<uint8_t> data(300000, 'x'); // more than a pipe holds
+    EXPECT_EQ(ConvertMetafileInHelper(script("echo", "wc -c"), data, TPictureFormat::Emf), "300000\n")
+        << "the whole file reaches the helper and its output comes back";
+    const struct {
+        const char* name;
+        std::string body;
+        const char* words;
+    } cases[] = {
+        {"crash", "kill -SEGV $$", "stopped on this file"},
+        {"refuses", "cat > /dev/null; echo 'tessaria-metafile: the metafile is damaged' >&2; exit 1", "the metafile is damaged"},
+        {"babbles", "echo 'some library noise' >&2; exit 3", "stopped on this file"},
+        {"hangs", "exec sleep 30", "takes too long"},
+        {"stops reading", "exit 0", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string helper = script(c.name, c.body);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            const std::string svg = ConvertMetafileInHelper(helper, data, TPictureFormat::Wmf, 1500);
+            EXPECT_EQ(*c.words, 0) << c.name << " was taken";
+            EXPECT_EQ(svg, "") << c.name;
+        } catch (const Error& e) {
+            EXPECT_NE(*c.words, 0) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << c.name << ": " << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.name << " was not stopped";
+    }
+    EXPECT_THROW(ConvertMetafileInHelper(dir.File("missing"), data, TPictureFormat::Emf), Error);
 }
 
 TEST(SafeWrite, EveryWriterProducesAReadableFile)

@@ -4,6 +4,8 @@
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "document/Render.h"
+#include "edit/LayerCommands.h"
 #include "files/DocumentFiles.h"
 #include "files/ProjectFile.h"
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace tessaria;
@@ -204,6 +207,47 @@ TEST(ProjectFile, ManyLayersAndOutOfRangeFields)
     TDocument clamped;
     ReadProject(f, "alpha.tsa", clamped);
     EXPECT_EQ(AsBitmapLayer(clamped.Layer(0))->Bitmap.MasterAlpha, 255);
+}
+
+TEST(ProjectFile, UnusableLocationsAreKeptButNotDrawnOrChanged)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const TFloatRect bad[] = {{nan, 0, 10, 10}, {0, 0, inf, 10}, {-inf, -inf, inf, inf}, {0, 0, 3e9f, 5}};
+    for (const TFloatRect& where : bad) {
+        TDocument doc;
+        doc.Canvas.SetSize(20, 20, 0xFFFFFFFFu);
+        Add(doc, TBitmap32(4, 4, 0xFF0000FFu), where);
+        const auto bytes = EncodeProject(doc);
+        TDocument back;
+        ReadProject(bytes, "odd.tsa", back);
+        TBitmapLayer* l = AsBitmapLayer(back.Layer(0));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(Bits(l->Location.Left), Bits(where.Left)) << "the bits are kept for the round trip";
+        EXPECT_EQ(Bits(l->Location.Right), Bits(where.Right));
+        EXPECT_EQ(EncodeProject(back), bytes);
+        // It draws nothing, on screen or flattened.
+        TBitmap32 view(30, 30, 0u);
+        RenderView(back, view, 1.0, 0, 0);
+        RenderView(back, view, 3.7, -5.5, 2.25);
+        back.BuildFlatImage();
+        EXPECT_EQ(back.FlatImage, TBitmap32(20, 20, 0xFFFFFFFFu));
+        // Commands that move or reshape it refuse with a message; deleting it works.
+        back.SelectLayer(l);
+        for (auto command : {+[](TDocument& d) { RotateSelectedClockwise(d); }, +[](TDocument& d) { LayerRescale(d); },
+                             +[](TDocument& d) { LayerResetScale(d); }, +[](TDocument& d) { DuplicateSelected(d, 1, 1); }}) {
+            try {
+                command(back);
+                ADD_FAILURE() << "a command took the layer";
+            } catch (const Error& e) {
+                EXPECT_EQ(std::string(e.what()), kUnusableLocationMessage);
+            }
+        }
+        back.ApplyFrameLocation(TFloatRect{1, 1, 5, 5});
+        EXPECT_EQ(Bits(l->Location.Left), Bits(where.Left)) << "a drag does not move it";
+        DeleteSelectedLayer(back);
+        ASSERT_EQ(back.LayerCount(), 1) << "only the selection frame is left";
+        EXPECT_EQ(AsBitmapLayer(back.Layer(0)), nullptr);
+    }
 }
 
 TEST(ProjectFile, DamagedFilesFailCleanly)
