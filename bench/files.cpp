@@ -31,6 +31,32 @@ void BM_ProjectSave(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The cost of a durable save (temporary file flushed to the disk before the rename, the folder
+// after it) on a 456 MB project (30 photos of 12 MP on a 24 MP canvas), beside the same bytes
+// written and renamed without flushing.
+void BM_ProjectSave456MB(benchmark::State& state)
+{
+    TDocument& doc = bench::Collage(30);
+    const std::string path = TempPath();
+    const bool durable = state.range(0) == 1;
+    for (auto _ : state) {
+        if (durable) {
+            WriteProject(path, doc);
+        } else {
+            const std::vector<uint8_t> bytes = EncodeProject(doc);
+            const std::string temp = path + ".plain";
+            std::FILE* f = std::fopen(temp.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            std::rename(temp.c_str(), path.c_str());
+        }
+    }
+    state.SetLabel(durable ? "fsync'd (as saved)" : "no fsync");
+    state.SetBytesProcessed(static_cast<int64_t>(std::filesystem::file_size(path)) * state.iterations());
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ProjectSave456MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 void BM_ProjectLoad(benchmark::State& state)
 {
     const std::string path = TempPath();

@@ -575,6 +575,8 @@ TEST(Loader, MetafileStructureIsCheckedBeforeRendering)
         {"WMF record of size 0", wmfWith({0, 0, 0, 0, 0, 0}), TPictureFormat::Wmf, "damaged size"},
         {"WMF record past the end", wmfWith({0xFF, 0xFF, 0, 0, 0, 0}), TPictureFormat::Wmf, "damaged size"},
         {"WMF without its end record", wmfWith({4, 0, 0, 0, 0x1E, 0, 0, 0}), TPictureFormat::Wmf, "no end record"},
+        {"empty WMF", {}, TPictureFormat::Wmf, "header is damaged"},
+        {"three bytes of EMF", {1, 0, 0}, TPictureFormat::Emf, "header is damaged"},
         {"WMF with a bad header size", std::vector<uint8_t>{1, 0, 7, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0},
          TPictureFormat::Wmf, "header is damaged"},
     };

@@ -1,32 +1,130 @@
-// Writes small valid files as the fuzzers' starting corpora: make_seeds <project-dir> <picture-dir>
+// Writes small valid (and a few hostile) files as the fuzzers' starting corpora:
+// make_seeds <corpus-root>, one folder per target beneath it.
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "files/ProjectFile.h"
+#include "files/Settings.h"
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace tessaria;
 
+namespace {
+
+std::string g_root;
+
+void Seed(const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    std::filesystem::create_directories(g_root + "/" + target);
+    WriteFileAtomically(g_root + "/" + target + "/" + name, bytes);
+    std::filesystem::create_directories(g_root + "/picture");
+    if (target != "project" && target != "settings" && target != "metafile")
+        WriteFileAtomically(g_root + "/picture/" + name, bytes);
+}
+
+void Seed(const std::string& target, const std::string& name, const std::string& text)
+{
+    Seed(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void Put16(std::vector<uint8_t>& v, uint32_t x)
+{
+    v.push_back(uint8_t(x));
+    v.push_back(uint8_t(x >> 8));
+}
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 2)
         return 2;
-    const std::string projects = argv[1], pictures = argv[2];
+    g_root = argv[1];
     TBitmap32 pic(6, 4);
     for (int i = 0; i < 24; ++i)
         pic.Bits()[i] = 0x80000000u | (uint32_t(i) * 0x0A0B0C);
+    // Projects.
     TDocument doc;
     doc.Canvas = pic;
-    WriteProject(projects + "/empty.tsa", doc);
+    Seed("project", "empty.tsa", EncodeProject(doc));
     TBitmapLayer* l = doc.AddBitmapLayer();
     l->Bitmap = pic;
     l->Location = TFloatRect{1, 2, 7, 6};
     doc.CreateToolRectangle(3, 3)->Tag = kTagCutRect;
-    WriteProject(projects + "/layers.tsa", doc);
-    SaveBmp32(pictures + "/a.bmp", pic);
-    SavePng24(pictures + "/a.png", pic);
-    SaveJpeg(pictures + "/a.jpg", pic, 50);
-    SaveGif(pictures + "/a.gif", pic, TGifDepth::Bits4);
-    SaveTiff24(pictures + "/a.tif", pic);
+    TBitmapLayer* l2 = doc.AddBitmapLayer();
+    l2->Bitmap = pic;
+    l2->Bitmap.MasterAlpha = 100;
+    l2->Location = TFloatRect{-2.5f, 0.25f, 3, 9};
+    Seed("project", "layers.tsa", EncodeProject(doc));
+    // Pictures of every format.
+    const auto bmp = EncodeBmp32(pic);
+    Seed("bmp", "a.bmp", bmp);
+    TWorkBitmap work(5, 3);
+    Seed("bmp", "a24.bmp", EncodeBmp24(work));
+    Seed("png", "a.png", EncodePng24(pic));
+    Seed("jpeg", "a.jpg", EncodeJpeg(pic, 50));
+    Seed("jpeg", "b.jpg", EncodeJpeg(TBitmap32(40, 24, 0xFF336699u), 90));
+    Seed("gif", "a.gif", EncodeGif(pic, TGifDepth::Bits4));
+    Seed("gif", "b.gif", EncodeGif(pic, TGifDepth::Bits8));
+    Seed("tiff", "a.tif", EncodeTiff24(pic));
+    {
+        std::vector<uint8_t> ico;
+        Put16(ico, 0);
+        Put16(ico, 1);
+        Put16(ico, 1);
+        ico.insert(ico.end(), {6, 4, 0, 0});
+        Put16(ico, 1);
+        Put16(ico, 32);
+        std::vector<uint8_t> dib(bmp.begin() + 14, bmp.end());
+        dib[8] = 8; // the DIB's height counts the AND mask too
+        dib.insert(dib.end(), 16, 0);
+        Put32(ico, static_cast<uint32_t>(dib.size()));
+        Put32(ico, 22);
+        ico.insert(ico.end(), dib.begin(), dib.end());
+        Seed("ico", "a.ico", ico);
+    }
+    // Settings files and a template.
+    Seed("settings", "View.atp", std::string("clRed"));
+    TFormPlacement p;
+    p.Valid = true;
+    p.Left = 40;
+    p.Top = 30;
+    p.Width = 900;
+    p.Height = 700;
+    p.PanelSide = 1;
+    Seed("settings", "CForm.atp", FormatFormRecord(p));
+    Seed("settings", "Dirs.lst", std::string("/home/u/a b.tsa\r\n/tmp/c.tsa\r\n"));
+    Seed("settings", "1.ini",
+         std::string("[Main]\r\nx=800\r\ny=600\r\nback=gradient\r\ncolor1=$00E35400\r\n[0]\r\nx0=10\r\ny0=10\r\nx1=300\r\n"
+                     "y1=200\r\nmask=M01.png\r\nshadow=yes\r\nrotate=30\r\n"));
+    // Metafiles: the smallest sound WMF and EMF.
+    Seed("metafile", "a.wmf", std::vector<uint8_t>{1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0});
+    {
+        std::vector<uint8_t> emf;
+        Put32(emf, 1);
+        Put32(emf, 88);
+        for (uint32_t x : {0u, 0u, 9u, 9u, 0u, 0u, 300u, 300u})
+            Put32(emf, x);
+        Put32(emf, 0x464D4520u);
+        Put32(emf, 0x10000u);
+        Put32(emf, 108);
+        Put32(emf, 2);
+        Put16(emf, 1);
+        Put16(emf, 0);
+        for (uint32_t x : {0u, 0u, 0u, 1024u, 768u, 320u, 240u})
+            Put32(emf, x);
+        Put32(emf, 14);
+        Put32(emf, 20);
+        for (uint32_t x : {0u, 16u, 20u})
+            Put32(emf, x);
+        Seed("metafile", "a.emf", emf);
+    }
     return 0;
 }

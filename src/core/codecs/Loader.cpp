@@ -41,7 +41,7 @@ std::string CheckMetafileStructure(std::span<const uint8_t> d, TPictureFormat fo
         return "the metafile has no end record (it is truncated)";
     }
     if (format == TPictureFormat::Wmf) {
-        size_t at = Le32(d.data()) == 0x9AC6CDD7u ? 22 : 0; // a placeable header first
+        size_t at = n >= 4 && Le32(d.data()) == 0x9AC6CDD7u ? 22 : 0; // a placeable header first
         if (n < at + 18)
             return "the metafile header is damaged";
         const uint16_t headerWords = Le16(d.data() + at + 2);

@@ -1,9 +1,10 @@
 // The pixel effects library: routines on the 24-bit work bitmap (noise, grayscale, blur, spray,
-// mosaic, wave, invert, colorize) and on TBitmap32 (contrast, brightness, colour balance), and
+// mosaic, wave, invert, colorize; the blur lives in raster/Blur.h) and on TBitmap32 (contrast, brightness, colour balance), and
 // the procedure that runs a work-bitmap routine on the selected layer or the canvas.
 #pragma once
 #include "document/Document.h"
 #include "raster/Bitmap32.h"
+#include "raster/Blur.h" // SplitBlur and RepeatSplitBlur belong to the library too
 
 #include <functional>
 
@@ -12,10 +13,6 @@ namespace tessaria {
 void ColorNoise(TWorkBitmap& bmp, int amount);
 void MonoNoise(TWorkBitmap& bmp, int amount);
 void ToGrayscale(TWorkBitmap& bmp);
-// In place, spreading down and to the right. Where the rule would read outside the picture
-// (d >= height or d >= width) the pixel's own row or column is used instead.
-void SplitBlur(TWorkBitmap& bmp, int d);
-void RepeatSplitBlur(TWorkBitmap& bmp, int n);
 void SprayPixels(TWorkBitmap& bmp, int amount);
 void MosaicBlocks(TWorkBitmap& bmp, int n);
 void WaveRows(TWorkBitmap& bmp, int amplitude, int interference, int style);
@@ -27,10 +24,6 @@ void AdjustContrast(TBitmap32& bmp, int a);
 void AdjustBrightness(TBitmap32& bmp, int a);
 void BalanceSmooth(TBitmap32& bmp, int r, int g, int b);
 void BalanceFast(TBitmap32& bmp, int r, int g, int b);
-
-// Blurs a 32-bit bitmap in place with round(v x width / 800) + 1 split-blur passes; every
-// pixel's alpha becomes 255.
-void BlurBitmap(TBitmap32& bmp, int v);
 
 // Runs a work-bitmap routine on the selected content layer (its alpha kept through AlphaKeep)
 // or, with no layer selected, on the canvas. The caller records the undo snapshot first.

@@ -1,0 +1,82 @@
+// libFuzzer targets, one per reader; the CMake file builds this source once per target with
+// FUZZ_TARGET naming it.
+#include "codecs/MetafileProcess.h"
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "create/TemplateFile.h"
+#include "document/Render.h"
+#include "files/ProjectFile.h"
+#include "files/Settings.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace tessaria;
+
+namespace {
+
+#define TARGET_IS(name) (std::string_view(FUZZ_TARGET) == name)
+
+void Run(std::span<const uint8_t> d)
+{
+    if constexpr (TARGET_IS("bmp"))
+        DecodeBmp(d, "fuzz.bmp");
+    else if constexpr (TARGET_IS("png"))
+        DecodePng(d, "fuzz.png");
+    else if constexpr (TARGET_IS("jpeg")) {
+        DecodeJpeg(d, "fuzz.jpg");
+        DecodeJpeg(d, "fuzz.jpg", 4); // the thumbnails' reduced decode
+    } else if constexpr (TARGET_IS("gif"))
+        DecodeGif(d, "fuzz.gif");
+    else if constexpr (TARGET_IS("tiff"))
+        DecodeTiff(d, "fuzz.tif");
+    else if constexpr (TARGET_IS("ico"))
+        DecodeIco(d, "fuzz.ico");
+    else if constexpr (TARGET_IS("picture"))
+        DecodePicture(d, "fuzz");
+    else if constexpr (TARGET_IS("project")) {
+        // Read, then draw it as the window and the export would.
+        TDocument doc;
+        ReadProject(d, "fuzz.tsa", doc);
+        TBitmap32 view(97, 61);
+        RenderView(doc, view, 0.37, -3.5, 2.25);
+        RenderView(doc, view, 2.0, 0, 0);
+        if (int64_t(doc.Canvas.Width()) * doc.Canvas.Height() <= (int64_t(1) << 22))
+            doc.BuildFlatImage();
+    } else if constexpr (TARGET_IS("settings")) {
+        const std::string text(d.begin(), d.end());
+        ParseViewAtp(text);
+        ParseFormRecord(std::vector<uint8_t>(d.begin(), d.end()));
+        TRecentList recent;
+        recent.Load(ListFileLines(text));
+        recent.LinkCaptions();
+        const TTemplate t = ParseTemplate(text);
+        for (const auto& slot : t.Slots)
+            (void)slot;
+        SpecialPath(text);
+        StringToColor(text);
+    } else if constexpr (TARGET_IS("metafile")) {
+        // Our structure check in this process; what passes it goes to the converter program,
+        // whose faults must stay in its own process.
+        for (const TPictureFormat f : {TPictureFormat::Wmf, TPictureFormat::Emf}) {
+            if (!CheckMetafileStructure(d, f).empty())
+                continue;
+            static const char* helper = std::getenv("TESSARIA_METAFILE_HELPER");
+            if (helper)
+                ConvertMetafileInHelper(helper, d, f, 5000);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    try {
+        Run({data, size});
+    } catch (const Error&) {
+    }
+    return 0;
+}
