@@ -124,6 +124,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BuildToolbar();
     BuildSidePanel();
     BuildStatusBar();
+    WireDecorations(); // after the side panel: the halo button and the shared colour dialog
     UpdateSelectorControls();
 
     auto* central = new QWidget(this);
@@ -599,9 +600,7 @@ void TMainForm::BuildSidePanel()
                 });
             } else if (std::strcmp(t, "Mask") == 0) {
                 connect(b, &QPushButton::clicked, this, &TMainForm::ShowMasks);
-            } else {
-                b->setEnabled(false); // the halo arrives with the decorations
-            }
+            } // "Halo Effect" is wired with the decoration dialogs
         }
         m_pnlBitmapLayer->BodyLayout()->addLayout(buttons);
         m_pnlBitmapLayer->setVisible(false);

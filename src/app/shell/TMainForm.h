@@ -152,9 +152,14 @@ public:
     QComboBox* AtmosphereTarget() const { return m_apEffect; }
     class TRasm* ImageSizeDialog() const { return m_rasm; }
 
-    // --- masks ----------------------------------------------------------------------------
+    // --- masks and decorations --------------------------------------------------------------
     void ShowMasks();
     class TMaski* MasksDialog() const { return m_maski; }
+    class TFrama* FramesDialog() const { return m_frama; }
+    class TNadSha* ShadowDialog() const { return m_nadSha; }
+    class TSVCH* HaloDialog() const { return m_svch; }
+    class TSbor* BordersDialog() const { return m_sbor; }
+    class TEButos* ButtonDialog() const { return m_eButos; }
 
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
@@ -235,6 +240,14 @@ private:
     QFileDialog* m_pictureDialog = nullptr;
     class TTemplates* m_templates = nullptr;
     class TMaski* m_maski = nullptr;
+    class TFrama* m_frama = nullptr;
+    class TNadSha* m_nadSha = nullptr;
+    class TSVCH* m_svch = nullptr;
+    class TSbor* m_sbor = nullptr;
+    class TEButos* m_eButos = nullptr;
+    void WireDecorations();
+    // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
+    void ShowDecoration(QDialog* dialog);
     class TBrid* m_brid = nullptr;
     class TGamma* m_gamma = nullptr;
     class TRasm* m_rasm = nullptr;

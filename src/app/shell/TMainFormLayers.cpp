@@ -2,6 +2,7 @@
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "decorations/Masks.h"
+#include "decorations/TDecorationDialogs.h"
 #include "decorations/TMaski.h"
 #include "edit/LayerCommands.h"
 #include "effects/AdjustmentDialogs.h"
@@ -29,6 +30,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 
@@ -213,6 +215,79 @@ void TMainForm::ShowMasks()
     const QRect g = frameGeometry();
     m_maski->move(g.left() + g.width() - 332, g.top() + 80);
     m_maski->exec();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::WireDecorations()
+{
+    m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);
+    m_nadSha = new TNadSha(m_doc, this);
+    m_svch = new TSVCH(m_doc, m_allColor, this);
+    m_sbor = new TSbor(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("Patterns"), this);
+    m_eButos = new TEButos(m_doc, this);
+    auto refresh = [this] {
+        UpdateStatusSize();
+        m_view->viewport()->update();
+    };
+    for (TDecorationDialog* d : std::initializer_list<TDecorationDialog*>{m_nadSha, m_svch, m_sbor, m_eButos})
+        d->SetAfterDrawing(refresh);
+    // A framed picture is fitted to the window.
+    m_frama->SetAfterDrawing([this, refresh] {
+        FitToWindow();
+        refresh();
+    });
+    // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
+    auto besidePanel = [this](QDialog* d) {
+        const QRect g = frameGeometry();
+        d->move(g.left() + g.width() - 332, g.top() + 80);
+    };
+    auto connectAll = [this](std::initializer_list<const char*> paths, std::function<void()> show) {
+        for (const char* path : paths) {
+            m_unbuilt.remove(Action(path));
+            connect(Action(path), &QAction::triggered, this, show);
+        }
+    };
+    connectAll({"Image/Add Picture Frame"}, [this, besidePanel] {
+        if (!m_doc.HasDocument())
+            return;
+        besidePanel(m_frama);
+        m_frama->resize(m_frama->width(), 450);
+        ShowDecoration(m_frama);
+    });
+    connectAll({"Selection/Add Shadow", "Popup/Add Shadow"}, [this, besidePanel] {
+        if (!AsBitmapLayer(m_doc.SelectedLayer()))
+            return;
+        besidePanel(m_nadSha);
+        ShowDecoration(m_nadSha);
+    });
+    connectAll({"Image/Add Borders", "Selection/Add Borders", "Popup/Add Borders"}, [this] {
+        if (m_doc.HasDocument())
+            ShowDecoration(m_sbor);
+    });
+    connectAll({"Image/Button Effect"}, [this] {
+        if (!m_doc.HasDocument())
+            return;
+        m_eButos->move(geometry().center() - QPoint(m_eButos->width() / 2, m_eButos->height() / 2));
+        if (ShowDecoration(m_eButos), m_eButos->result() == QDialog::Accepted)
+            m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
+    });
+    if (auto* halo = m_pnlBitmapLayer->findChild<QPushButton*>(QStringLiteral("LayerButton Halo Effect"))) {
+        connect(halo, &QPushButton::clicked, this, [this] {
+            if (!AsBitmapLayer(m_doc.SelectedLayer()))
+                return;
+            // Level with the layer properties panel, 27 pixels in from the window's right edge.
+            const QPoint panelTop = m_pnlBitmapLayer->mapToGlobal(QPoint(0, 0));
+            const QRect g = frameGeometry();
+            m_svch->move(g.left() + g.width() - m_svch->width() - 27, panelTop.y() + 75);
+            ShowDecoration(m_svch);
+        });
+    }
+}
+
+void TMainForm::ShowDecoration(QDialog* dialog)
+{
+    dialog->exec();
     UpdateMenus();
     m_view->viewport()->update();
 }

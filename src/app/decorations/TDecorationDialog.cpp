@@ -1,0 +1,92 @@
+#include "decorations/TDecorationDialog.h"
+
+#include "common/Error.h"
+#include "history/History.h"
+#include "shell/DialogButtons.h"
+
+#include <QtGui/QCloseEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tessaria {
+
+TDecorationDialog::TDecorationDialog(TDocument& doc, const QString& title, TUndo undo, QWidget* parent)
+    : QDialog(parent), m_doc(doc), m_undo(undo)
+{
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    m_body = new QVBoxLayout;
+    layout->addLayout(m_body, 1);
+    auto* preview = new QPushButton(QStringLiteral("Preview"), this);
+    preview->setObjectName(QStringLiteral("Preview"));
+    layout->addLayout(OkCancelRow(this, QStringLiteral("Cancel"), preview));
+    connect(preview, &QPushButton::clicked, this, &TDecorationDialog::Preview);
+}
+
+void TDecorationDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_closeBox = false;
+    m_backup.Take(m_doc);
+    Activated();
+}
+
+bool TDecorationDialog::DrawFromBackup(bool restoreFirst)
+{
+    if (restoreFirst)
+        m_backup.Restore(m_doc);
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Draw();
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        m_backup.Restore(m_doc);
+        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (m_afterDrawing)
+        m_afterDrawing();
+    return true;
+}
+
+void TDecorationDialog::Preview() { DrawFromBackup(true); }
+
+void TDecorationDialog::accept()
+{
+    // The snapshot is taken of the restored target; if drawing fails it is taken back, the
+    // target is as it was and the dialog stays open.
+    m_backup.Restore(m_doc);
+    const TSnapshot before = m_doc.Undo;
+    const bool layer = AsBitmapLayer(m_doc.SelectedLayer()) != nullptr;
+    if (m_undo == TUndo::Geometry || (m_undo == TUndo::GeometryOrEffect && layer))
+        RecordGeometryUndo(m_doc);
+    else if (m_undo == TUndo::GeometryOrEffect)
+        RecordEffectUndo(m_doc);
+    if (!DrawFromBackup(false)) {
+        m_doc.Undo = before;
+        return;
+    }
+    m_backup.Clear();
+    QDialog::accept();
+}
+
+void TDecorationDialog::reject()
+{
+    if (!m_closeBox)
+        m_backup.Restore(m_doc);
+    m_backup.Clear();
+    if (m_afterDrawing)
+        m_afterDrawing();
+    QDialog::reject();
+}
+
+void TDecorationDialog::closeEvent(QCloseEvent* event)
+{
+    m_closeBox = true;
+    QDialog::closeEvent(event);
+}
+
+} // namespace tessaria

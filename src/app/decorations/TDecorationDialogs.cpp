@@ -1,0 +1,241 @@
+#include "decorations/TDecorationDialogs.h"
+
+#include "backgrounds/TThumbnailGrid.h"
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "raster/Draw.h"
+#include "view/QtBitmap.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tessaria {
+
+namespace {
+
+QSpinBox* AddSpin(QVBoxLayout* layout, const QString& caption, int minimum, int maximum, int value)
+{
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(caption);
+    auto* box = new QSpinBox;
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    label->setBuddy(box);
+    row->addWidget(label);
+    row->addStretch();
+    row->addWidget(box);
+    layout->addLayout(row);
+    return box;
+}
+
+QColor FromWin(uint32_t win) { return QColor(win & 0xFF, (win >> 8) & 0xFF, (win >> 16) & 0xFF); }
+
+} // namespace
+
+QSlider* AddGauge(QVBoxLayout* layout, const QString& caption, int minimum, int maximum, int value)
+{
+    auto* label = new QLabel(caption);
+    auto* row = new QHBoxLayout;
+    auto* gauge = new QSlider(Qt::Horizontal);
+    gauge->setRange(minimum, maximum);
+    gauge->setValue(value);
+    auto* shown = new QLabel(QString::number(value));
+    shown->setMinimumWidth(shown->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(gauge, &QSlider::valueChanged, shown, [shown](int v) { shown->setNum(v); });
+    label->setBuddy(gauge);
+    row->addWidget(gauge, 1);
+    row->addWidget(shown);
+    layout->addWidget(label);
+    layout->addLayout(row);
+    return gauge;
+}
+
+QFrame* AddColourRow(QVBoxLayout* layout, const QString& caption, QColor colour, const std::function<QColor(QColor)>& choose)
+{
+    auto* row = new QHBoxLayout;
+    auto* panel = new QFrame;
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setFixedSize(64, 24);
+    panel->setAutoFillBackground(true);
+    auto paint = [panel](QColor c) {
+        QPalette p = panel->palette();
+        p.setColor(QPalette::Window, c);
+        panel->setPalette(p);
+        panel->setProperty("colour", c);
+    };
+    paint(colour);
+    auto* button = new QPushButton(caption);
+    QObject::connect(button, &QPushButton::clicked, panel, [panel, paint, choose] {
+        const QColor c = choose(panel->property("colour").value<QColor>());
+        if (c.isValid())
+            paint(c);
+    });
+    row->addWidget(panel);
+    row->addWidget(button);
+    row->addStretch();
+    layout->addLayout(row);
+    return panel;
+}
+
+uint32_t PanelColour(const QFrame* panel)
+{
+    const QColor c = panel->property("colour").value<QColor>();
+    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
+}
+
+// ---------------------------------------------------------------- frames
+TFrama::TFrama(TDocument& doc, const QString& folder, QWidget* parent)
+    : TDecorationDialog(doc, QStringLiteral("Picture Frames"), TUndo::GeometryOrEffect, parent), m_folder(folder)
+{
+    resize(320, 450);
+    m_gallery = new TThumbnailGrid(40, this);
+    m_gallery->setViewMode(QListView::IconMode);
+    Body()->addWidget(m_gallery, 1);
+    m_size = AddSpin(Body(), QStringLiteral("Size (%)"), 1, 35, 10);
+    connect(m_gallery, &QListWidget::itemDoubleClicked, this, &TFrama::Preview);
+}
+
+void TFrama::Activated()
+{
+    if (m_gallery->Folder().isEmpty())
+        m_gallery->Load(m_folder);
+}
+
+TFrameSettings TFrama::Settings() const { return TFrameSettings{m_size->value()}; }
+
+void TFrama::Draw()
+{
+    const QString path = m_gallery->CurrentPath();
+    if (path.isEmpty())
+        throw Error("Choose a frame first.");
+    BuildFrameFromFile(Doc(), path.toStdString(), Settings());
+}
+
+// ---------------------------------------------------------------- shadow
+TNadSha::TNadSha(TDocument& doc, QWidget* parent)
+    : TDecorationDialog(doc, QStringLiteral("Add Shadow"), TUndo::Geometry, parent)
+{
+    m_size = AddGauge(Body(), QStringLiteral("Size and distance"), 1, 25, 8);
+    m_blur = AddGauge(Body(), QStringLiteral("Blur level"), 0, 100, 15);
+    Body()->addStretch();
+    resize(300, sizeHint().height());
+}
+
+TShadowSettings TNadSha::Settings() const { return TShadowSettings{m_size->value(), m_blur->value()}; }
+
+void TNadSha::Draw() { DrawLayerShadow(Doc(), Settings()); }
+
+// ---------------------------------------------------------------- halo
+TSVCH::TSVCH(TDocument& doc, QColorDialog* shared, QWidget* parent)
+    : TDecorationDialog(doc, QStringLiteral("Halo Effect"), TUndo::Geometry, parent)
+{
+    m_panel = AddColourRow(Body(), QStringLiteral("Color..."), Qt::white, [this, shared](QColor current) {
+        shared->setCurrentColor(current);
+        return shared->exec() == QDialog::Accepted ? shared->currentColor() : QColor();
+    });
+    m_size = AddGauge(Body(), QStringLiteral("Size"), 5, 20, 12);
+    Body()->addStretch();
+    resize(300, sizeHint().height());
+}
+
+THaloSettings TSVCH::Settings() const { return THaloSettings{m_size->value(), PanelColour(m_panel)}; }
+
+void TSVCH::Draw()
+{
+    const THaloSettings s = Settings();
+    DrawLayerHalo(Doc(), s, s.Color, true);
+}
+
+// ---------------------------------------------------------------- borders
+TSbor::TSbor(TDocument& doc, const QString& patterns, QWidget* parent)
+    : TDecorationDialog(doc, QStringLiteral("Simple Borders"), TUndo::GeometryOrEffect, parent), m_folder(patterns)
+{
+    m_width = AddSpin(Body(), QStringLiteral("Main border width"), 1, 1000, 20);
+    auto* own = new QColorDialog(this);
+    own->setOption(QColorDialog::DontUseNativeDialog);
+    auto choose = [own](QColor current) {
+        own->setCurrentColor(current);
+        return own->exec() == QDialog::Accepted ? own->currentColor() : QColor();
+    };
+    m_mainPanel = AddColourRow(Body(), QStringLiteral("Main color..."), FromWin(14898176), choose);
+    m_inner = AddSpin(Body(), QStringLiteral("Inner border width"), 0, 19, 3);
+    m_innerPanel = AddColourRow(Body(), QStringLiteral("Inner color..."), Qt::white, choose);
+    connect(m_width, &QSpinBox::valueChanged, this, [this](int w) { m_inner->setMaximum(w - 1); });
+    m_ornament = new QCheckBox(QStringLiteral("Use ornament"), this);
+    Body()->addWidget(m_ornament);
+    m_patterns = new QListWidget(this);
+    m_patterns->setViewMode(QListView::IconMode);
+    m_patterns->setIconSize(QSize(16, 16));
+    m_patterns->setMovement(QListView::Static);
+    m_patterns->setResizeMode(QListView::Adjust);
+    m_patterns->setGridSize(QSize(36, 36));
+    for (int k = 1; k <= 38; ++k) {
+        auto* item = new QListWidgetItem(QString::number(k), m_patterns);
+        // The pattern's top-left corner, magnified: stretched to (2pw - 1) x (2ph - 1) and clipped.
+        try {
+            const TBitmap32 pattern = LoadPicture((m_folder + QStringLiteral("/pat%1.bmp").arg(k)).toStdString());
+            TBitmap32 icon(16, 16, 0xFFFFFFFFu);
+            StretchDraw(icon, TDoubleRect{0, 0, 2.0 * pattern.Width() - 1, 2.0 * pattern.Height() - 1}, pattern,
+                        TDrawSettings{TStretchFilter::Nearest, TDrawMode::Opaque, 255});
+            item->setIcon(ToIcon(icon, QImage::Format_RGB32));
+        } catch (const Error&) {
+        }
+    }
+    Body()->addWidget(m_patterns, 1);
+    resize(340, 480);
+}
+
+TBorderSettings TSbor::Settings() const
+{
+    TBorderSettings s;
+    s.Width = m_width->value();
+    s.Inner = m_inner->value();
+    s.MainColor = PanelColour(m_mainPanel);
+    s.InnerColor = PanelColour(m_innerPanel);
+    s.UseOrnament = m_ornament->isChecked();
+    const int k = std::max(0, m_patterns->currentRow()) + 1;
+    s.PatternFile = (m_folder + QStringLiteral("/pat%1.bmp").arg(k)).toStdString();
+    return s;
+}
+
+void TSbor::Activated()
+{
+    m_inner->setMaximum(m_width->value() - 1);
+    m_patterns->setCurrentRow(0);
+}
+
+void TSbor::Draw() { DrawSimpleBorder(Doc(), Settings()); }
+
+// ---------------------------------------------------------------- button effect
+TEButos::TEButos(TDocument& doc, QWidget* parent)
+    : TDecorationDialog(doc, QStringLiteral("Button Effect"), TUndo::None, parent)
+{
+    m_width = AddSpin(Body(), QStringLiteral("Width"), 1, 9, 2);
+    m_depth = AddSpin(Body(), QStringLiteral("Depth"), 1, 16, 2);
+    m_relief = new QCheckBox(QStringLiteral("Relief contour"), this);
+    Body()->addWidget(m_relief);
+    Body()->addStretch();
+    resize(260, sizeHint().height());
+}
+
+TButtonSettings TEButos::Settings() const
+{
+    return TButtonSettings{m_width->value(), m_depth->value(), m_relief->isChecked()};
+}
+
+void TEButos::Activated() { m_depth->setValue(ButtonDepthFor(Backup().Bitmap().Width())); }
+
+void TEButos::Draw() { DrawButtonEffect(Doc(), Settings()); }
+
+} // namespace tessaria

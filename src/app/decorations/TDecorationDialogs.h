@@ -1,0 +1,127 @@
+// The decoration dialogs over TDecorationDialog: "Picture Frames", "Add Shadow", "Halo Effect",
+// "Simple Borders" and "Button Effect". Each gathers its settings and calls the core.
+#pragma once
+#include "decorations/Borders.h"
+#include "decorations/Button.h"
+#include "decorations/Frames.h"
+#include "decorations/Shadow.h"
+#include "decorations/TDecorationDialog.h"
+
+class QCheckBox;
+class QColorDialog;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QSlider;
+class QSpinBox;
+
+namespace tessaria {
+
+class TThumbnailGrid;
+
+// A gauge with its caption and the value shown beside it.
+QSlider* AddGauge(QVBoxLayout* layout, const QString& caption, int minimum, int maximum, int value);
+// A colour panel with the button that changes it; returns the panel.
+QFrame* AddColourRow(QVBoxLayout* layout, const QString& caption, QColor colour, const std::function<QColor(QColor)>& choose);
+// The Windows colour value a panel shows.
+uint32_t PanelColour(const QFrame* panel);
+
+class TFrama : public TDecorationDialog {
+    Q_OBJECT
+public:
+    // `folder`: the frame tiles; the gallery fills when the dialog first shows.
+    TFrama(TDocument& doc, const QString& folder, QWidget* parent = nullptr);
+    TThumbnailGrid* Gallery() const { return m_gallery; }
+    QSpinBox* SizeBox() const { return m_size; }
+    TFrameSettings Settings() const;
+
+protected:
+    void Draw() override;
+    void Activated() override;
+
+private:
+    QString m_folder;
+    TThumbnailGrid* m_gallery;
+    QSpinBox* m_size;
+};
+
+class TNadSha : public TDecorationDialog {
+    Q_OBJECT
+public:
+    TNadSha(TDocument& doc, QWidget* parent = nullptr);
+    QSlider* SizeGauge() const { return m_size; }
+    QSlider* BlurGauge() const { return m_blur; }
+    TShadowSettings Settings() const;
+
+protected:
+    void Draw() override;
+
+private:
+    QSlider* m_size;
+    QSlider* m_blur;
+};
+
+class TSVCH : public TDecorationDialog {
+    Q_OBJECT
+public:
+    // `shared`: the main window's colour dialog, which the colour button opens.
+    TSVCH(TDocument& doc, QColorDialog* shared, QWidget* parent = nullptr);
+    QSlider* SizeGauge() const { return m_size; }
+    QFrame* ColourPanel() const { return m_panel; }
+    THaloSettings Settings() const;
+
+protected:
+    void Draw() override;
+
+private:
+    QSlider* m_size;
+    QFrame* m_panel;
+};
+
+class TSbor : public TDecorationDialog {
+    Q_OBJECT
+public:
+    // `patterns`: the folder holding pat1.bmp ... pat38.bmp.
+    TSbor(TDocument& doc, const QString& patterns, QWidget* parent = nullptr);
+    QSpinBox* MainWidth() const { return m_width; }
+    QSpinBox* InnerWidth() const { return m_inner; }
+    QCheckBox* UseOrnament() const { return m_ornament; }
+    QListWidget* Patterns() const { return m_patterns; }
+    QFrame* MainPanel() const { return m_mainPanel; }
+    QFrame* InnerPanel() const { return m_innerPanel; }
+    TBorderSettings Settings() const;
+
+protected:
+    void Draw() override;
+    void Activated() override;
+
+private:
+    QString m_folder;
+    QSpinBox* m_width;
+    QSpinBox* m_inner;
+    QCheckBox* m_ornament;
+    QListWidget* m_patterns;
+    QFrame* m_mainPanel;
+    QFrame* m_innerPanel;
+};
+
+class TEButos : public TDecorationDialog {
+    Q_OBJECT
+public:
+    TEButos(TDocument& doc, QWidget* parent = nullptr);
+    QSpinBox* WidthBox() const { return m_width; }
+    QSpinBox* DepthBox() const { return m_depth; }
+    QCheckBox* Relief() const { return m_relief; }
+    TButtonSettings Settings() const;
+
+protected:
+    void Draw() override;
+    void Activated() override;
+
+private:
+    QSpinBox* m_width;
+    QSpinBox* m_depth;
+    QCheckBox* m_relief;
+};
+
+} // namespace tessaria
