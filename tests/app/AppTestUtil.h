@@ -10,9 +10,44 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+#include <functional>
 #include <memory>
 
 namespace tessaria::test {
+
+// Answers the next modal window that opens (a dialog, a message box) with `answer`.
+inline void AnswerNextModal(std::function<void(QWidget*)> answer)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(w);
+        }
+    });
+    timer->start();
+}
+
+// Answers the next message box that opens, even over another modal dialog.
+inline void AnswerNextMessageBox(std::function<void(QMessageBox*)> answer)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(box);
+        }
+    });
+    timer->start();
+}
 
 class AppFolderFixture {
 public:

@@ -34,25 +34,12 @@
 #include <memory>
 
 using namespace tessaria;
+using tessaria::test::AnswerNextModal;
 using tessaria::test::AppFolderFixture;
 
 namespace {
 
 // Runs `answer` on the next modal window that opens (a dialog or a message box).
-void AnswerNextModal(std::function<void(QWidget*)> answer)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start();
-}
-
 void AnswerFileDialog(const QString& path, const QString& filter = {})
 {
     AnswerNextModal([path, filter](QWidget* w) {

@@ -1,0 +1,221 @@
+// The decoration dialogs: Preview (never stacking), OK with its one undo step, Cancel, the close
+// box, and the refusals, for frames, shadow, halo, borders and the button effect.
+#include "AppTestUtil.h"
+#include "backgrounds/TThumbnailGrid.h"
+#include "codecs/Picture.h"
+#include "decorations/TDecorationDialogs.h"
+#include "history/History.h"
+#include "shell/TCollapsiblePanel.h"
+#include "shell/TMainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QStatusBar>
+
+#include <functional>
+
+using namespace tessaria;
+
+namespace {
+
+struct Fixture : tessaria::test::TestForm {
+    TBitmapLayer* layer = nullptr;
+    TBitmap32 photo;
+    TFloatRect where{10, 10, 210, 110};
+    Fixture()
+    {
+        QDir(dir.path()).mkpath("SFrames");
+        QDir(dir.path()).mkpath("Patterns");
+        TBitmap32 tile(20, 20, Color32(150, 100, 50));
+        tile.FillRect(0, 0, 20, 4, Color32(250, 230, 200));
+        SaveBmp32(Path("SFrames/01.bmp"), tile);
+        SaveBmp32(Path("SFrames/02 oblong.bmp"), TBitmap32(20, 10, Color32(90, 90, 90)));
+        SaveBmp32(Path("Patterns/pat1.bmp"), TBitmap32(8, 8, Color32(10, 200, 10)));
+        Start();
+        Doc().ResetCanvas(400, 300, Color32(255, 255, 255));
+        photo.SetSize(200, 100);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                photo.SetPixel(x, y, Color32(uint32_t(x), uint32_t(y * 2), uint32_t((x + y) & 0xFF)));
+        layer = Doc().AddBitmapLayer();
+        layer->Bitmap = photo;
+        layer->Bitmap.DrawMode = TDrawMode::Blend;
+        layer->Location = where;
+        Doc().SelectLayer(layer);
+    }
+};
+
+// Opens one dialog through its menu entry or button and runs `inside` while it shows.
+struct DialogCase {
+    const char* name;
+    std::function<TDecorationDialog*(TMainForm&)> dialog;
+    std::function<void(TMainForm&)> open;
+    TUndoKind undo; // what OK records
+};
+
+const DialogCase kCases[] = {
+    {"Picture Frames", [](TMainForm& f) -> TDecorationDialog* { return f.FramesDialog(); },
+     [](TMainForm& f) { f.Action("Image/Add Picture Frame")->trigger(); }, TUndoKind::Geom},
+    {"Add Shadow", [](TMainForm& f) -> TDecorationDialog* { return f.ShadowDialog(); },
+     [](TMainForm& f) { f.Action("Selection/Add Shadow")->trigger(); }, TUndoKind::Geom},
+    {"Halo Effect", [](TMainForm& f) -> TDecorationDialog* { return f.HaloDialog(); },
+     [](TMainForm& f) { f.LayerPropertiesPanel()->findChild<QPushButton*>("LayerButton Halo Effect")->click(); },
+     TUndoKind::Geom},
+    {"Simple Borders", [](TMainForm& f) -> TDecorationDialog* { return f.BordersDialog(); },
+     [](TMainForm& f) { f.Action("Popup/Add Borders")->trigger(); }, TUndoKind::Geom},
+    {"Button Effect", [](TMainForm& f) -> TDecorationDialog* { return f.ButtonDialog(); },
+     [](TMainForm& f) { f.Action("Image/Button Effect")->trigger(); }, TUndoKind::None},
+};
+
+void RunDialog(Fixture& f, const DialogCase& c, std::function<void(TDecorationDialog*)> inside)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        TDecorationDialog* d = c.dialog(*f.form);
+        ASSERT_TRUE(d->isVisible()) << c.name;
+        if (auto* frames = qobject_cast<TFrama*>(d)) {
+            if (frames->Gallery()->Loading()) {
+                QSignalSpy done(frames->Gallery(), &TThumbnailGrid::Loaded);
+                done.wait(3000);
+            }
+            frames->Gallery()->setCurrentRow(0);
+        }
+        ran = true;
+        inside(d);
+    });
+    c.open(*f.form);
+    EXPECT_TRUE(ran) << c.name << " did not open";
+}
+
+} // namespace
+
+TEST(DecorationDialogs, PreviewNeverStacksAndOkIsOneUndoStep)
+{
+    for (const DialogCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        TBitmap32 once;
+        TFloatRect onceWhere;
+        RunDialog(f, c, [&](TDecorationDialog* d) {
+            d->Preview();
+            once = f.layer->Bitmap;
+            onceWhere = f.layer->Location;
+            EXPECT_FALSE(once == f.photo) << "the preview shows on the layer";
+            d->Preview();
+            EXPECT_EQ(f.layer->Bitmap, once) << "a second preview starts from the backup";
+            EXPECT_EQ(f.layer->Location, onceWhere);
+            d->accept();
+        });
+        EXPECT_EQ(f.layer->Bitmap, once);
+        EXPECT_EQ(f.Doc().SelectionFrame()->Location, f.layer->Location) << "the frame fits the layer";
+        EXPECT_EQ(f.Doc().Undo.Kind, c.undo);
+        if (c.undo != TUndoKind::None) {
+            f.form->Action("Edit/Undo")->trigger();
+            EXPECT_EQ(f.layer->Bitmap, f.photo);
+            EXPECT_EQ(f.layer->Location, f.where);
+        }
+    }
+}
+
+TEST(DecorationDialogs, CancelPutsBackAndTheCloseBoxKeepsThePreview)
+{
+    for (const DialogCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        RunDialog(f, c, [&](TDecorationDialog* d) {
+            d->Preview();
+            d->reject();
+        });
+        EXPECT_EQ(f.layer->Bitmap, f.photo);
+        EXPECT_EQ(f.layer->Location, f.where);
+        EXPECT_EQ(f.Doc().SelectionFrame()->Location, f.where);
+        EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
+        TBitmap32 previewed;
+        RunDialog(f, c, [&](TDecorationDialog* d) {
+            d->Preview();
+            previewed = f.layer->Bitmap;
+            d->close();
+        });
+        EXPECT_EQ(f.layer->Bitmap, previewed) << "the last preview stays";
+        EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None) << "and no snapshot is recorded";
+    }
+}
+
+TEST(DecorationDialogs, RefusalsShowAMessageAndChangeNothing)
+{
+    // An oblong tile, and a thickness under one pixel (1 % of 40 pixels): the error box, the
+    // layer as it was, no snapshot, and the dialog still open after OK.
+    const struct {
+        int row, percent, width;
+        const char* words;
+    } cases[] = {{1, 10, 200, "is not square"}, {0, 1, 40, "thinner than one pixel"}};
+    for (const auto& c : cases) {
+        Fixture f;
+        f.layer->Bitmap = TBitmap32(c.width, 40, 0xFF000000u);
+        const TBitmap32 before = f.layer->Bitmap;
+        QString message;
+        RunDialog(f, kCases[0], [&](TDecorationDialog* d) {
+            auto* frames = static_cast<TFrama*>(d);
+            frames->Gallery()->setCurrentRow(c.row);
+            frames->SizeBox()->setValue(c.percent);
+            test::AnswerNextMessageBox([&message](QMessageBox* box) {
+                message = box->text();
+                box->accept();
+            });
+            d->accept();
+            EXPECT_TRUE(d->isVisible()) << "a refused OK leaves the dialog open";
+            d->reject();
+        });
+        EXPECT_TRUE(message.contains(c.words)) << message.toStdString();
+        EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
+        EXPECT_EQ(f.layer->Bitmap, before);
+    }
+}
+
+TEST(DecorationDialogs, SettingsFollowTheTarget)
+{
+    Fixture f;
+    // The button effect's depth comes from the target's width; the inner border's limit from
+    // the main width; both kept with the other settings between uses.
+    RunDialog(f, kCases[4], [&](TDecorationDialog* d) {
+        auto* b = static_cast<TEButos*>(d);
+        EXPECT_EQ(b->DepthBox()->value(), 16) << "round(4800 / 200) held to 16";
+        b->reject();
+    });
+    f.Doc().SelectLayer(nullptr);
+    RunDialog(f, kCases[4], [&](TDecorationDialog* d) {
+        EXPECT_EQ(static_cast<TEButos*>(d)->DepthBox()->value(), 12) << "the canvas: round(4800 / 400)";
+        d->accept();
+    });
+    EXPECT_EQ(f.form->StatusPanel(1)->text(), "400x300");
+    f.Doc().SelectLayer(f.layer);
+    RunDialog(f, kCases[3], [&](TDecorationDialog* d) {
+        auto* s = static_cast<TSbor*>(d);
+        EXPECT_EQ(s->InnerWidth()->maximum(), 19);
+        s->MainWidth()->setValue(5);
+        EXPECT_EQ(s->InnerWidth()->maximum(), 4);
+        EXPECT_EQ(s->InnerWidth()->value(), 3);
+        EXPECT_EQ(s->Patterns()->count(), 38);
+        EXPECT_EQ(s->Patterns()->currentRow(), 0) << "the first pattern is chosen on activation";
+        s->UseOrnament()->setChecked(true);
+        d->accept();
+    });
+    EXPECT_EQ(f.layer->Bitmap.Width(), 210);
+    EXPECT_EQ(f.layer->Bitmap.Pixel(0, 0), Color32(10, 200, 10)) << "the ornament tiles the main band";
+    EXPECT_EQ(f.form->BordersDialog()->MainWidth()->value(), 5);
+    // Framing the canvas grows it by twice the thickness.
+    f.Doc().SelectLayer(nullptr);
+    RunDialog(f, kCases[0], [&](TDecorationDialog* d) { d->accept(); });
+    EXPECT_EQ(f.Doc().Canvas.Width(), 480);
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Effect) << "the canvas records an effect snapshot";
+}
