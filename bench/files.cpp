@@ -32,18 +32,17 @@ void BM_ProjectSave(benchmark::State& state)
 BENCHMARK(BM_ProjectSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The cost of a durable save (temporary file flushed to the disk before the rename, the folder
-// after it) on a 456 MB project (30 photos of 12 MP on a 24 MP canvas), beside the same bytes
-// written and renamed without flushing.
+// after it) for the bytes of a 456 MB project (30 photos of 12 MP on a 24 MP canvas), beside
+// the same bytes written and renamed without flushing. The project is encoded once, untimed.
 void BM_ProjectSave456MB(benchmark::State& state)
 {
-    TDocument& doc = bench::Collage(30);
+    static const std::vector<uint8_t> bytes = EncodeProject(bench::Collage(30));
     const std::string path = TempPath();
     const bool durable = state.range(0) == 1;
     for (auto _ : state) {
         if (durable) {
-            WriteProject(path, doc);
+            WriteFileAtomically(path, bytes);
         } else {
-            const std::vector<uint8_t> bytes = EncodeProject(doc);
             const std::string temp = path + ".plain";
             std::FILE* f = std::fopen(temp.c_str(), "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -52,7 +51,7 @@ void BM_ProjectSave456MB(benchmark::State& state)
         }
     }
     state.SetLabel(durable ? "fsync'd (as saved)" : "no fsync");
-    state.SetBytesProcessed(static_cast<int64_t>(std::filesystem::file_size(path)) * state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ProjectSave456MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

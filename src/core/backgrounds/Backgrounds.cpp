@@ -6,7 +6,9 @@
 #include "raster/Rounding.h"
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace tessaria {
 
@@ -24,10 +26,17 @@ void TileBitmap(const TBitmap32& tile, TBitmap32& target)
 {
     if (tile.Empty() || target.Empty())
         return;
-    const TDrawSettings copy{TStretchFilter::Nearest, TDrawMode::Opaque, 255};
-    for (int y = 0; y < target.Height(); y += tile.Height())
-        for (int x = 0; x < target.Width(); x += tile.Width())
-            Draw(target, x, y, tile.BoundsRect(), tile, copy);
+    // Plain copies side by side from (0, 0): each tile row is laid across the width once, then
+    // copied into every target row it falls on.
+    const int W = target.Width(), tw = tile.Width(), th = tile.Height();
+    std::vector<TColor32> across(static_cast<size_t>(W));
+    for (int ty = 0; ty < th && ty < target.Height(); ++ty) {
+        const TColor32* src = tile.Row(ty);
+        for (int x = 0; x < W; x += tw)
+            std::memcpy(across.data() + x, src, sizeof(TColor32) * static_cast<size_t>(std::min(tw, W - x)));
+        for (int y = ty; y < target.Height(); y += th)
+            std::memcpy(target.Row(y), across.data(), sizeof(TColor32) * static_cast<size_t>(W));
+    }
 }
 
 bool TilePictureFile(const std::string& path, TBitmap32& target)

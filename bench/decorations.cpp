@@ -1,0 +1,102 @@
+// Layer decorations on a 6000 x 4000 photo layer: shadow, halo, frame, border, button effect.
+#include "BenchUtil.h"
+#include "common/AtomicFile.h"
+#include "common/Parallel.h"
+#include "codecs/Picture.h"
+#include "decorations/Borders.h"
+#include "decorations/Button.h"
+#include "decorations/Frames.h"
+#include "decorations/Shadow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+using namespace tessaria;
+
+namespace {
+
+const TBitmap32& Photo()
+{
+    static const TBitmap32 photo = [] {
+        TBitmap32 p = bench::PhotoLike(6000, 4000, 11);
+        p.DrawMode = TDrawMode::Blend;
+        return p;
+    }();
+    return photo;
+}
+
+// A document whose selected layer holds a fresh copy of the photo (not timed).
+struct TLayerDoc {
+    TDocument doc;
+    TBitmapLayer* layer;
+    TLayerDoc()
+    {
+        doc.ResetCanvas(100, 100, 0xFFFFFFFFu);
+        layer = doc.AddBitmapLayer();
+        layer->Bitmap = Photo();
+        layer->Location = TFloatRect{0, 0, 6000, 4000};
+        doc.SelectLayer(layer);
+    }
+};
+
+std::string WriteFile(const char* name, const TBitmap32& b)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    SaveBmp32(path, b);
+    return path;
+}
+
+template <typename F>
+void OnFreshLayer(benchmark::State& state, F decorate)
+{
+    const bench::Threads threads(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<TLayerDoc>();
+        state.ResumeTiming();
+        decorate(d->doc);
+        benchmark::DoNotOptimize(d->layer->Bitmap.Bits());
+        state.PauseTiming();
+        d.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 6000 * 4000);
+}
+
+void BM_DrawLayerShadow(benchmark::State& state)
+{
+    OnFreshLayer(state, [](TDocument& doc) { DrawLayerShadow(doc, TShadowSettings{8, 15}); });
+}
+BENCHMARK(BM_DrawLayerShadow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_DrawLayerHalo(benchmark::State& state)
+{
+    OnFreshLayer(state, [](TDocument& doc) { DrawLayerHalo(doc, THaloSettings{12, 0xFFFFFF}, 0xFFFFFF, true); });
+}
+BENCHMARK(BM_DrawLayerHalo)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_BuildFrame(benchmark::State& state)
+{
+    static const std::string tile = WriteFile("tessaria-bench-tile.bmp", bench::PhotoLike(50, 50, 3));
+    OnFreshLayer(state, [](TDocument& doc) { BuildFrameFromFile(doc, tile, TFrameSettings{10}); });
+}
+BENCHMARK(BM_BuildFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_DrawSimpleBorder(benchmark::State& state)
+{
+    static const std::string pattern = WriteFile("tessaria-bench-pat.bmp", bench::PhotoLike(32, 32, 4));
+    TBorderSettings s;
+    s.UseOrnament = true;
+    s.PatternFile = pattern;
+    OnFreshLayer(state, [&s](TDocument& doc) { DrawSimpleBorder(doc, s); });
+}
+BENCHMARK(BM_DrawSimpleBorder)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ApplyButtonEffect(benchmark::State& state)
+{
+    OnFreshLayer(state, [](TDocument& doc) { ApplyButtonEffect(doc, TButtonSettings{2, ButtonDepthFor(6000), false}); });
+}
+BENCHMARK(BM_ApplyButtonEffect)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
