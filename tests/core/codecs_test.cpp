@@ -924,6 +924,12 @@ TEST(BadInput, HostileFilesAreRefusedBeforeTheWork)
          "damaged", false},
         {"huge.gif", WithGifSize(EncodeGif(TBitmap32(4, 4, 0xFF000000u), TGifDepth::Bits8), 16384, 16384), "truncated",
          false},
+        {"screen.gif", [] {
+             auto g = EncodeGif(TBitmap32(4, 4, 0xFF000000u), TGifDepth::Bits8);
+             g[6] = g[8] = 0x00;
+             g[7] = g[9] = 0x40; // a 16384 x 16384 screen round a 4 x 4 frame
+             return g;
+         }(), "truncated", false},
         {"huge.tif", tiff, "less pixel data than its header claims", false},
         {"rle-stream.tsa", rleStream, "not an uncompressed 32-bit bitmap", true},
         {"wide-stream.tsa", wideStream, "not an uncompressed 32-bit bitmap", true},

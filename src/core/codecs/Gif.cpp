@@ -94,6 +94,11 @@ TBitmap32 DecodeGif(std::span<const uint8_t> data, const std::string& name)
             if (uint64_t(d.Width) * uint64_t(d.Height) > left * 4 * 4096)
                 Fail(name, "the file is too short for a picture of " + std::to_string(d.Width) + " x " +
                                std::to_string(d.Height) + " pixels (it is truncated)");
+            // The logical screen is the picture's size; one far larger than anything the whole
+            // file could fill (four times over) is not a picture but a request for memory.
+            if (uint64_t(sw) * uint64_t(sh) > uint64_t(data.size()) * 4 * 4 * 4096)
+                Fail(name, "the file is too short for a picture of " + std::to_string(sw) + " x " +
+                               std::to_string(sh) + " pixels (it is truncated)");
             const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
             if (!map || map->ColorCount <= 0)
                 Fail(name, "the GIF has no colour table");
