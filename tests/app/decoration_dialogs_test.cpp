@@ -15,11 +15,13 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QStatusBar>
 
 #include <functional>
@@ -75,6 +77,8 @@ const DialogCase kCases[] = {
      [](TMainForm& f) { f.Action("Popup/Add Borders")->trigger(); }, TUndoKind::Geom},
     {"Button Effect", [](TMainForm& f) -> TDecorationDialog* { return f.ButtonDialog(); },
      [](TMainForm& f) { f.Action("Image/Button Effect")->trigger(); }, TUndoKind::None},
+    {"Rotate", [](TMainForm& f) -> TDecorationDialog* { return f.RotateDialog(); },
+     [](TMainForm& f) { f.Action("Popup/Rotate/Free Rotate")->trigger(); }, TUndoKind::Geom},
 };
 
 void RunDialog(Fixture& f, const DialogCase& c, std::function<void(TDecorationDialog*)> inside)
@@ -218,4 +222,63 @@ TEST(DecorationDialogs, SettingsFollowTheTarget)
     RunDialog(f, kCases[0], [&](TDecorationDialog* d) { d->accept(); });
     EXPECT_EQ(f.Doc().Canvas.Width(), 480);
     EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Effect) << "the canvas records an effect snapshot";
+}
+
+TEST(DecorationDialogs, TheRotationBoxAndGaugeStayEqual)
+{
+    Fixture f;
+    QString message;
+    RunDialog(f, kCases[5], [&](TDecorationDialog* d) {
+        auto* r = static_cast<TPovor*>(d);
+        r->AngleGauge()->setValue(30);
+        EXPECT_EQ(r->AngleBox()->text(), "30");
+        test::AnswerNextMessageBox([&message](QMessageBox* box) {
+            message = box->text();
+            box->accept();
+        });
+        r->AngleBox()->setText("200");
+        emit r->AngleBox()->textEdited("200");
+        EXPECT_EQ(r->AngleGauge()->value(), 30) << "the gauge keeps its place";
+        r->AngleBox()->setText("90");
+        emit r->AngleBox()->textEdited("90");
+        EXPECT_EQ(r->AngleGauge()->value(), 90);
+        d->accept();
+    });
+    EXPECT_EQ(message, QString::fromUtf8("Значения могут лежать в диапазоне от -180 до 180 градусов."));
+    EXPECT_EQ(f.layer->Bitmap.Width(), 100) << "turned a quarter";
+    EXPECT_EQ(f.layer->Bitmap.Height(), 200);
+    EXPECT_EQ(f.layer->Location.Left, 10);
+    EXPECT_NEAR(f.layer->Location.Right, 110, 1e-3);
+}
+
+TEST(CanvasCut, PanelProportionsOkAndCancel)
+{
+    Fixture f;
+    f.Doc().SelectLayer(nullptr);
+    f.form->Action("Image/Cut Canvas")->trigger();
+    TPositionedLayer* cut = f.Doc().FirstToolRectangle();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->Tag, kTagCutRect);
+    EXPECT_TRUE(f.form->CropPanel()->isVisible());
+    EXPECT_FALSE(f.form->LayerPropertiesPanel()->isVisible());
+    cut->Location = TFloatRect{40, 30, 340, 100};
+    f.form->CropProportions()->setCurrentIndex(4); // "Photo 10 x 15"
+    EXPECT_FLOAT_EQ(cut->Location.Bottom, 230);
+    f.form->CropPortrait()->click();
+    EXPECT_FLOAT_EQ(cut->Location.Bottom, 480);
+    f.form->CropProportions()->setCurrentIndex(0);
+    cut->Location = TFloatRect{40, 30, 140, 110};
+    f.form->CropPanel()->findChild<QPushButton*>("Crops OK")->click();
+    EXPECT_EQ(f.Doc().Canvas.Width(), 100);
+    EXPECT_EQ(f.Doc().Canvas.Height(), 80);
+    EXPECT_EQ(f.layer->Location, (TFloatRect{-30, -20, 170, 80}));
+    EXPECT_EQ(f.Doc().FirstToolRectangle(), nullptr);
+    EXPECT_EQ(f.form->StatusPanel(1)->text(), "100x80");
+    f.form->Action("Edit/Undo")->trigger();
+    EXPECT_EQ(f.Doc().Canvas.Width(), 400);
+    EXPECT_EQ(f.layer->Location, f.where);
+    f.form->Action("Image/Cut Canvas")->trigger();
+    f.form->CropPanel()->findChild<QPushButton*>("Crops Cancel")->click();
+    EXPECT_EQ(f.Doc().FirstToolRectangle(), nullptr);
+    EXPECT_EQ(f.Doc().Canvas.Width(), 400);
 }

@@ -3,6 +3,7 @@
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "decorations/Geometry.h"
+#include "document/Interaction.h"
 #include "history/History.h"
 
 #include <gtest/gtest.h>
@@ -230,4 +231,24 @@ TEST(Perspective, DraggedCornersGiveTheirBoundingBox)
     const std::array<TFloatPoint, 4> line{TFloatPoint{0, 0}, {200, 0}, {200, 0}, {0, 0}};
     EXPECT_THROW(ApplyPerspective(doc, line, 200, true, 0), Error);
     EXPECT_EQ(doc.Canvas.Width(), 480);
+}
+
+TEST(CanvasCut, TheRectangleFollowsTheProportions)
+{
+    const struct {
+        int item;
+        bool portrait;
+        float width, height;
+    } cases[] = {{4, false, 300, 200}, {4, true, 300, 450}, {2, false, 161.8f, 100}, {1, false, 120, 120}, {0, false, 64, 64}};
+    for (const auto& c : cases) {
+        TDocument doc;
+        doc.ResetCanvas(1000, 1000, 0xFFFFFFFFu);
+        TToolRectangle* r = PlaceCutRectangle(doc, 500, 500);
+        EXPECT_EQ(r->Tag, kTagCutRect);
+        EXPECT_EQ(doc.SelectedLayer(), r);
+        r->Location.Right = r->Location.Left + c.width;
+        FitCutRectangle(doc, CropRatio(c.item, c.portrait));
+        EXPECT_FLOAT_EQ(r->Location.Bottom - r->Location.Top, c.height) << kCropItems[c.item];
+        EXPECT_EQ(doc.SelectionFrame()->Location, r->Location) << "the frame is attached again";
+    }
 }

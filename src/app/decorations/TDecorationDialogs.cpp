@@ -12,7 +12,9 @@
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
@@ -237,5 +239,55 @@ TButtonSettings TEButos::Settings() const
 void TEButos::Activated() { m_depth->setValue(ButtonDepthFor(Backup().Bitmap().Width())); }
 
 void TEButos::Draw() { DrawButtonEffect(Doc(), Settings()); }
+
+// ---------------------------------------------------------------- free rotation
+TPovor::TPovor(TDocument& doc, QWidget* parent) : TDecorationDialog(doc, QStringLiteral("Rotate"), TUndo::Geometry, parent)
+{
+    auto* row = new QHBoxLayout;
+    m_gauge = new QSlider(Qt::Horizontal, this);
+    m_gauge->setRange(-180, 180);
+    m_gauge->setValue(0);
+    m_edit = new QLineEdit(QStringLiteral("0"), this);
+    m_edit->setMaximumWidth(m_edit->fontMetrics().horizontalAdvance(QStringLiteral("-00000")));
+    row->addWidget(m_gauge, 1);
+    row->addWidget(m_edit);
+    Body()->addLayout(row);
+    m_bilinear = new QCheckBox(QStringLiteral("Bilinear interpolation"), this);
+    m_bilinear->setChecked(true);
+    Body()->addWidget(m_bilinear);
+    Body()->addStretch();
+    connect(m_gauge, &QSlider::valueChanged, this, [this](int v) {
+        const QSignalBlocker quiet(m_edit);
+        m_edit->setText(QString::number(v));
+    });
+    connect(m_gauge, &QSlider::sliderReleased, this, &TPovor::Preview);
+    connect(m_edit, &QLineEdit::textEdited, this, &TPovor::BoxEdited);
+    resize(340, sizeHint().height());
+}
+
+void TPovor::BoxEdited(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok)
+        return; // "-" on its way to a number
+    if (v > 180 || v < -180) {
+        QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromUtf8(kRotationRangeMessage));
+        return;
+    }
+    const QSignalBlocker quiet(m_gauge);
+    m_gauge->setValue(v);
+}
+
+int TPovor::Angle() const
+{
+    bool ok = false;
+    const int v = m_edit->text().toInt(&ok);
+    return ok && v >= -180 && v <= 180 ? v : m_gauge->value();
+}
+
+void TPovor::Draw() { RotateLayerShown(Doc(), Angle(), m_bilinear->isChecked()); }
 
 } // namespace tessaria

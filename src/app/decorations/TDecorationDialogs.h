@@ -4,6 +4,7 @@
 #include "decorations/Borders.h"
 #include "decorations/Button.h"
 #include "decorations/Frames.h"
+#include "decorations/Geometry.h"
 #include "decorations/Shadow.h"
 #include "decorations/TDecorationDialog.h"
 
@@ -11,6 +12,7 @@ class QCheckBox;
 class QColorDialog;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QSlider;
 class QSpinBox;
@@ -122,6 +124,27 @@ private:
     QSpinBox* m_width;
     QSpinBox* m_depth;
     QCheckBox* m_relief;
+};
+
+// "Rotate": the angle on a gauge and in a box kept equal, bilinear or nearest sampling.
+class TPovor : public TDecorationDialog {
+    Q_OBJECT
+public:
+    TPovor(TDocument& doc, QWidget* parent = nullptr);
+    QSlider* AngleGauge() const { return m_gauge; }
+    QLineEdit* AngleBox() const { return m_edit; }
+    QCheckBox* Bilinear() const { return m_bilinear; }
+    // The angle the box holds (the gauge's when the box holds no number).
+    int Angle() const;
+
+protected:
+    void Draw() override;
+
+private:
+    void BoxEdited(const QString& text);
+    QSlider* m_gauge;
+    QLineEdit* m_edit;
+    QCheckBox* m_bilinear;
 };
 
 } // namespace tessaria

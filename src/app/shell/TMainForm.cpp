@@ -651,6 +651,13 @@ void TMainForm::BuildSidePanel()
         m_cropsPortrait = new QCheckBox(QStringLiteral("Portrait"), body);
         m_crops->BodyLayout()->addWidget(m_cropsP);
         m_crops->BodyLayout()->addWidget(m_cropsPortrait);
+        auto* row = new QHBoxLayout;
+        for (const char* t : {"OK", "Cancel"}) {
+            auto* b = new QPushButton(QString::fromLatin1(t), body);
+            b->setObjectName(QStringLiteral("Crops ") + t);
+            row->addWidget(b);
+        }
+        m_crops->BodyLayout()->addLayout(row);
         m_crops->setVisible(false);
     }
 

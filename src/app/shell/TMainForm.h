@@ -65,6 +65,8 @@ public:
     TCollapsiblePanel* LayerPropertiesPanel() const { return m_pnlBitmapLayer; }
     TCollapsiblePanel* StartPanel() const { return m_start; }
     TCollapsiblePanel* CropPanel() const { return m_crops; }
+    QComboBox* CropProportions() const { return m_cropsP; }
+    QCheckBox* CropPortrait() const { return m_cropsPortrait; }
     QWidget* SidePanel() const { return m_sidePanel; }
     bool SidePanelOnLeft() const { return m_panelLeft; }
     QLabel* StartLink(int i) const { return m_labs[i]; }
@@ -160,6 +162,7 @@ public:
     class TSVCH* HaloDialog() const { return m_svch; }
     class TSbor* BordersDialog() const { return m_sbor; }
     class TEButos* ButtonDialog() const { return m_eButos; }
+    class TPovor* RotateDialog() const { return m_povor; }
 
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
@@ -245,7 +248,9 @@ private:
     class TSVCH* m_svch = nullptr;
     class TSbor* m_sbor = nullptr;
     class TEButos* m_eButos = nullptr;
+    class TPovor* m_povor = nullptr;
     void WireDecorations();
+    void WireCanvasCut();
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
     void ShowDecoration(QDialog* dialog);
     class TBrid* m_brid = nullptr;

@@ -1,9 +1,11 @@
 // The main window's layer commands, the clipboard and printing.
 #include "codecs/Picture.h"
 #include "common/Error.h"
+#include "decorations/Geometry.h"
 #include "decorations/Masks.h"
 #include "decorations/TDecorationDialogs.h"
 #include "decorations/TMaski.h"
+#include "document/Interaction.h"
 #include "edit/LayerCommands.h"
 #include "effects/AdjustmentDialogs.h"
 #include "effects/Adjustments.h"
@@ -25,6 +27,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
@@ -221,16 +224,18 @@ void TMainForm::ShowMasks()
 
 void TMainForm::WireDecorations()
 {
+    WireCanvasCut();
     m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);
     m_nadSha = new TNadSha(m_doc, this);
     m_svch = new TSVCH(m_doc, m_allColor, this);
     m_sbor = new TSbor(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("Patterns"), this);
     m_eButos = new TEButos(m_doc, this);
+    m_povor = new TPovor(m_doc, this);
     auto refresh = [this] {
         UpdateStatusSize();
         m_view->viewport()->update();
     };
-    for (TDecorationDialog* d : std::initializer_list<TDecorationDialog*>{m_nadSha, m_svch, m_sbor, m_eButos})
+    for (TDecorationDialog* d : std::initializer_list<TDecorationDialog*>{m_nadSha, m_svch, m_sbor, m_eButos, m_povor})
         d->SetAfterDrawing(refresh);
     // A framed picture is fitted to the window.
     m_frama->SetAfterDrawing([this, refresh] {
@@ -265,6 +270,12 @@ void TMainForm::WireDecorations()
         if (m_doc.HasDocument())
             ShowDecoration(m_sbor);
     });
+    connectAll({"Selection/Rotate/Free Rotate", "Popup/Rotate/Free Rotate"}, [this] {
+        if (!AsBitmapLayer(m_doc.SelectedLayer()))
+            return;
+        m_povor->move(geometry().center() - QPoint(m_povor->width() / 2, m_povor->height() / 2));
+        ShowDecoration(m_povor);
+    });
     connectAll({"Image/Button Effect"}, [this] {
         if (!m_doc.HasDocument())
             return;
@@ -283,6 +294,37 @@ void TMainForm::WireDecorations()
             ShowDecoration(m_svch);
         });
     }
+}
+
+void TMainForm::WireCanvasCut()
+{
+    m_unbuilt.remove(Action("Image/Cut Canvas"));
+    connect(Action("Image/Cut Canvas"), &QAction::triggered, this, [this] {
+        if (!m_doc.HasDocument())
+            return;
+        LayerCommand([this] {
+            PlaceCutRectangle(m_doc, ViewCentre().x(), ViewCentre().y());
+            FitCutRectangle(m_doc, CropRatio(m_cropsP->currentIndex(), m_cropsPortrait->isChecked()));
+        });
+    });
+    auto fit = [this] {
+        LayerCommand([this] { FitCutRectangle(m_doc, CropRatio(m_cropsP->currentIndex(), m_cropsPortrait->isChecked())); });
+    };
+    connect(m_cropsP, &QComboBox::currentIndexChanged, this, fit);
+    connect(m_cropsPortrait, &QCheckBox::clicked, this, fit);
+    auto cutRect = [this]() -> TPositionedLayer* {
+        TPositionedLayer* r = m_doc.FirstToolRectangle();
+        return r && r->Tag == kTagCutRect ? r : nullptr;
+    };
+    connect(m_crops->findChild<QPushButton*>(QStringLiteral("Crops OK")), &QPushButton::clicked, this, [this, cutRect] {
+        if (TPositionedLayer* r = cutRect())
+            LayerCommand([this, r] { CutCanvas(m_doc, r->Location); });
+        UpdateStatusSize();
+    });
+    connect(m_crops->findChild<QPushButton*>(QStringLiteral("Crops Cancel")), &QPushButton::clicked, this, [this] {
+        LayerCommand([this] { m_doc.RemoveToolRectangle(); });
+        UpdateStatusSize();
+    });
 }
 
 void TMainForm::ShowDecoration(QDialog* dialog)

@@ -190,6 +190,26 @@ void CutCanvas(TDocument& doc, TFloatRect rect)
     doc.Changed();
 }
 
+TToolRectangle* PlaceCutRectangle(TDocument& doc, double cx, double cy)
+{
+    doc.RemoveToolRectangle();
+    TToolRectangle* t = doc.CreateToolRectangle(float(cx), float(cy));
+    t->Tag = kTagCutRect;
+    t->Paint = TToolPaint::Nothing;
+    doc.SelectLayer(t);
+    return t;
+}
+
+void FitCutRectangle(TDocument& doc, std::optional<double> ratio)
+{
+    TPositionedLayer* cut = doc.FirstToolRectangle();
+    if (!ratio || !cut || cut->Tag != kTagCutRect || !(*ratio > 0) || !LocationIsUsable(cut->Location))
+        return;
+    TFloatRect& r = cut->Location;
+    r.Bottom = r.Top + float(RoundEven(std::fabs(double(r.Right) - r.Left) / *ratio));
+    doc.Reselect(cut);
+}
+
 std::array<TFloatPoint, 4> GeometryPresetCorners(int index, int width, int height)
 {
     const double W = width, H = height;

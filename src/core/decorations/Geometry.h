@@ -5,6 +5,7 @@
 #include "raster/Transform.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace tessaria {
@@ -39,6 +40,13 @@ void CropLayer(TDocument& doc, TFloatRect rect, bool locked);
 // rectangle is removed, every layer but the selection frame moves by (-left, -top) and bitmap
 // layers are clipped at the canvas edges; a crop snapshot with the offset. Refusals as above.
 void CutCanvas(TDocument& doc, TFloatRect rect);
+
+// "Cut Canvas": a fresh canvas cut rectangle (tag 4, 64 x 64 round (cx, cy)), selected; any
+// other tool rectangle is removed first.
+TToolRectangle* PlaceCutRectangle(TDocument& doc, double cx, double cy);
+// The proportion list changed: with a ratio, the cut rectangle's bottom follows its width
+// (Bottom = Top + round(|Right - Left| / ratio)) and the selection frame is attached again.
+void FitCutRectangle(TDocument& doc, std::optional<double> ratio);
 
 // The eight ready distortions: the corners P0..P3 of preset `index` (0...7) for a W x H source.
 std::array<TFloatPoint, 4> GeometryPresetCorners(int index, int width, int height);
