@@ -3,7 +3,9 @@
 #include "AppTestUtil.h"
 #include "backgrounds/TThumbnailGrid.h"
 #include "codecs/Picture.h"
+#include "decorations/TCropLa.h"
 #include "decorations/TDecorationDialogs.h"
+#include "decorations/TProGeomo.h"
 #include "history/History.h"
 #include "shell/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
@@ -21,6 +23,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QStatusBar>
 
@@ -281,4 +284,91 @@ TEST(CanvasCut, PanelProportionsOkAndCancel)
     f.form->CropPanel()->findChild<QPushButton*>("Crops Cancel")->click();
     EXPECT_EQ(f.Doc().FirstToolRectangle(), nullptr);
     EXPECT_EQ(f.Doc().Canvas.Width(), 400);
+}
+
+TEST(CropDialog, OkCropsCancelKeepsAndTheLockedModeKeepsTheRatio)
+{
+    Fixture f;
+    // Normal mode: the rectangle set, OK crops with one undo step.
+    QTimer::singleShot(0, [&] {
+        TCropLa* d = f.form->CropDialog();
+        EXPECT_TRUE(d->CancelButton()->isEnabled());
+        const TFloatRect r = d->View()->Rectangle();
+        EXPECT_FLOAT_EQ(r.Right - r.Left, 64) << "a 64 x 64 rectangle to start";
+        EXPECT_NEAR((r.Left + r.Right) / 2, 100, 1) << "in the middle";
+        const TBitmap32& painted = d->View()->Painted();
+        const uint32_t red = RedOf(painted.Pixel(painted.Width() - 1, painted.Height() - 1));
+        EXPECT_LT(red, 120u) << "darkened outside the rectangle (199 in the photo there)";
+        EXPECT_GT(red, 80u);
+        d->View()->SetRectangle(TFloatRect{20, 10, 120, 60});
+        d->accept();
+    });
+    f.form->Action("Selection/Crop Layer")->trigger();
+    EXPECT_EQ(f.layer->Bitmap.Width(), 100);
+    EXPECT_EQ(f.layer->Bitmap.Pixel(0, 0), f.photo.Pixel(20, 10));
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Geom);
+    f.form->Action("Edit/Undo")->trigger();
+    EXPECT_EQ(f.layer->Bitmap, f.photo);
+    // Cancel keeps the layer.
+    QTimer::singleShot(0, [&] { f.form->CropDialog()->reject(); });
+    f.form->Action("Popup/Crop Layer")->trigger();
+    EXPECT_EQ(f.layer->Bitmap, f.photo);
+    // Locked: Cancel disabled; dragging a handle keeps width / height = 2; the location stays.
+    f.Doc().Undo.Kind = TUndoKind::None;
+    QTimer::singleShot(0, [&] {
+        TCropLa* d = f.form->CropDialog();
+        EXPECT_FALSE(d->CancelButton()->isEnabled());
+        TCropView* v = d->View();
+        v->SetRectangle(TFloatRect{20, 20, 80, 50});
+        const QPointF corner = v->ToView(80, 50);
+        QTest::mousePress(v, Qt::LeftButton, {}, corner.toPoint());
+        QTest::mouseMove(v, (corner + QPointF(40, 5)).toPoint());
+        QTest::mouseRelease(v, Qt::LeftButton, {}, (corner + QPointF(40, 5)).toPoint());
+        const TFloatRect r = v->Rectangle();
+        EXPECT_GT(r.Right, 80);
+        EXPECT_NEAR((r.Right - r.Left) / (r.Bottom - r.Top), 2.0, 0.05);
+        d->accept();
+    });
+    f.form->CropDialog()->Run(2.0);
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None) << "no snapshot in the locked mode";
+    EXPECT_EQ(f.layer->Location, f.where);
+    EXPECT_NEAR(double(f.layer->Bitmap.Width()) / f.layer->Bitmap.Height(), 2.0, 0.05);
+}
+
+TEST(PerspectiveDialog, DragsTheWholeQuadrilateralAndApplies)
+{
+    Fixture f;
+    QTimer::singleShot(0, [&] {
+        TProGeomo* d = f.form->PerspectiveDialog();
+        TPerspectiveView* v = d->View();
+        EXPECT_EQ(v->Preview().Width(), 528 - 50) << "fitted less 50 pixels";
+        EXPECT_EQ(v->Preview().Height(), 239);
+        const auto before = v->Corners();
+        // A press away from every corner drags all four.
+        QTest::mousePress(v, Qt::LeftButton, {}, QPoint(200, 100));
+        QTest::mouseMove(v, QPoint(210, 104));
+        QTest::mouseRelease(v, Qt::LeftButton, {}, QPoint(210, 104));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_DOUBLE_EQ(v->Corners()[size_t(i)].X, before[size_t(i)].X + 10);
+            EXPECT_DOUBLE_EQ(v->Corners()[size_t(i)].Y, before[size_t(i)].Y + 4);
+        }
+        EXPECT_EQ(v->Picture().Pixel(2, 2), 0xFF7F7F7Fu) << "the checkerboard shows where the picture moved away";
+        // A press on a corner drags that corner alone.
+        const QPoint c1(int(v->Corners()[1].X), int(v->Corners()[1].Y));
+        QTest::mousePress(v, Qt::LeftButton, {}, c1);
+        QTest::mouseMove(v, c1 + QPoint(20, 0));
+        QTest::mouseRelease(v, Qt::LeftButton, {}, c1 + QPoint(20, 0));
+        EXPECT_DOUBLE_EQ(v->Corners()[1].X, before[1].X + 30);
+        EXPECT_DOUBLE_EQ(v->Corners()[2].X, before[2].X + 10);
+        d->Reset();
+        EXPECT_DOUBLE_EQ(v->Corners()[1].X, before[1].X);
+        d->accept();
+    });
+    f.form->Action("Process/Perspective Correction")->trigger();
+    EXPECT_EQ(f.layer->Bitmap.Width(), 200);
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Geom);
+    // The Perspective tab's "Apply effect" with no thumbnail chosen does nothing.
+    f.Doc().Undo.Kind = TUndoKind::None;
+    f.form->PropertyTabs()->findChild<QPushButton*>("Button13")->click();
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
 }

@@ -508,8 +508,9 @@ void TMainForm::BuildSidePanel()
         pl->addWidget(gallery(QStringLiteral("Captions"), 120), 1);
         auto* prow = new QHBoxLayout;
         auto* apply = new QPushButton(QStringLiteral("Apply effect"));
-        apply->setEnabled(false);
+        apply->setObjectName(QStringLiteral("Button13"));
         auto* round = new QCheckBox(QStringLiteral("Round corners"));
+        round->setObjectName(QStringLiteral("PRound"));
         prow->addWidget(apply);
         prow->addWidget(round);
         pl->addLayout(prow);

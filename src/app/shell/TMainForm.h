@@ -163,6 +163,8 @@ public:
     class TSbor* BordersDialog() const { return m_sbor; }
     class TEButos* ButtonDialog() const { return m_eButos; }
     class TPovor* RotateDialog() const { return m_povor; }
+    class TProGeomo* PerspectiveDialog() const { return m_proGeomo; }
+    class TCropLa* CropDialog() const { return m_cropLa; }
 
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
@@ -249,6 +251,8 @@ private:
     class TSbor* m_sbor = nullptr;
     class TEButos* m_eButos = nullptr;
     class TPovor* m_povor = nullptr;
+    class TProGeomo* m_proGeomo = nullptr;
+    class TCropLa* m_cropLa = nullptr;
     void WireDecorations();
     void WireCanvasCut();
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.

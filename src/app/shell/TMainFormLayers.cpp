@@ -4,7 +4,9 @@
 #include "decorations/Geometry.h"
 #include "decorations/Masks.h"
 #include "decorations/TDecorationDialogs.h"
+#include "decorations/TCropLa.h"
 #include "decorations/TMaski.h"
+#include "decorations/TProGeomo.h"
 #include "document/Interaction.h"
 #include "edit/LayerCommands.h"
 #include "effects/AdjustmentDialogs.h"
@@ -33,6 +35,7 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
@@ -231,6 +234,8 @@ void TMainForm::WireDecorations()
     m_sbor = new TSbor(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("Patterns"), this);
     m_eButos = new TEButos(m_doc, this);
     m_povor = new TPovor(m_doc, this);
+    m_proGeomo = new TProGeomo(m_doc, this);
+    m_cropLa = new TCropLa(m_doc, this);
     auto refresh = [this] {
         UpdateStatusSize();
         m_view->viewport()->update();
@@ -276,6 +281,22 @@ void TMainForm::WireDecorations()
         m_povor->move(geometry().center() - QPoint(m_povor->width() / 2, m_povor->height() / 2));
         ShowDecoration(m_povor);
     });
+    connectAll({"Selection/Crop Layer", "Popup/Crop Layer"}, [this] {
+        if (!AsBitmapLayer(m_doc.SelectedLayer()))
+            return;
+        m_cropLa->move(geometry().center() - QPoint(m_cropLa->width() / 2, m_cropLa->height() / 2));
+        m_cropLa->Run();
+        UpdateMenus();
+        m_view->viewport()->update();
+    });
+    connectAll({"Process/Perspective Correction"}, [this] {
+        if (!m_doc.HasDocument())
+            return;
+        m_proGeomo->adjustSize();
+        m_proGeomo->move(geometry().center() - QPoint(m_proGeomo->width() / 2, m_proGeomo->height() / 2));
+        ShowDecoration(m_proGeomo);
+        UpdateStatusSize();
+    });
     connectAll({"Image/Button Effect"}, [this] {
         if (!m_doc.HasDocument())
             return;
@@ -298,6 +319,19 @@ void TMainForm::WireDecorations()
 
 void TMainForm::WireCanvasCut()
 {
+    // The Perspective tab: a ready distortion by the chosen thumbnail's position.
+    if (auto* apply = m_propertyTabs->findChild<QPushButton*>(QStringLiteral("Button13"))) {
+        auto* round = m_propertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
+        connect(apply, &QPushButton::clicked, this, [this, round] {
+            QListWidget* presets = Gallery(QStringLiteral("Captions"));
+            if (!m_doc.HasDocument() || !presets || !presets->currentItem())
+                return;
+            const int index = presets->currentRow();
+            const std::string mask = round && round->isChecked() ? AppFolder() + "Masks/M01.png" : std::string();
+            LayerCommand([this, index, mask] { ApplyGeometryPreset(m_doc, index, mask); });
+            SelectionChanged(); // the layer panel's "Interpolation" follows the linear sampling
+        });
+    }
     m_unbuilt.remove(Action("Image/Cut Canvas"));
     connect(Action("Image/Cut Canvas"), &QAction::triggered, this, [this] {
         if (!m_doc.HasDocument())

@@ -190,6 +190,29 @@ void CutCanvas(TDocument& doc, TFloatRect rect)
     doc.Changed();
 }
 
+void KeepCropRatio(TFloatRect& r, double ratio)
+{
+    if (ratio > 0 && LocationIsUsable(r))
+        r.Bottom = r.Top + float(RoundEven(std::fabs(double(r.Right) - r.Left) / ratio));
+}
+
+TFloatRect DragRectangle(const TFloatRect& r, int handle, double dx, double dy)
+{
+    TFloatRect n = r;
+    const float x = float(dx), y = float(dy);
+    if (handle == 9)
+        return TFloatRect{r.Left + x, r.Top + y, r.Right + x, r.Bottom + y};
+    if (handle == 1 || handle == 7 || handle == 8)
+        n.Left += x;
+    if (handle == 3 || handle == 4 || handle == 5)
+        n.Right += x;
+    if (handle == 1 || handle == 2 || handle == 3)
+        n.Top += y;
+    if (handle == 5 || handle == 6 || handle == 7)
+        n.Bottom += y;
+    return n;
+}
+
 TToolRectangle* PlaceCutRectangle(TDocument& doc, double cx, double cy)
 {
     doc.RemoveToolRectangle();
@@ -265,6 +288,53 @@ void ApplyGeometryPreset(TDocument& doc, int index, const std::string& roundCorn
         n.StretchFilter = target.Bitmap->StretchFilter;
         PutDecorated(doc, target, std::move(n), {});
     }
+}
+
+TPreviewSize PerspectivePreviewSize(int tw, int th, int vw, int vh)
+{
+    if (tw <= 0 || th <= 0 || vw <= 0 || vh <= 0)
+        return {};
+    const double aspect = double(tw) / th;
+    if (aspect >= double(vw) / vh) {
+        const int w = std::max(1, vw - 50);
+        return {w, std::max(1, RoundEven(w / aspect))};
+    }
+    const int h = std::max(1, vh - 50);
+    return {std::max(1, RoundEven(aspect * h)), h};
+}
+
+std::array<TFloatPoint, 4> PreviewCorners(int w, int h)
+{
+    return {TFloatPoint{0, 0}, TFloatPoint{double(w - 1), 0}, TFloatPoint{double(w - 1), double(h - 1)},
+            TFloatPoint{0, double(h - 1)}};
+}
+
+int GrabbedCorner(const std::array<TFloatPoint, 4>& corners, double x, double y)
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(corners[size_t(i)].X - x) < 3 && std::fabs(corners[size_t(i)].Y - y) < 3)
+            return i;
+    return 4;
+}
+
+void DrawPerspectiveView(TBitmap32& view, const TBitmap32& preview, const std::array<TFloatPoint, 4>& corners,
+                         bool bilinear)
+{
+    for (int y = 0; y < view.Height(); ++y) {
+        TColor32* row = view.Row(y);
+        for (int x = 0; x < view.Width(); ++x)
+            row[x] = ((x ^ y) & 16) ? 0xFFFFFFFFu : 0xFF7F7F7Fu;
+    }
+    if (preview.Width() < 2 || preview.Height() < 2)
+        return;
+    TBitmap32 p = preview;
+    p.StretchFilter = FilterOf(bilinear);
+    p.DrawMode = TDrawMode::Opaque;
+    TProjectiveTransformation t;
+    t.SetSrcRect(0, 0, preview.Width() - 1, preview.Height() - 1);
+    for (int i = 0; i < 4; ++i)
+        t.Corners[size_t(i)] = TFloatPoint{double(float(corners[size_t(i)].X)), double(float(corners[size_t(i)].Y))};
+    Transform(view, p, t);
 }
 
 void ApplyPerspective(TDocument& doc, const std::array<TFloatPoint, 4>& p, int previewWidth, bool bilinear,

@@ -41,6 +41,13 @@ void CropLayer(TDocument& doc, TFloatRect rect, bool locked);
 // layers are clipped at the canvas edges; a crop snapshot with the offset. Refusals as above.
 void CutCanvas(TDocument& doc, TFloatRect rect);
 
+// The locked crop: while a handle is dragged the rectangle keeps the cell's proportions,
+// Bottom = Top + round(|Right - Left| / ratio).
+void KeepCropRatio(TFloatRect& r, double ratio);
+// A rectangle dragged by one of its handles (1 top-left, 2 top, 3 top-right, 4 right,
+// 5 bottom-right, 6 bottom, 7 bottom-left, 8 left; 9 moves it) by (dx, dy).
+TFloatRect DragRectangle(const TFloatRect& r, int handle, double dx, double dy);
+
 // "Cut Canvas": a fresh canvas cut rectangle (tag 4, 64 x 64 round (cx, cy)), selected; any
 // other tool rectangle is removed first.
 TToolRectangle* PlaceCutRectangle(TDocument& doc, double cx, double cy);
@@ -54,6 +61,22 @@ std::array<TFloatPoint, 4> GeometryPresetCorners(int index, int width, int heigh
 // recording its own snapshot; with `roundCornersMask` not empty the picture is masked with it
 // first. An index outside 0...7 does nothing.
 void ApplyGeometryPreset(TDocument& doc, int index, const std::string& roundCornersMask);
+
+// The "Perspective Correction" preview: the target fitted to the view less 50 pixels across
+// (or down, for a target taller than the view's shape), proportions kept.
+struct TPreviewSize {
+    int Width = 0, Height = 0;
+};
+TPreviewSize PerspectivePreviewSize(int targetWidth, int targetHeight, int viewWidth, int viewHeight);
+// The corners of an undistorted preview of w x h: (0, 0), (w - 1, 0), (w - 1, h - 1), (0, h - 1).
+std::array<TFloatPoint, 4> PreviewCorners(int w, int h);
+// Which corner a press at (x, y) grabs: the first within 2 pixels in both directions, or 4 for
+// all of them together.
+int GrabbedCorner(const std::array<TFloatPoint, 4>& corners, double x, double y);
+// The preview drawn as the dialog shows it: a 16 x 16 checkerboard (white where bit 4 of x
+// differs from bit 4 of y, grey 127 elsewhere) with the preview drawn through the corners.
+void DrawPerspectiveView(TBitmap32& view, const TBitmap32& preview, const std::array<TFloatPoint, 4>& corners,
+                         bool bilinear);
 
 // The "Perspective Correction" result: corners dragged on a preview `previewWidth` pixels wide,
 // scaled back to the target; the result is their bounding box. A layer's result starts
