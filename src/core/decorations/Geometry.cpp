@@ -329,7 +329,9 @@ void DrawPerspectiveView(TBitmap32& view, const TBitmap32& preview, const std::a
         return;
     TBitmap32 p = preview;
     p.StretchFilter = FilterOf(bilinear);
-    p.DrawMode = TDrawMode::Opaque;
+    // Blended, so that transparent parts of a layer show the checkerboard rather than black.
+    p.DrawMode = TDrawMode::Blend;
+    p.MasterAlpha = 255;
     TProjectiveTransformation t;
     t.SetSrcRect(0, 0, preview.Width() - 1, preview.Height() - 1);
     for (int i = 0; i < 4; ++i)

@@ -74,7 +74,7 @@ std::array<TFloatPoint, 4> PreviewCorners(int w, int h);
 // all of them together.
 int GrabbedCorner(const std::array<TFloatPoint, 4>& corners, double x, double y);
 // The preview drawn as the dialog shows it: a 16 x 16 checkerboard (white where bit 4 of x
-// differs from bit 4 of y, grey 127 elsewhere) with the preview drawn through the corners.
+// differs from bit 4 of y, grey 127 elsewhere) with the preview blended through the corners.
 void DrawPerspectiveView(TBitmap32& view, const TBitmap32& preview, const std::array<TFloatPoint, 4>& corners,
                          bool bilinear);
 
