@@ -6,6 +6,7 @@
 #include "decorations/Borders.h"
 #include "decorations/Button.h"
 #include "decorations/Frames.h"
+#include "decorations/Geometry.h"
 #include "decorations/Shadow.h"
 
 #include <benchmark/benchmark.h>
@@ -98,5 +99,37 @@ void BM_ApplyButtonEffect(benchmark::State& state)
     OnFreshLayer(state, [](TDocument& doc) { ApplyButtonEffect(doc, TButtonSettings{2, ButtonDepthFor(6000), false}); });
 }
 BENCHMARK(BM_ApplyButtonEffect)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_RotateBitmapFree30(benchmark::State& state)
+{
+    OnFreshLayer(state, [](TDocument& doc) { RotateLayerFree(doc, 30, true); });
+}
+BENCHMARK(BM_RotateBitmapFree30)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_ApplyGeometryPreset(benchmark::State& state)
+{
+    OnFreshLayer(state, [](TDocument& doc) { ApplyGeometryPreset(doc, 0, ""); });
+}
+BENCHMARK(BM_ApplyGeometryPreset)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_CropLayer(benchmark::State& state)
+{
+    OnFreshLayer(state, [](TDocument& doc) { CropLayer(doc, TFloatRect{500, 400, 5500, 3600}, true); });
+}
+BENCHMARK(BM_CropLayer)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_CutCanvas(benchmark::State& state)
+{
+    const bench::Threads threads(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TDocument doc;
+        doc.Canvas = Photo();
+        state.ResumeTiming();
+        CutCanvas(doc, TFloatRect{500, 400, 5500, 3600});
+        benchmark::DoNotOptimize(doc.Canvas.Bits());
+    }
+}
+BENCHMARK(BM_CutCanvas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
