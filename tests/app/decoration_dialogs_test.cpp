@@ -329,7 +329,8 @@ TEST(CropDialog, OkCropsCancelKeepsAndTheLockedModeKeepsTheRatio)
         EXPECT_NEAR((r.Right - r.Left) / (r.Bottom - r.Top), 2.0, 0.05);
         d->accept();
     });
-    f.form->CropDialog()->Run(2.0);
+    ILockedCrop& templates = *f.form->CropDialog(); // as template application calls it
+    templates.CropLocked(f.Doc(), 2.0);
     EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None) << "no snapshot in the locked mode";
     EXPECT_EQ(f.layer->Location, f.where);
     EXPECT_NEAR(double(f.layer->Bitmap.Width()) / f.layer->Bitmap.Height(), 2.0, 0.05);

@@ -179,6 +179,12 @@ int TCropLa::Run(double lockedRatio)
     return result;
 }
 
+void TCropLa::CropLocked(TDocument& doc, double ratio)
+{
+    if (&doc == &m_doc && ratio > 0)
+        Run(ratio);
+}
+
 void TCropLa::accept()
 {
     try {

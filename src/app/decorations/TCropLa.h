@@ -50,9 +50,11 @@ private:
     QPointF m_last;
 };
 
-class TCropLa : public QDialog {
+class TCropLa : public QDialog, public ILockedCrop {
     Q_OBJECT
 public:
+    // Templates' "Crop manually": the locked mode on the selected layer.
+    void CropLocked(TDocument& doc, double ratio) override;
     TCropLa(TDocument& doc, QWidget* parent = nullptr);
     TCropView* View() const { return m_view; }
     QPushButton* CancelButton() const { return m_cancel; }

@@ -41,6 +41,15 @@ void CropLayer(TDocument& doc, TFloatRect rect, bool locked);
 // layers are clipped at the canvas edges; a crop snapshot with the offset. Refusals as above.
 void CutCanvas(TDocument& doc, TFloatRect rect);
 
+// What template application needs of the window for "Crop manually": the crop dialog in its
+// locked mode for the selected layer, its rectangle kept at `ratio` (width / height), ending in
+// CropLayer(doc, rect, true). The app implements it; tests may stand in for it.
+class ILockedCrop {
+public:
+    virtual ~ILockedCrop() = default;
+    virtual void CropLocked(TDocument& doc, double ratio) = 0;
+};
+
 // The locked crop: while a handle is dragged the rectangle keeps the cell's proportions,
 // Bottom = Top + round(|Right - Left| / ratio).
 void KeepCropRatio(TFloatRect& r, double ratio);
