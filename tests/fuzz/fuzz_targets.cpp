@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
+#include <zlib.h>
 #include <string>
 
 using namespace tessaria;
@@ -23,8 +25,21 @@ void Run(std::span<const uint8_t> d)
 {
     if constexpr (TARGET_IS("bmp"))
         DecodeBmp(d, "fuzz.bmp");
-    else if constexpr (TARGET_IS("png"))
-        DecodePng(d, "fuzz.png");
+    else if constexpr (TARGET_IS("png")) {
+        // Mutations nearly always break a chunk's CRC, which libpng checks first: the chunks'
+        // CRCs are made right again so the fuzzer reaches the decoder behind them.
+        std::vector<uint8_t> fixed(d.begin(), d.end());
+        for (size_t at = 8; at + 12 <= fixed.size();) {
+            const uint64_t len = (uint64_t(fixed[at]) << 24) | (fixed[at + 1] << 16) | (fixed[at + 2] << 8) | fixed[at + 3];
+            if (len > fixed.size() - at - 12)
+                break;
+            const uint32_t crc = static_cast<uint32_t>(crc32(0, fixed.data() + at + 4, static_cast<uInt>(len + 4)));
+            for (int i = 0; i < 4; ++i)
+                fixed[at + 8 + len + size_t(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+            at += 12 + len;
+        }
+        DecodePng(fixed, "fuzz.png");
+    }
     else if constexpr (TARGET_IS("jpeg")) {
         DecodeJpeg(d, "fuzz.jpg");
         DecodeJpeg(d, "fuzz.jpg", 4); // the thumbnails' reduced decode
