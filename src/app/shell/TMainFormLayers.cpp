@@ -301,7 +301,8 @@ void TMainForm::WireDecorations()
         if (!m_doc.HasDocument())
             return;
         m_eButos->move(geometry().center() - QPoint(m_eButos->width() / 2, m_eButos->height() / 2));
-        if (ShowDecoration(m_eButos), m_eButos->result() == QDialog::Accepted)
+        ShowDecoration(m_eButos);
+        if (m_eButos->result() == QDialog::Accepted)
             m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
     });
     if (auto* halo = m_pnlBitmapLayer->findChild<QPushButton*>(QStringLiteral("LayerButton Halo Effect"))) {
