@@ -1,6 +1,7 @@
 // Layer decorations: frames, shadow, halo, borders, the button effect and the contour band,
 // checked against the rules' own numbers and against plain step-by-step versions of the rules.
 #include "SimdUtil.h"
+#include "DocUtil.h"
 #include "TestUtil.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
@@ -18,6 +19,7 @@
 using namespace tessaria;
 using tessaria::test::MixedAlphaBitmap;
 using tessaria::test::RandomBitmap;
+using tessaria::test::AddSelectedLayer;
 using tessaria::test::TempDir;
 
 namespace ref {
@@ -88,15 +90,6 @@ TBitmap32 DistinctTile(int t)
     return f;
 }
 
-TBitmapLayer* AddLayer(TDocument& doc, TBitmap32 b, TFloatRect where)
-{
-    TBitmapLayer* l = doc.AddBitmapLayer();
-    b.DrawMode = TDrawMode::Blend;
-    l->Bitmap = std::move(b);
-    l->Location = where;
-    doc.SelectLayer(l);
-    return l;
-}
 
 std::string WriteTile(const TempDir& dir, const std::string& name, const TBitmap32& tile)
 {
@@ -161,7 +154,7 @@ TEST(Frames, LayerGrowsRightAndDownAtItsScaleAndThePhotoSitsInside)
     doc.ResetCanvas(1000, 800, 0xFFFFFFFFu);
     TBitmap32 photo = RandomBitmap(600, 400, 3, false);
     photo.MasterAlpha = 180;
-    TBitmapLayer* l = AddLayer(doc, photo, {10, 20, 310, 220}); // shown at half size
+    TBitmapLayer* l = AddSelectedLayer(doc, photo, {10, 20, 310, 220}); // shown at half size
     BuildFrameFromFile(doc, tile, TFrameSettings{10});
     ASSERT_EQ(l->Bitmap.Width(), 720);
     ASSERT_EQ(l->Bitmap.Height(), 520);
@@ -175,7 +168,7 @@ TEST(Frames, LayerGrowsRightAndDownAtItsScaleAndThePhotoSitsInside)
     EXPECT_EQ(l->Location, (TFloatRect{10, 20, 370, 280}));
     EXPECT_EQ(doc.SelectionFrame()->Location, l->Location) << "selected afresh";
     // At 35 % a 100-pixel-wide layer becomes 170 wide.
-    TBitmapLayer* small = AddLayer(doc, RandomBitmap(100, 60, 4, false), {0, 0, 100, 60});
+    TBitmapLayer* small = AddSelectedLayer(doc, RandomBitmap(100, 60, 4, false), {0, 0, 100, 60});
     BuildFrameFromFile(doc, tile, TFrameSettings{35});
     EXPECT_EQ(small->Bitmap.Width(), 170);
     EXPECT_EQ(small->Bitmap.Height(), 130);
@@ -275,7 +268,7 @@ TEST(Shadow, ATransparentPhotoCastsNothingAndTheLayerGrows)
     EXPECT_EQ(AlphaOf(got.Pixel(150, 80)), 0u) << "no shadow where the photo is transparent";
     TDocument doc;
     doc.ResetCanvas(500, 500, 0xFFFFFFFFu);
-    TBitmapLayer* l = AddLayer(doc, TBitmap32(400, 300, 0xFF112233u), {5, 5, 205, 155});
+    TBitmapLayer* l = AddSelectedLayer(doc, TBitmap32(400, 300, 0xFF112233u), {5, 5, 205, 155});
     DrawLayerShadow(doc, TShadowSettings{8, 15});
     EXPECT_EQ(l->Bitmap.Width(), 432);
     EXPECT_EQ(l->Location, (TFloatRect{5, 5, 205, 155})) << "the location stays: the photo shows smaller";
@@ -285,7 +278,7 @@ TEST(Shadow, ATransparentPhotoCastsNothingAndTheLayerGrows)
     // Beyond the limits: refused before allocating.
     TDocument big;
     big.ResetCanvas(10, 10, 0xFFFFFFFFu);
-    TBitmapLayer* wide = AddLayer(big, TBitmap32(30000, 2, 0xFF000000u), {0, 0, 10, 1});
+    TBitmapLayer* wide = AddSelectedLayer(big, TBitmap32(30000, 2, 0xFF000000u), {0, 0, 10, 1});
     EXPECT_THROW(DrawLayerShadow(big, TShadowSettings{25, 15}), Error);
     EXPECT_EQ(wide->Bitmap.Width(), 30000);
 }
@@ -305,7 +298,7 @@ TEST(Halo, SizesPlaceAndTheStepByStepRule)
     TDocument doc;
     doc.ResetCanvas(1000, 800, 0xFFFFFFFFu);
     const TBitmap32 photo(500, 300, 0xFF445566u);
-    TBitmapLayer* l = AddLayer(doc, photo, {100, 100, 600, 400});
+    TBitmapLayer* l = AddSelectedLayer(doc, photo, {100, 100, 600, 400});
     DrawLayerHalo(doc, THaloSettings{}, 0x00FFFFFFu, true);
     ASSERT_EQ(l->Bitmap.Width(), 620);
     ASSERT_EQ(l->Bitmap.Height(), 420);
@@ -314,7 +307,7 @@ TEST(Halo, SizesPlaceAndTheStepByStepRule)
     EXPECT_EQ(l->Location, (TFloatRect{40, 40, 660, 460})) << "keep place: 60 left and up, 620 x 420";
     EXPECT_EQ(doc.SelectionFrame()->Location, l->Location);
     // Without keep place the rectangle stays.
-    TBitmapLayer* m = AddLayer(doc, photo, {0, 0, 250, 150});
+    TBitmapLayer* m = AddSelectedLayer(doc, photo, {0, 0, 250, 150});
     DrawLayerHalo(doc, THaloSettings{}, 0x00FFFFFFu, false);
     EXPECT_EQ(m->Bitmap.Width(), 620);
     EXPECT_EQ(m->Location, (TFloatRect{0, 0, 250, 150}));
@@ -325,7 +318,7 @@ TEST(Borders, BandsSizesAndLocation)
     TDocument doc;
     doc.ResetCanvas(1000, 800, 0xFFFFFFFFu);
     const TBitmap32 photo = RandomBitmap(300, 200, 2, false);
-    TBitmapLayer* l = AddLayer(doc, photo, {10, 10, 160, 110}); // half size
+    TBitmapLayer* l = AddSelectedLayer(doc, photo, {10, 10, 160, 110}); // half size
     TBorderSettings s;
     s.MainColor = 0x000000FFu; // red
     s.InnerColor = 0x00FFFFFFu;
@@ -415,7 +408,7 @@ TEST(Button, RaisedRectangleDrawsOnlyInsideAndOnlyWhenItCan)
     doc.ResetCanvas(40, 40, 0xFF808080u);
     ApplyButtonEffect(doc, TButtonSettings{5, 4, true});
     EXPECT_EQ(doc.Canvas, TBitmap32(40, 40, 0xFF808080u));
-    TBitmapLayer* l = AddLayer(doc, TBitmap32(400, 100, 0xFF808080u), {0, 0, 400, 100});
+    TBitmapLayer* l = AddSelectedLayer(doc, TBitmap32(400, 100, 0xFF808080u), {0, 0, 400, 100});
     TBitmap32 expect = l->Bitmap;
     DrawButtonRings(expect, TButtonSettings{5, 4, false});
     ApplyButtonEffect(doc, TButtonSettings{5, 4, true});

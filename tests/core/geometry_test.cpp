@@ -1,4 +1,5 @@
 // Free rotation, layer crop, canvas cut and the perspective distortions.
+#include "DocUtil.h"
 #include "TestUtil.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
@@ -11,21 +12,8 @@
 using namespace tessaria;
 using tessaria::test::MixedAlphaBitmap;
 using tessaria::test::RandomBitmap;
+using tessaria::test::AddSelectedLayer;
 using tessaria::test::TempDir;
-
-namespace {
-
-TBitmapLayer* AddSelected(TDocument& doc, TBitmap32 b, TFloatRect where)
-{
-    TBitmapLayer* l = doc.AddBitmapLayer();
-    b.DrawMode = TDrawMode::Blend;
-    l->Bitmap = std::move(b);
-    l->Location = where;
-    doc.SelectLayer(l);
-    return l;
-}
-
-} // namespace
 
 TEST(FreeRotation, SizesFollowTheBoundingBox)
 {
@@ -79,7 +67,7 @@ TEST(FreeRotation, TheShownLayerGrowsFromItsCorner)
 {
     TDocument doc;
     doc.ResetCanvas(1000, 1000, 0xFFFFFFFFu);
-    TBitmapLayer* l = AddSelected(doc, RandomBitmap(800, 600, 4, false), {10, 20, 410, 320}); // half size
+    TBitmapLayer* l = AddSelectedLayer(doc, RandomBitmap(800, 600, 4, false), {10, 20, 410, 320}); // half size
     RotateLayerShown(doc, 90, true);
     EXPECT_EQ(l->Bitmap.Width(), 300) << "resampled to the shown size first";
     EXPECT_EQ(l->Bitmap.Height(), 400);
@@ -89,7 +77,7 @@ TEST(FreeRotation, TheShownLayerGrowsFromItsCorner)
     EXPECT_NEAR(l->Location.Bottom, 420, 1e-3);
     EXPECT_EQ(doc.SelectionFrame()->Location, l->Location);
     // Templates: the bitmap turns, the location is the caller's.
-    TBitmapLayer* m = AddSelected(doc, RandomBitmap(100, 50, 5, false), {0, 0, 100, 50});
+    TBitmapLayer* m = AddSelectedLayer(doc, RandomBitmap(100, 50, 5, false), {0, 0, 100, 50});
     RotateLayerFree(doc, 90, false);
     EXPECT_EQ(m->Bitmap.Width(), 50);
     EXPECT_EQ(m->Location, (TFloatRect{0, 0, 100, 50}));
@@ -100,7 +88,7 @@ TEST(LayerCrop, KeepsTheScaleTheCornerAndTheSoftEdges)
     TDocument doc;
     doc.ResetCanvas(1000, 1000, 0xFFFFFFFFu);
     const TBitmap32 photo = MixedAlphaBitmap(1000, 800, 6);
-    TBitmapLayer* l = AddSelected(doc, photo, {50, 60, 550, 460}); // shown at 500 x 400
+    TBitmapLayer* l = AddSelectedLayer(doc, photo, {50, 60, 550, 460}); // shown at 500 x 400
     CropLayer(doc, TFloatRect{100, 100, 500, 400}, false);
     ASSERT_EQ(l->Bitmap.Width(), 400);
     ASSERT_EQ(l->Bitmap.Height(), 300);
@@ -131,7 +119,7 @@ TEST(CanvasCut, MovesAndClipsTheLayersAndUndoes)
     TDocument doc;
     doc.ResetCanvas(200, 150, 0xFF112233u);
     doc.Canvas.SetPixel(40, 30, 0xFFAABBCCu);
-    TBitmapLayer* l = AddSelected(doc, TBitmap32(10, 10, 0xFF0000FFu), {50, 50, 60, 60});
+    TBitmapLayer* l = AddSelectedLayer(doc, TBitmap32(10, 10, 0xFF0000FFu), {50, 50, 60, 60});
     doc.SelectLayer(nullptr);
     TToolRectangle* cut = doc.CreateToolRectangle(100, 75);
     cut->Tag = kTagCutRect;
@@ -164,7 +152,7 @@ TEST(Perspective, PresetsMoveTheCornersAndKeepTheSize)
     EXPECT_DOUBLE_EQ(c2[1].Y, 45) << "the right edge 45...300";
     TDocument doc;
     doc.ResetCanvas(600, 600, 0xFFFFFFFFu);
-    TBitmapLayer* l = AddSelected(doc, TBitmap32(400, 300, 0xFF2040A0u), {5, 5, 205, 155});
+    TBitmapLayer* l = AddSelectedLayer(doc, TBitmap32(400, 300, 0xFF2040A0u), {5, 5, 205, 155});
     ApplyGeometryPreset(doc, 0, "");
     ASSERT_EQ(l->Bitmap.Width(), 400);
     EXPECT_EQ(AlphaOf(l->Bitmap.Pixel(20, 10)), 0u) << "upper corner triangles are transparent";
@@ -205,7 +193,7 @@ TEST(Perspective, RoundCornersMaskComesFirst)
     SavePng24(dir.File("M01.png"), mask);
     TDocument doc;
     doc.ResetCanvas(600, 600, 0xFFFFFFFFu);
-    TBitmapLayer* l = AddSelected(doc, TBitmap32(400, 300, 0xFF2040A0u), {0, 0, 400, 300});
+    TBitmapLayer* l = AddSelectedLayer(doc, TBitmap32(400, 300, 0xFF2040A0u), {0, 0, 400, 300});
     ApplyGeometryPreset(doc, 2, dir.File("M01.png"));
     EXPECT_EQ(AlphaOf(l->Bitmap.Pixel(20, 30)), 0u) << "the mask's corner, distorted with the picture";
     EXPECT_GT(AlphaOf(l->Bitmap.Pixel(200, 150)), 200u);

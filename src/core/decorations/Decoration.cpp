@@ -3,6 +3,8 @@
 #include "codecs/Picture.h"
 #include "common/Error.h"
 
+#include <cmath>
+
 namespace tessaria {
 
 TDecorationTarget DecorationTarget(TDocument& doc)
@@ -20,6 +22,12 @@ void RequireDecoratedSize(int64_t width, int64_t height)
                     " pixels; pictures of at most " + std::to_string(kMaxPictureSide) +
                     " pixels a side (and " + std::to_string(kMaxPicturePixels / 1000000) +
                     " megapixels) are supported. Make the picture or the decoration smaller.");
+}
+
+TFloatRect KeepScaleLocation(const TFloatRect& r, int oldW, int oldH, int newW, int newH)
+{
+    const double sx = std::fabs(double(r.Right) - r.Left) / oldW, sy = std::fabs(double(r.Bottom) - r.Top) / oldH;
+    return TFloatRect{r.Left, r.Top, float(r.Left + newW * sx), float(r.Top + newH * sy)};
 }
 
 void PutDecorated(TDocument& doc, const TDecorationTarget& target, TBitmap32 bitmap, const TFloatRect& location)

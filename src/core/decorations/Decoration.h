@@ -21,6 +21,11 @@ TDecorationTarget DecorationTarget(TDocument& doc);
 // codecs' limit, or larger than the pixel limit; called before anything is allocated.
 void RequireDecoratedSize(int64_t width, int64_t height);
 
+// A layer's location after its bitmap went from oldW x oldH to newW x newH pixels: the top-left
+// corner and the display scale (|location width| / oldW, |location height| / oldH) kept, so it
+// grows or shrinks to the right and down.
+TFloatRect KeepScaleLocation(const TFloatRect& r, int oldW, int oldH, int newW, int newH);
+
 // Puts a grown bitmap into the target: a layer takes it (with the given location) and is
 // selected afresh so that the selection frame fits; the canvas takes it and reports its size.
 void PutDecorated(TDocument& doc, const TDecorationTarget& target, TBitmap32 bitmap, const TFloatRect& location);

@@ -154,12 +154,10 @@ void BuildFrameFromFile(TDocument& doc, const std::string& path, const TFrameSet
         return;
     }
     // The layer keeps its display scale and its top-left corner, and grows right and down.
-    const TFloatRect r = target.Layer->Location;
-    const double sx = std::fabs(double(r.Right) - r.Left) / b.Width(), sy = std::fabs(double(r.Bottom) - r.Top) / b.Height();
+    const TFloatRect grown = KeepScaleLocation(target.Layer->Location, b.Width(), b.Height(), out.Width(), out.Height());
     out.DrawMode = TDrawMode::Blend;
     out.MasterAlpha = b.MasterAlpha;
     out.StretchFilter = b.StretchFilter;
-    const TFloatRect grown{r.Left, r.Top, float(r.Left + out.Width() * sx), float(r.Top + out.Height() * sy)};
     PutDecorated(doc, target, std::move(out), grown);
 }
 

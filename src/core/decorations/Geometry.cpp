@@ -146,8 +146,7 @@ void CropLayer(TDocument& doc, TFloatRect rect, bool locked)
     const TRect keep = HeldInside(rect, b.Width(), b.Height(), "crop");
     if (!locked)
         RecordGeometryUndo(doc);
-    const TFloatRect r = layer->Location;
-    const double sx = std::fabs(double(r.Right) - r.Left) / b.Width(), sy = std::fabs(double(r.Bottom) - r.Top) / b.Height();
+    const TFloatRect kept = KeepScaleLocation(layer->Location, b.Width(), b.Height(), keep.Width(), keep.Height());
     // The kept pixels are copied as they are (all four bytes): cropping never changes them.
     TBitmap32 out(keep.Width(), keep.Height());
     Draw(out, 0, 0, keep, b, TDrawSettings{});
@@ -156,8 +155,7 @@ void CropLayer(TDocument& doc, TFloatRect rect, bool locked)
     out.StretchFilter = b.StretchFilter;
     layer->Bitmap = std::move(out);
     if (!locked) {
-        layer->Location.Right = float(r.Left + layer->Bitmap.Width() * sx);
-        layer->Location.Bottom = float(r.Top + layer->Bitmap.Height() * sy);
+        layer->Location = kept;
         doc.Reselect(layer);
     }
     doc.Changed();
@@ -228,8 +226,7 @@ void FitCutRectangle(TDocument& doc, std::optional<double> ratio)
     TPositionedLayer* cut = doc.FirstToolRectangle();
     if (!ratio || !cut || cut->Tag != kTagCutRect || !(*ratio > 0) || !LocationIsUsable(cut->Location))
         return;
-    TFloatRect& r = cut->Location;
-    r.Bottom = r.Top + float(RoundEven(std::fabs(double(r.Right) - r.Left) / *ratio));
+    KeepCropRatio(cut->Location, *ratio);
     doc.Reselect(cut);
 }
 
@@ -280,9 +277,7 @@ void ApplyGeometryPreset(TDocument& doc, int index, const std::string& roundCorn
         n.DrawMode = TDrawMode::Blend;
         n.MasterAlpha = target.Bitmap->MasterAlpha;
         n.StretchFilter = TStretchFilter::Linear;
-        const TFloatRect r = target.Layer->Location;
-        const double sx = std::fabs(double(r.Right) - r.Left) / W, sy = std::fabs(double(r.Bottom) - r.Top) / H;
-        PutDecorated(doc, target, std::move(n), TFloatRect{r.Left, r.Top, float(r.Left + W * sx), float(r.Top + H * sy)});
+        PutDecorated(doc, target, std::move(n), KeepScaleLocation(target.Layer->Location, W, H, W, H));
     } else {
         n.DrawMode = target.Bitmap->DrawMode;
         n.StretchFilter = target.Bitmap->StretchFilter;
@@ -373,9 +368,8 @@ void ApplyPerspective(TDocument& doc, const std::array<TFloatPoint, 4>& p, int p
         out.DrawMode = TDrawMode::Blend;
         out.MasterAlpha = b.MasterAlpha;
         out.StretchFilter = b.StretchFilter;
-        const TFloatRect r = target.Layer->Location;
-        const double sx = std::fabs(double(r.Right) - r.Left) / b.Width(), sy = std::fabs(double(r.Bottom) - r.Top) / b.Height();
-        PutDecorated(doc, target, std::move(out), TFloatRect{r.Left, r.Top, float(r.Left + rw * sx), float(r.Top + rh * sy)});
+        PutDecorated(doc, target, std::move(out),
+                     KeepScaleLocation(target.Layer->Location, b.Width(), b.Height(), int(rw), int(rh)));
     } else {
         out.DrawMode = b.DrawMode;
         out.StretchFilter = b.StretchFilter;
