@@ -58,6 +58,8 @@ public:
     QAction* Action(const QString& path) const;
     // Actions of features that are not built yet; they stay disabled whatever the document.
     bool IsUnbuilt(QAction* a) const { return m_unbuilt.contains(a); }
+    // Every menu, pop-up and toolbar entry, by path.
+    QList<QAction*> Actions() const { return m_actions.values(); }
 
     // Side panel sections.
     TCollapsiblePanel* ImagePanel() const { return m_pnlImage; }
@@ -254,6 +256,9 @@ private:
     class TProGeomo* m_proGeomo = nullptr;
     class TCropLa* m_cropLa = nullptr;
     void WireDecorations();
+    // The caption editor, made at its first use and kept, so that its settings persist.
+    class TTexter* m_texter = nullptr;
+    void AddCaption();
     void WireCanvasCut();
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
     void ShowDecoration(QDialog* dialog);

@@ -1,4 +1,5 @@
 // The main window's layer commands, the clipboard and printing.
+#include "captions/TTexter.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "decorations/Geometry.h"
@@ -225,9 +226,28 @@ void TMainForm::ShowMasks()
     m_view->viewport()->update();
 }
 
+void TMainForm::AddCaption()
+{
+    if (!m_doc.HasDocument())
+        return;
+    if (!m_texter) {
+        m_texter = new TTexter(m_doc, this);
+        m_texter->SetViewCentre([this] { return ViewCentre(); });
+        m_texter->SetAfterDrawing([this] {
+            UpdateMenus();
+            m_view->viewport()->update();
+        });
+    }
+    m_texter->Open();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
 void TMainForm::WireDecorations()
 {
     WireCanvasCut();
+    m_unbuilt.remove(Action("Image/Add Caption"));
+    connect(Action("Image/Add Caption"), &QAction::triggered, this, &TMainForm::AddCaption);
     m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);
     m_nadSha = new TNadSha(m_doc, this);
     m_svch = new TSVCH(m_doc, m_allColor, this);
