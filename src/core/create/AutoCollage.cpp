@@ -1,0 +1,269 @@
+#include "create/AutoCollage.h"
+
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+#include "decorations/Geometry.h"
+#include "files/Settings.h"
+#include "raster/Draw.h"
+#include "raster/Random.h"
+#include "raster/Rounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+
+namespace tessaria {
+
+namespace {
+
+// Photos loaded ahead of the one being placed.
+constexpr int kLoadAhead = 2;
+
+int IntSqrt(int n)
+{
+    int a = static_cast<int>(std::sqrt(double(n)));
+    while (a * a > n)
+        --a;
+    while ((a + 1) * (a + 1) <= n)
+        ++a;
+    return a;
+}
+
+} // namespace
+
+void ApplyAutoCollagePreset(int index, TAutoCollageSettings& s)
+{
+    switch (index) {
+    case 0: s.CanvasPole = 20, s.PhotoPole = 20, s.RandPos = false, s.RandAngle = false; break;
+    case 1: s.CanvasPole = 30, s.PhotoPole = 80, s.RandPos = false, s.RandAngle = false; break;
+    case 2: s.CanvasPole = 5, s.PhotoPole = 5, s.RandPos = false, s.RandAngle = false; break;
+    case 3: s.CanvasPole = 20, s.PhotoPole = 20, s.RandPos = true, s.PosAmp = 25, s.RandAngle = false; break;
+    case 4: s.CanvasPole = 20, s.PhotoPole = 20, s.RandPos = true, s.PosAmp = 25, s.RandAngle = true, s.AngleAmp = 25; break;
+    case 5: s.CanvasPole = 1, s.PhotoPole = 20, s.RandPos = true, s.PosAmp = 45, s.RandAngle = true, s.AngleAmp = 50; break;
+    default: break;
+    }
+}
+
+TRecommendation AutoCollageRecommendation(int n)
+{
+    if (n < 3)
+        return {"Not enough photos. Add few files please", false, false};
+    const int a = IntSqrt(n);
+    if (a * a == n)
+        return {"OK! You can create collage", true, true};
+    const int r = n - a * a, d = (a + 1) * (a + 1) - n;
+    if (r < d)
+        return {"We recommend TO REMOVE " + std::to_string(r) + " PHOTOS (or add " + std::to_string(d) + " photos)",
+                true, false};
+    return {"We recommend TO ADD " + std::to_string(d) + " PHOTOS (or remove " + std::to_string(r) + " photos)", true,
+            false};
+}
+
+TAutoCollageGrid AutoCollageGrid(int W, int H, int n, const TAutoCollageSettings& s)
+{
+    double f = s.CanvasPole / 1000.0;
+    if (s.RandPos)
+        f += s.PosAmp / 1000.0;
+    if (s.RandAngle)
+        f += s.AngleAmp / 2000.0;
+    TAutoCollageGrid g;
+    g.Margin = RoundEven(W * f);
+    const int a = IntSqrt(std::max(n, 0));
+    g.Cells = a * a == n ? a : a + 1;
+    if (g.Cells < 1)
+        g.Cells = 1;
+    g.CellWidth = RoundEven(double(W - 2 * g.Margin) / g.Cells);
+    g.CellHeight = RoundEven(double(H - 2 * g.Margin) / g.Cells);
+    g.Gap = RoundEven(s.PhotoPole / 1000.0 * g.CellWidth);
+    return g;
+}
+
+TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t)
+{
+    const int r = i / g.Cells, q = i - r * g.Cells;
+    return TRect{q * g.CellWidth + g.Margin + g.Gap + t, r * g.CellHeight + g.Margin + g.Gap + t,
+                 q * g.CellWidth + g.Margin + g.CellWidth - g.Gap + t, r * g.CellHeight + g.Margin + g.CellHeight - g.Gap + t};
+}
+
+TRect CentreCropRect(int w, int h, double aspect)
+{
+    int cw = w, ch = h;
+    if (h > 0 && double(w) / h >= aspect)
+        cw = std::clamp(RoundEven(aspect * h), 1, std::max(w, 1));
+    else if (aspect > 0)
+        ch = std::clamp(RoundEven(w / aspect), 1, std::max(h, 1));
+    const int left = RoundEven(std::abs(w - cw) / 2.0), top = RoundEven(std::abs(h - ch) / 2.0);
+    return TRect{left, top, left + cw, top + ch};
+}
+
+TBitmap32 CroppedBitmap(const TBitmap32& src, const TRect& r)
+{
+    TBitmap32 out(r.Width(), r.Height());
+    Draw(out, 0, 0, r, src, TDrawSettings{});
+    out.MasterAlpha = src.MasterAlpha;
+    out.StretchFilter = src.StretchFilter;
+    out.DrawMode = src.DrawMode;
+    return out;
+}
+
+TBitmap32 FitPhotoToCell(TBitmap32 photo, int width, int height)
+{
+    if (photo.Empty())
+        throw Error("The photo has no pixels.");
+    photo.ResetAlpha(255);
+    const double p = double(photo.Width()) / photo.Height(), c = double(width) / height;
+    if (std::abs(p - c) > 0.2)
+        photo = CroppedBitmap(photo, CentreCropRect(photo.Width(), photo.Height(), c));
+    TBitmap32 out(width, height);
+    StretchDraw(out, TDoubleRect{0, 0, double(width), double(height)}, photo,
+                TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
+    out.DrawMode = TDrawMode::Blend;
+    out.StretchFilter = TStretchFilter::Linear;
+    return out;
+}
+
+TBitmapLayer* AddAutoCollagePhoto(TDocument& doc, TBitmap32 photo, double cx, double cy)
+{
+    doc.RemoveToolRectangle();
+    photo.ResetAlpha(255);
+    photo.DrawMode = TDrawMode::Blend;
+    photo.StretchFilter = TStretchFilter::Linear;
+    photo.MasterAlpha = 255;
+    double w = photo.Width(), h = photo.Height();
+    if (doc.Canvas.Height() < photo.Height() && photo.Height() > 0) {
+        h = RoundEven(0.9 * doc.Canvas.Height());
+        w = RoundEven(double(photo.Width()) / photo.Height() * h);
+    }
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap = std::move(photo);
+    l->Location = TFloatRect{float(cx - w / 2), float(cy - h / 2), float(cx - w / 2 + w), float(cy - h / 2 + h)};
+    l->Scaled = true;
+    doc.Changed();
+    return l;
+}
+
+void RotateSelectedLayer(TDocument& doc, int degrees)
+{
+    TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());
+    if (!layer || layer->Bitmap.Empty())
+        return;
+    const int w0 = layer->Bitmap.Width(), h0 = layer->Bitmap.Height();
+    const TTurnedSize size = RotateBitmapFree(layer->Bitmap, degrees, true);
+    // Signed differences, so the centre stays whether the box grows or shrinks.
+    const TFloatRect r = layer->Location;
+    const float left = r.Left - (size.Width - float(w0)) / 2, top = r.Top - (size.Height - float(h0)) / 2;
+    layer->Location = TFloatRect{left, top, left + size.Width, top + size.Height};
+    doc.Changed();
+    doc.Reselect(layer);
+}
+
+// ---------------------------------------------------------------------------- the builder
+struct TAutoCollageBuilder::TJob {
+    std::future<TBitmap32> Picture;
+};
+
+TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string> files, const TAutoCollageSettings& s,
+                                         uint64_t seed, TPhotoLoader loader)
+    : m_doc(doc), m_files(std::move(files)), m_settings(s), m_seed(seed), m_loader(std::move(loader))
+{
+    const int n = Count();
+    if (n < 3)
+        throw Error("An auto collage needs at least 3 photos.");
+    m_grid = AutoCollageGrid(doc.Canvas.Width(), doc.Canvas.Height(), n, m_settings);
+    const TRect cell = AutoCollageCell(m_grid, 0, 0);
+    if (cell.Width() < 1 || cell.Height() < 1)
+        throw Error("The canvas (" + std::to_string(doc.Canvas.Width()) + " x " + std::to_string(doc.Canvas.Height()) +
+                    ") is too small for " + std::to_string(n) +
+                    " photos with these spacings. Choose smaller spacings or a larger canvas.");
+    Launch();
+}
+
+TAutoCollageBuilder::~TAutoCollageBuilder()
+{
+    for (auto& job : m_jobs)
+        if (job->Picture.valid())
+            job->Picture.wait();
+}
+
+void TAutoCollageBuilder::Launch()
+{
+    const TRect cell = AutoCollageCell(m_grid, 0, 0);
+    const int w = cell.Width(), h = cell.Height();
+    while (m_launched < Count() && m_launched < m_next + kLoadAhead) {
+        auto job = std::make_unique<TJob>();
+        job->Picture = std::async(std::launch::async, [loader = m_loader, path = m_files[size_t(m_launched)], w, h] {
+            return FitPhotoToCell(loader(path), w, h);
+        });
+        m_jobs.push_back(std::move(job));
+        ++m_launched;
+    }
+}
+
+bool TAutoCollageBuilder::NextReady() const
+{
+    return m_jobs.empty() ||
+           m_jobs.front()->Picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void TAutoCollageBuilder::Start()
+{
+    m_doc.ClearLayers();
+    m_doc.Changed();
+    RandSeed(m_seed);
+}
+
+void TAutoCollageBuilder::PlaceNext()
+{
+    if (AllPlaced())
+        return;
+    std::unique_ptr<TJob> job = std::move(m_jobs.front());
+    m_jobs.erase(m_jobs.begin());
+    const int i = m_next++;
+    TBitmap32 picture = job->Picture.get(); // rethrows the loader's Error
+    Launch();
+    TBitmapLayer* l = AddAutoCollagePhoto(m_doc, std::move(picture), m_doc.Canvas.Width() / 2.0,
+                                          m_doc.Canvas.Height() / 2.0);
+    int t = 0;
+    if (m_settings.RandPos) {
+        const int v = RoundEven(m_settings.PosAmp / 100.0 * m_grid.CellWidth);
+        t = v - Random(2 * v);
+    }
+    const TRect r = AutoCollageCell(m_grid, i, t);
+    l->Location = TFloatRect{float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
+    m_doc.Changed();
+}
+
+void TAutoCollageBuilder::Finish()
+{
+    m_doc.SelectLayer(nullptr);
+    if (!m_settings.RandAngle)
+        return;
+    RandSeed(m_seed ^ 0x9E3779B97F4A7C15ull);
+    for (int i = 1; i < std::min(Placed(), m_doc.LayerCount()); ++i) {
+        TBitmapLayer* l = AsBitmapLayer(m_doc.Layer(i));
+        if (!l)
+            continue;
+        m_doc.SelectLayer(l);
+        RotateSelectedLayer(m_doc, m_settings.AngleAmp - Random(2 * m_settings.AngleAmp));
+    }
+}
+
+void BuildAutoCollage(TDocument& doc, const std::vector<std::string>& files, const TAutoCollageSettings& s,
+                      uint64_t seed, TPhotoLoader loader)
+{
+    TAutoCollageBuilder b(doc, files, s, seed, std::move(loader));
+    b.Start();
+    while (!b.AllPlaced())
+        b.PlaceNext();
+    b.Finish();
+}
+
+std::vector<std::string> ReadFavoriteFolders(const std::string& path) { return ReadListFile(path); }
+
+void WriteFavoriteFolders(const std::string& path, const std::vector<std::string>& folders)
+{
+    const std::string text = JoinLinesCrLf(folders);
+    WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+} // namespace tessaria

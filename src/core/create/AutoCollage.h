@@ -1,0 +1,117 @@
+// The auto collage: chosen photos laid out on the canvas in a square grid with margins and gaps,
+// optionally shifted and turned at random; the recommendation on how many photos to choose; and
+// the favourite photo folders.
+#pragma once
+#include "document/Document.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tessaria {
+
+struct TAutoCollageSettings {
+    int CanvasPole = 20; // "Canvas spacing", 1...150 (thousandths of the canvas width)
+    int PhotoPole = 20;  // "Spacing between photos", 1...150 (thousandths of the cell width)
+    bool RandPos = false;
+    int PosAmp = 20; // 1...150 (per cent of the cell width)
+    bool RandAngle = false;
+    int AngleAmp = 15; // 1...100 degrees
+    friend bool operator==(const TAutoCollageSettings&, const TAutoCollageSettings&) = default;
+};
+
+inline constexpr const char* kAutoCollagePresets[] = {"Simple Collage",  "Max Spacing",     "Minimal Spacing",
+                                                      "Scatter Photos",  "Random Collage",  "Chaotic Collage"};
+// Sets what the preset fixes; an index outside the list changes nothing.
+void ApplyAutoCollagePreset(int index, TAutoCollageSettings& s);
+
+// What the dialog tells about the number of chosen photos, and the state of "Make new collage".
+struct TRecommendation {
+    std::string Text;
+    bool Enabled = false;
+    bool Bold = false;
+};
+TRecommendation AutoCollageRecommendation(int n);
+
+struct TAutoCollageGrid {
+    int Margin = 0;  // m
+    int Cells = 0;   // k: k x k cells
+    int CellWidth = 0, CellHeight = 0;
+    int Gap = 0;     // g
+};
+// The grid for n photos on a W x H canvas.
+TAutoCollageGrid AutoCollageGrid(int canvasWidth, int canvasHeight, int n, const TAutoCollageSettings& s);
+// Where photo i goes, shifted by t in both directions.
+TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
+
+// "Auto crop from the center": the largest part of a w x h picture with the proportion `aspect`
+// (width / height), centred; the height is kept when the picture is at least as wide as the
+// proportion, else the width.
+TRect CentreCropRect(int w, int h, double aspect);
+// The part `r` of `src` (all four bytes copied).
+TBitmap32 CroppedBitmap(const TBitmap32& src, const TRect& r);
+// A photo as it goes into a cell: opaque, cropped to the cell's proportion from its centre when
+// its own differs by more than 0.2, and resampled (linear) to exactly width x height.
+TBitmap32 FitPhotoToCell(TBitmap32 photo, int width, int height);
+
+// A new content layer on top with the photo (opaque, blended, linear), centred on (cx, cy); when
+// the canvas is lower than the photo it is shown round(0.9 x canvas height) high. Not selected.
+TBitmapLayer* AddAutoCollagePhoto(TDocument& doc, TBitmap32 photo, double cx, double cy);
+// Turns the selected content layer by `degrees` with soft edges; the photo keeps its centre and
+// the layer is selected afresh, so the frame takes the new bounds.
+void RotateSelectedLayer(TDocument& doc, int degrees);
+
+using TPhotoLoader = std::function<TBitmap32(const std::string& path)>;
+
+// Builds the collage one photo at a time, so the window can show progress between photos; the
+// next photos are loaded and fitted to their cells on worker threads meanwhile. The result is the
+// same as loading and placing each photo in turn.
+class TAutoCollageBuilder {
+public:
+    // Throws Error when fewer than 3 photos are given or the canvas is too small for the grid;
+    // nothing is changed then.
+    TAutoCollageBuilder(TDocument& doc, std::vector<std::string> files, const TAutoCollageSettings& s,
+                        uint64_t seed, TPhotoLoader loader);
+    ~TAutoCollageBuilder(); // waits for the photos still being loaded
+    TAutoCollageBuilder(const TAutoCollageBuilder&) = delete;
+    TAutoCollageBuilder& operator=(const TAutoCollageBuilder&) = delete;
+
+    // Deselects and deletes every layer (both undo snapshots go with them).
+    void Start();
+    // Places the next photo; throws Error with the loader's message when it cannot be loaded
+    // (the photos placed so far stay).
+    void PlaceNext();
+    // Deselects, then turns photos 2...n at random when asked; the last one turned stays selected.
+    void Finish();
+    int Count() const { return int(m_files.size()); }
+    int Placed() const { return m_next; }
+    bool AllPlaced() const { return m_next >= Count(); }
+    // Whether the next photo is loaded (PlaceNext will not wait).
+    bool NextReady() const;
+    const TAutoCollageGrid& Grid() const { return m_grid; }
+
+private:
+    struct TJob;
+    void Launch();
+    TDocument& m_doc;
+    std::vector<std::string> m_files;
+    TAutoCollageSettings m_settings;
+    uint64_t m_seed;
+    TPhotoLoader m_loader;
+    TAutoCollageGrid m_grid;
+    int m_next = 0;
+    int m_launched = 0;
+    std::vector<std::unique_ptr<TJob>> m_jobs; // in file order, from m_next on
+};
+
+// The whole build at once (tests, the command line).
+void BuildAutoCollage(TDocument& doc, const std::vector<std::string>& files, const TAutoCollageSettings& s,
+                      uint64_t seed, TPhotoLoader loader);
+
+// Fold.lst: favourite folders, one a line (CR LF), in the order added, duplicates kept.
+// A missing or unreadable file gives an empty list.
+std::vector<std::string> ReadFavoriteFolders(const std::string& path);
+void WriteFavoriteFolders(const std::string& path, const std::vector<std::string>& folders);
+
+} // namespace tessaria

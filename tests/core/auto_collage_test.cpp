@@ -1,0 +1,285 @@
+// The auto collage: the recommendation, presets, the grid, the centre crop, placing photos with
+// their shifts and angles, turning a layer about its centre, and the favourite folders file.
+#include "create/AutoCollage.h"
+
+#include "common/Error.h"
+#include "DocUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace tessaria {
+namespace {
+
+TEST(AutoCollage, RecommendationFollowsTheNumberOfPhotos)
+{
+    const std::string notEnough = "Not enough photos. Add few files please";
+    const std::string ok = "OK! You can create collage";
+    struct Case {
+        int n;
+        std::string text;
+        bool enabled, bold;
+    };
+    const Case cases[] = {
+        {0, notEnough, false, false},
+        {1, notEnough, false, false},
+        {2, notEnough, false, false},
+        {3, "We recommend TO ADD 1 PHOTOS (or remove 2 photos)", true, false},
+        {4, ok, true, true},
+        {5, "We recommend TO REMOVE 1 PHOTOS (or add 4 photos)", true, false},
+        {6, "We recommend TO REMOVE 2 PHOTOS (or add 3 photos)", true, false},
+        {7, "We recommend TO ADD 2 PHOTOS (or remove 3 photos)", true, false},
+        {8, "We recommend TO ADD 1 PHOTOS (or remove 4 photos)", true, false},
+        {9, ok, true, true},
+        {10, "We recommend TO REMOVE 1 PHOTOS (or add 6 photos)", true, false},
+        {12, "We recommend TO REMOVE 3 PHOTOS (or add 4 photos)", true, false},
+        {13, "We recommend TO ADD 3 PHOTOS (or remove 4 photos)", true, false},
+        {144, ok, true, true},
+    };
+    for (const Case& c : cases) {
+        const TRecommendation r = AutoCollageRecommendation(c.n);
+        EXPECT_EQ(r.Text, c.text) << c.n;
+        EXPECT_EQ(r.Enabled, c.enabled) << c.n;
+        EXPECT_EQ(r.Bold, c.bold) << c.n;
+    }
+}
+
+TEST(AutoCollage, PresetsSetTheirControlsAndLeaveTheRest)
+{
+    struct Case {
+        int index;
+        int canvas, photo;
+        bool randPos;
+        int posAmp;
+        bool randAngle;
+        int angleAmp;
+    };
+    // The start values 7 and 9 for the amplitudes show which presets leave them alone.
+    const Case cases[] = {
+        {0, 20, 20, false, 7, false, 9}, {1, 30, 80, false, 7, false, 9}, {2, 5, 5, false, 7, false, 9},
+        {3, 20, 20, true, 25, false, 9}, {4, 20, 20, true, 25, true, 25}, {5, 1, 20, true, 45, true, 50},
+    };
+    for (const Case& c : cases) {
+        TAutoCollageSettings s{99, 99, true, 7, true, 9};
+        ApplyAutoCollagePreset(c.index, s);
+        EXPECT_EQ(s, (TAutoCollageSettings{c.canvas, c.photo, c.randPos, c.posAmp, c.randAngle, c.angleAmp}))
+            << kAutoCollagePresets[c.index];
+    }
+    TAutoCollageSettings s;
+    ApplyAutoCollagePreset(6, s);
+    EXPECT_EQ(s, TAutoCollageSettings{});
+}
+
+TEST(AutoCollage, GridOfTheSimpleCollage)
+{
+    const TAutoCollageGrid g = AutoCollageGrid(800, 600, 4, TAutoCollageSettings{});
+    EXPECT_EQ(g.Margin, 16);
+    EXPECT_EQ(g.Cells, 2);
+    EXPECT_EQ(g.CellWidth, 384);
+    EXPECT_EQ(g.CellHeight, 284);
+    EXPECT_EQ(g.Gap, 8);
+    EXPECT_EQ(AutoCollageCell(g, 0, 0), (TRect{24, 24, 392, 292}));
+    EXPECT_EQ(AutoCollageCell(g, 3, 0), (TRect{408, 308, 776, 576}));
+    EXPECT_EQ(AutoCollageCell(g, 1, -5), (TRect{403, 19, 771, 287}));
+    // The margin grows with the amplitudes: 20 + 25 thousandths, plus 25 / 2000.
+    TAutoCollageSettings random;
+    ApplyAutoCollagePreset(4, random);
+    EXPECT_EQ(AutoCollageGrid(800, 600, 9, random).Margin, 46); // 800 x 0.0575
+    EXPECT_EQ(AutoCollageGrid(1000, 600, 5, random).Cells, 3);
+    EXPECT_EQ(AutoCollageGrid(1000, 600, 10, random).Cells, 4);
+}
+
+TEST(AutoCollage, CentreCropKeepsTheHeightOfWidePhotos)
+{
+    EXPECT_EQ(CentreCropRect(1200, 800, 1.0), (TRect{200, 0, 1000, 800}));
+    EXPECT_EQ(CentreCropRect(800, 1200, 1.0), (TRect{0, 200, 800, 1000}));
+    EXPECT_EQ(CentreCropRect(301, 100, 1.0), (TRect{100, 0, 200, 100})) << "offset 100.5 -> 100";
+    EXPECT_EQ(CentreCropRect(303, 100, 1.0), (TRect{102, 0, 202, 100})) << "offset 101.5 -> 102";
+    EXPECT_EQ(CentreCropRect(400, 300, 4.0 / 3), (TRect{0, 0, 400, 300}));
+}
+
+// Photos named by their colour: "r,g,b,w,h" becomes a w x h picture of that colour with a
+// differently coloured right half, so crops and stretches show.
+TBitmap32 FakePhoto(const std::string& name)
+{
+    int r = 0, g = 0, b = 0, w = 0, h = 0;
+    if (std::sscanf(name.c_str(), "%d,%d,%d,%d,%d", &r, &g, &b, &w, &h) != 5)
+        throw Error("Cannot open \"" + name + "\": not a picture.");
+    TBitmap32 p(w, h, Color32(r, g, b, 128));
+    p.FillRect(w / 2, 0, w, h, Color32(255 - r, 255 - g, 255 - b, 128));
+    return p;
+}
+
+TEST(AutoCollage, SimpleCollagePlacesEachPhotoInItsCellAtOnePixelAPixel)
+{
+    TDocument doc;
+    doc.ResetCanvas(800, 600, Color32(255, 255, 255));
+    test::AddSelectedLayer(doc, TBitmap32(5, 5), {0, 0, 5, 5});
+    // 368 / 268 = 1.37: a 4:3 photo is within 0.2 and stretched; a square one is cropped.
+    const std::vector<std::string> files{"10,20,30,400,300", "40,50,60,300,300", "70,80,90,800,300"};
+    BuildAutoCollage(doc, files, TAutoCollageSettings{}, 1, FakePhoto);
+    ASSERT_EQ(doc.LayerCount(), 3) << "the earlier layer went, and nothing is selected";
+    EXPECT_EQ(doc.SelectedLayer(), nullptr);
+    EXPECT_EQ(doc.SelectionFrame(), nullptr);
+    const TFloatRect want[] = {{24, 24, 392, 292}, {408, 24, 776, 292}, {24, 308, 392, 576}};
+    for (int i = 0; i < 3; ++i) {
+        const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Location, want[i]) << i;
+        EXPECT_EQ(l->Bitmap.Width(), 368);
+        EXPECT_EQ(l->Bitmap.Height(), 268);
+        EXPECT_EQ(l->Bitmap.DrawMode, TDrawMode::Blend);
+        EXPECT_EQ(l->Bitmap.StretchFilter, TStretchFilter::Linear);
+        EXPECT_EQ(AlphaOf(l->Bitmap.Pixel(0, 0)), 255u) << "opaque";
+    }
+    // Stretched without a crop: the two halves meet in the middle.
+    const TBitmap32& a = AsBitmapLayer(doc.Layer(0))->Bitmap;
+    EXPECT_EQ(a.Pixel(0, 100), Color32(10, 20, 30));
+    EXPECT_EQ(a.Pixel(367, 100), Color32(245, 235, 225));
+    EXPECT_EQ(a.Pixel(170, 100), Color32(10, 20, 30));
+    EXPECT_EQ(a.Pixel(197, 100), Color32(245, 235, 225));
+    // The square photo is cut to 300 x 219 about its centre: both halves still show, equally.
+    const TBitmap32& b = AsBitmapLayer(doc.Layer(1))->Bitmap;
+    EXPECT_EQ(b.Pixel(0, 0), Color32(40, 50, 60));
+    EXPECT_EQ(b.Pixel(367, 267), Color32(215, 205, 195));
+    // The wide one is cut to 411 x 300 from x = 194: the left half shows 206 of its 411 columns.
+    const TBitmap32& c = AsBitmapLayer(doc.Layer(2))->Bitmap;
+    EXPECT_EQ(c.Pixel(170, 10), Color32(70, 80, 90));
+    EXPECT_EQ(c.Pixel(200, 10), Color32(185, 175, 165));
+}
+
+TEST(AutoCollage, RandomLayoutReproducesFromItsSeedAndNeverTurnsTheFirstPhoto)
+{
+    TAutoCollageSettings s;
+    ApplyAutoCollagePreset(5, s); // "Chaotic Collage"
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i)
+        files.push_back(std::to_string(20 * i) + ",100,100,160,120");
+    auto build = [&](uint64_t seed) {
+        auto doc = std::make_unique<TDocument>();
+        doc->ResetCanvas(1000, 800, Color32(0, 0, 0));
+        BuildAutoCollage(*doc, files, s, seed, FakePhoto);
+        return doc;
+    };
+    const auto one = build(42), two = build(42), other = build(43);
+    const TAutoCollageGrid g = AutoCollageGrid(1000, 800, 5, s);
+    const int v = int(std::lround(0.45 * g.CellWidth));
+    bool differs = false;
+    for (int i = 0; i < 5; ++i) {
+        const TBitmapLayer* a = AsBitmapLayer(one->Layer(i));
+        const TBitmapLayer* b = AsBitmapLayer(two->Layer(i));
+        EXPECT_EQ(a->Location, b->Location) << i;
+        EXPECT_TRUE(a->Bitmap == b->Bitmap) << i;
+        differs |= !(a->Location == AsBitmapLayer(other->Layer(i))->Location);
+    }
+    EXPECT_TRUE(differs) << "another seed, another layout";
+    // The first photo: shifted by t in 1 - v ... v on both axes, never turned.
+    const TBitmapLayer* first = AsBitmapLayer(one->Layer(0));
+    const TRect cell = AutoCollageCell(g, 0, 0);
+    const float t = first->Location.Left - cell.Left;
+    EXPECT_EQ(first->Location.Top - cell.Top, t);
+    EXPECT_GE(t, 1 - v);
+    EXPECT_LE(t, v);
+    EXPECT_EQ(first->Bitmap.Width(), cell.Width());
+    EXPECT_EQ(first->Bitmap.Height(), cell.Height());
+    EXPECT_EQ(AlphaOf(first->Bitmap.Pixel(0, 0)), 255u);
+    // The others are turned: bigger boxes with transparent corners; the last stays selected.
+    int turned = 0;
+    for (int i = 1; i < 5; ++i) {
+        const TBitmap32& b = AsBitmapLayer(one->Layer(i))->Bitmap;
+        if (b.Width() != cell.Width()) {
+            ++turned;
+            EXPECT_EQ(AlphaOf(b.Pixel(0, 0)), 0u) << i;
+        }
+    }
+    EXPECT_GE(turned, 3) << "an angle of exactly 0 is rare";
+    EXPECT_EQ(one->SelectedLayer(), one->Layer(4));
+}
+
+TEST(AutoCollage, TurningKeepsTheCentreAndGivesTheBoundingBox)
+{
+    const std::pair<int, int> cases[] = {{45, 0}, {-30, 0}, {90, 0}, {10, 0}};
+    for (auto [angle, unused] : cases) {
+        TDocument doc;
+        doc.ResetCanvas(1000, 1000, Color32(0, 0, 0));
+        TBitmapLayer* l = test::AddSelectedLayer(doc, TBitmap32(400, 100, Color32(9, 9, 9)), {100, 200, 500, 300});
+        RotateSelectedLayer(doc, angle);
+        const double a = angle * 3.14159265358979 / 180;
+        const double w1 = std::abs(std::cos(a)) * 400 + std::abs(std::sin(a)) * 100;
+        const double h1 = std::abs(std::sin(a)) * 400 + std::abs(std::cos(a)) * 100;
+        EXPECT_EQ(l->Bitmap.Width(), int(std::lround(w1))) << angle;
+        EXPECT_EQ(l->Bitmap.Height(), int(std::lround(h1))) << angle;
+        EXPECT_NEAR(l->Location.Width(), w1, 1e-3);
+        EXPECT_NEAR((l->Location.Left + l->Location.Right) / 2, 300, 1e-3) << angle;
+        EXPECT_NEAR((l->Location.Top + l->Location.Bottom) / 2, 250, 1e-3) << angle;
+        EXPECT_EQ(doc.SelectedLayer(), l);
+        EXPECT_EQ(doc.SelectionFrame()->Location, l->Location) << "the frame follows";
+    }
+}
+
+TEST(AutoCollage, AddedPhotoIsShownNineTenthsOfALowCanvas)
+{
+    TDocument doc;
+    doc.ResetCanvas(1000, 500, Color32(0, 0, 0));
+    TBitmapLayer* big = AddAutoCollagePhoto(doc, TBitmap32(1200, 800, Color32(1, 2, 3, 7)), 500, 250);
+    EXPECT_EQ(big->Location.Height(), 450);
+    EXPECT_EQ(big->Location.Width(), 675);
+    EXPECT_EQ(big->Location.Left, 500 - 337.5f);
+    EXPECT_EQ(AlphaOf(big->Bitmap.Pixel(0, 0)), 255u);
+    EXPECT_EQ(doc.SelectedLayer(), nullptr);
+    TBitmapLayer* small = AddAutoCollagePhoto(doc, TBitmap32(300, 200), 500, 250);
+    EXPECT_EQ(small->Location, (TFloatRect{350, 150, 650, 350}));
+}
+
+TEST(AutoCollage, AnUnreadablePhotoStopsTheBuildAndKeepsTheLayersSoFar)
+{
+    TDocument doc;
+    doc.ResetCanvas(800, 600, Color32(0, 0, 0));
+    const std::vector<std::string> files{"1,1,1,40,30", "2,2,2,40,30", "broken.jpg", "4,4,4,40,30"};
+    TAutoCollageBuilder b(doc, files, TAutoCollageSettings{}, 7, FakePhoto);
+    b.Start();
+    b.PlaceNext();
+    b.PlaceNext();
+    try {
+        b.PlaceNext();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("broken.jpg"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(doc.LayerCount(), 2);
+}
+
+TEST(AutoCollage, RefusesTooFewPhotosOrATooSmallCanvasWithoutTouchingTheDocument)
+{
+    TDocument doc;
+    doc.ResetCanvas(2, 2, Color32(0, 0, 0));
+    test::AddSelectedLayer(doc, TBitmap32(5, 5), {0, 0, 5, 5});
+    const std::vector<std::string> sixteen(16, "1,1,1,40,30"); // cells of round(2 / 4) = 0 pixels
+    EXPECT_THROW(TAutoCollageBuilder(doc, sixteen, TAutoCollageSettings{}, 1, FakePhoto), Error);
+    EXPECT_THROW(TAutoCollageBuilder(doc, {"1,1,1,4,3", "1,1,1,4,3"}, TAutoCollageSettings{}, 1, FakePhoto), Error);
+    EXPECT_EQ(doc.LayerCount(), 2) << "the photo and its selection frame stay";
+}
+
+TEST(AutoCollage, FavoriteFoldersRoundTripWithDuplicatesInOrder)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tessaria_fold_test";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Fold.lst").string();
+    std::filesystem::remove(path);
+    EXPECT_TRUE(ReadFavoriteFolders(path).empty()) << "a missing file is an empty list";
+    const std::vector<std::string> folders{"/home/ann/Pictures", "/media/card/DCIM", "/home/ann/Pictures",
+                                           "/home/ann/Фото 2026"};
+    WriteFavoriteFolders(path, folders);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes, "/home/ann/Pictures\r\n/media/card/DCIM\r\n/home/ann/Pictures\r\n/home/ann/Фото 2026\r\n");
+    EXPECT_EQ(ReadFavoriteFolders(path), folders);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace tessaria
