@@ -478,7 +478,8 @@ void TMainForm::BuildSidePanel()
         auto* add = new QPushButton(QStringLiteral("Add New Photo"), body);
         connect(add, &QPushButton::clicked, this, &TMainForm::AddNewPhoto);
         auto* autoCollage = new QPushButton(QStringLiteral("Make Auto Collage"), body);
-        autoCollage->setEnabled(false);
+        autoCollage->setObjectName(QStringLiteral("ImageButton Make Auto Collage"));
+        connect(autoCollage, &QPushButton::clicked, this, &TMainForm::MakeAutoCollage);
         buttons->addWidget(add);
         buttons->addWidget(autoCollage);
         m_pnlImage->BodyLayout()->addLayout(buttons);

@@ -167,6 +167,7 @@ public:
     class TPovor* RotateDialog() const { return m_povor; }
     class TProGeomo* PerspectiveDialog() const { return m_proGeomo; }
     class TCropLa* CropDialog() const { return m_cropLa; }
+    class TAddSome* AutoCollageDialog() const { return m_addSome; }
 
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
@@ -259,6 +260,9 @@ private:
     // The caption editor, made at its first use and kept, so that its settings persist.
     class TTexter* m_texter = nullptr;
     void AddCaption();
+    // "Make Auto Collage": the dialog is made at its first use and kept with its photos and settings.
+    class TAddSome* m_addSome = nullptr;
+    void MakeAutoCollage();
     void WireCanvasCut();
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
     void ShowDecoration(QDialog* dialog);

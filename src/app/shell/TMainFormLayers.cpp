@@ -1,6 +1,8 @@
 // The main window's layer commands, the clipboard and printing.
 #include "captions/TTexter.h"
 #include "codecs/Picture.h"
+#include "create/TAddSome.h"
+#include "shell/AppFolder.h"
 #include "common/Error.h"
 #include "decorations/Geometry.h"
 #include "decorations/Masks.h"
@@ -243,9 +245,30 @@ void TMainForm::AddCaption()
     m_view->viewport()->update();
 }
 
+void TMainForm::MakeAutoCollage()
+{
+    if (!m_doc.HasDocument())
+        return;
+    if (!m_addSome)
+        m_addSome = new TAddSome(SettingsFolder() + "Fold.lst", this);
+    if (m_addSome->exec() != QDialog::Accepted)
+        return;
+    if (m_doc.UserLayerCount() > 1 && !AskSaveChanges())
+        return;
+    RunAutoCollage(m_doc, m_addSome->Photos(), m_addSome->Settings(), this, [this] {
+        UpdateMenus();
+        UpdateStatusSize();
+        m_view->viewport()->update();
+    });
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
 void TMainForm::WireDecorations()
 {
     WireCanvasCut();
+    m_unbuilt.remove(Action("Image/Make Auto Collage"));
+    connect(Action("Image/Make Auto Collage"), &QAction::triggered, this, &TMainForm::MakeAutoCollage);
     m_unbuilt.remove(Action("Image/Add Caption"));
     connect(Action("Image/Add Caption"), &QAction::triggered, this, &TMainForm::AddCaption);
     m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);

@@ -129,7 +129,7 @@ uint8_t CaptionMasterAlpha(int opacity)
 
 int CaptionLayerCount(const TDocument& doc)
 {
-    return doc.LayerCount() - (doc.SelectionFrame() ? 1 : 0);
+    return doc.UserLayerCount();
 }
 
 void CancelCaption(TDocument& doc, int baseCount)

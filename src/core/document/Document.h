@@ -68,6 +68,9 @@ public:
     int LayerCount() const { return static_cast<int>(m_layers.size()); }
     TPositionedLayer* Layer(int index) const { return m_layers[static_cast<size_t>(index)].get(); }
     int IndexOf(const TPositionedLayer* layer) const;
+    // The layers a user has made: every layer but the selection frame, which stays in the list
+    // (hidden) once anything has been selected.
+    int UserLayerCount() const { return LayerCount() - (m_frame ? 1 : 0); }
     // Appends a layer at the top of the list and returns it.
     TBitmapLayer* AddBitmapLayer();
     TPositionedLayer* AddLayer(std::unique_ptr<TPositionedLayer> layer);
