@@ -329,6 +329,9 @@ TAddSome::TAddSome(const std::string& favorites, QWidget* parent) : QDialog(pare
         if (!path.isEmpty() && path != m_back->Folder())
             m_back->Load(path);
     });
+    // The tree fills in the background: once the folders round the current one are read, show it.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this,
+            [this] { m_tree->scrollTo(m_tree->currentIndex(), QAbstractItemView::PositionAtCenter); });
     m_photos->SetDropHandler([this](TPhotoGrid* source, int row) { CopyFrom(source, row); });
     m_photos->SetPaintedHandler([this] {
         if (m_photos->count() == 0)
@@ -374,8 +377,10 @@ void TAddSome::ChooseFolder(const QString& folder)
     }
     const QModelIndex index = m_model->index(clean);
     if (index.isValid()) {
+        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+            m_tree->expand(up);
         m_tree->setCurrentIndex(index);
-        m_tree->scrollTo(index);
+        m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     if (m_back->Folder() != clean)
         m_back->Load(clean); // when the tree did not already

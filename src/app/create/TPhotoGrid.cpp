@@ -44,7 +44,7 @@ TPhotoGrid::TPhotoGrid(QWidget* parent) : QListWidget(parent)
 {
     setViewMode(QListView::IconMode);
     setIconSize(QSize(kThumbWidth, kThumbWidth * 3 / 4));
-    setGridSize(QSize(kThumbWidth + 14, kThumbWidth * 3 / 4 + 30));
+    setGridSize(QSize(kThumbWidth + 14, kThumbWidth * 3 / 4 + fontMetrics().height() + 16));
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
@@ -77,6 +77,7 @@ QListWidgetItem* TPhotoGrid::MakeItem(const TPhoto& photo)
     auto* it = new QListWidgetItem(QFileInfo(photo.Path).fileName());
     it->setData(Qt::UserRole, photo.Path);
     it->setToolTip(photo.Path);
+    it->setSizeHint(QSize(kThumbWidth + 10, kThumbWidth * 3 / 4 + fontMetrics().height() + 12));
     const qint64 id = m_nextId++;
     it->setData(kIdRole, id);
     if (!photo.Icon.isNull())
