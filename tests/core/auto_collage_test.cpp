@@ -4,6 +4,7 @@
 
 #include "common/Error.h"
 #include "DocUtil.h"
+#include "raster/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,54 @@ TEST(AutoCollage, FavoriteFoldersRoundTripWithDuplicatesInOrder)
     EXPECT_EQ(bytes, "/home/ann/Pictures\r\n/media/card/DCIM\r\n/home/ann/Pictures\r\n/home/ann/Фото 2026\r\n");
     EXPECT_EQ(ReadFavoriteFolders(path), folders);
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace tessaria
+
+namespace tessaria {
+namespace {
+
+TEST(AutoCollage, PhotosLoadedAndTurnedAheadGiveExactlyTheOneAtATimeResult)
+{
+    TAutoCollageSettings s;
+    ApplyAutoCollagePreset(4, s); // "Random Collage"
+    std::vector<std::string> files;
+    for (int i = 0; i < 7; ++i)
+        files.push_back(std::to_string(30 * i) + "," + std::to_string(200 - 20 * i) + ",50," +
+                        std::to_string(120 + 13 * i) + "," + std::to_string(90 + 7 * i));
+    const uint64_t seed = 2026;
+    TDocument built;
+    built.ResetCanvas(900, 700, Color32(0, 0, 0));
+    BuildAutoCollage(built, files, s, seed, FakePhoto);
+
+    // The rule, one photo at a time on this thread.
+    TDocument ref;
+    ref.ResetCanvas(900, 700, Color32(0, 0, 0));
+    const TAutoCollageGrid g = AutoCollageGrid(900, 700, 7, s);
+    RandSeed(seed);
+    for (int i = 0; i < 7; ++i) {
+        const TRect cell = AutoCollageCell(g, i, 0);
+        TBitmapLayer* l = AddAutoCollagePhoto(ref, FitPhotoToCell(FakePhoto(files[size_t(i)]), cell.Width(), cell.Height()),
+                                              450, 350);
+        const int v = int(std::lround(s.PosAmp / 100.0 * g.CellWidth));
+        const TRect r = AutoCollageCell(g, i, v - Random(2 * v));
+        l->Location = {float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
+    }
+    RandSeed(AutoCollageAngleSeed(seed));
+    for (int i = 1; i < 7; ++i) {
+        ref.SelectLayer(ref.Layer(i));
+        RotateSelectedLayer(ref, s.AngleAmp - Random(2 * s.AngleAmp));
+    }
+    for (int i = 0; i < 7; ++i) {
+        const TBitmapLayer* a = AsBitmapLayer(built.Layer(i));
+        const TBitmapLayer* b = AsBitmapLayer(ref.Layer(i));
+        EXPECT_EQ(a->Location, b->Location) << i;
+        EXPECT_TRUE(a->Bitmap == b->Bitmap) << i;
+        EXPECT_EQ(a->Bitmap.DrawMode, b->Bitmap.DrawMode);
+        EXPECT_EQ(a->Bitmap.StretchFilter, b->Bitmap.StretchFilter);
+    }
+    EXPECT_EQ(built.SelectedLayer(), built.Layer(6));
 }
 
 } // namespace

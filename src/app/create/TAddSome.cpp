@@ -511,7 +511,10 @@ bool RunAutoCollage(TDocument& doc, const std::vector<std::string>& files, const
             letRepaint();
         }
         wait.hide();
-        builder->Finish();
+        builder->Finish([&] {
+            repaint();
+            letRepaint();
+        });
     } catch (const Error& e) {
         failure = QString::fromStdString(e.what());
     } catch (const std::bad_alloc&) {

@@ -142,25 +142,38 @@ TBitmapLayer* AddAutoCollagePhoto(TDocument& doc, TBitmap32 photo, double cx, do
     return l;
 }
 
-void RotateSelectedLayer(TDocument& doc, int degrees)
+namespace {
+// A layer whose w0 x h0 bitmap was just turned into a box of `size`: it keeps its centre (signed
+// differences, whether the box grows or shrinks) and is selected afresh.
+void KeepCentreAfterTurn(TDocument& doc, TBitmapLayer* layer, int w0, int h0, const TTurnedSize& size)
 {
-    TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());
-    if (!layer || layer->Bitmap.Empty())
-        return;
-    const int w0 = layer->Bitmap.Width(), h0 = layer->Bitmap.Height();
-    const TTurnedSize size = RotateBitmapFree(layer->Bitmap, degrees, true);
-    // Signed differences, so the centre stays whether the box grows or shrinks.
     const TFloatRect r = layer->Location;
     const float left = r.Left - (size.Width - float(w0)) / 2, top = r.Top - (size.Height - float(h0)) / 2;
     layer->Location = TFloatRect{left, top, left + size.Width, top + size.Height};
     doc.Changed();
     doc.Reselect(layer);
 }
+} // namespace
+
+void RotateSelectedLayer(TDocument& doc, int degrees)
+{
+    TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());
+    if (!layer || layer->Bitmap.Empty())
+        return;
+    const int w0 = layer->Bitmap.Width(), h0 = layer->Bitmap.Height();
+    KeepCentreAfterTurn(doc, layer, w0, h0, RotateBitmapFree(layer->Bitmap, degrees, true));
+}
 
 // ---------------------------------------------------------------------------- the builder
 struct TAutoCollageBuilder::TJob {
-    std::future<TBitmap32> Picture;
+    struct TResult {
+        TBitmap32 Fitted;
+        TBitmap32 Turned; // empty when the photo is not turned
+    };
+    std::future<TResult> Picture;
 };
+
+uint64_t AutoCollageAngleSeed(uint64_t seed) { return seed ^ 0x9E3779B97F4A7C15ull; }
 
 TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string> files, const TAutoCollageSettings& s,
                                          uint64_t seed, TPhotoLoader loader)
@@ -175,6 +188,15 @@ TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string
         throw Error("The canvas (" + std::to_string(doc.Canvas.Width()) + " x " + std::to_string(doc.Canvas.Height()) +
                     ") is too small for " + std::to_string(n) +
                     " photos with these spacings. Choose smaller spacings or a larger canvas.");
+    // The angles are the second sequence of the random generator; drawn now, so that each
+    // photo can be turned on a worker thread as soon as it is loaded.
+    m_angles.assign(size_t(n), 0);
+    if (m_settings.RandAngle) {
+        RandSeed(AutoCollageAngleSeed(m_seed));
+        for (int i = 1; i < n; ++i)
+            m_angles[size_t(i)] = m_settings.AngleAmp - Random(2 * m_settings.AngleAmp);
+    }
+    m_turned.resize(size_t(n));
     Launch();
 }
 
@@ -191,8 +213,17 @@ void TAutoCollageBuilder::Launch()
     const int w = cell.Width(), h = cell.Height();
     while (m_launched < Count() && m_launched < m_next + kLoadAhead) {
         auto job = std::make_unique<TJob>();
-        job->Picture = std::async(std::launch::async, [loader = m_loader, path = m_files[size_t(m_launched)], w, h] {
-            return FitPhotoToCell(loader(path), w, h);
+        const bool turn = m_settings.RandAngle && m_launched > 0;
+        const int angle = m_angles[size_t(m_launched)];
+        job->Picture = std::async(std::launch::async, [loader = m_loader, path = m_files[size_t(m_launched)], w, h,
+                                                       turn, angle] {
+            TJob::TResult r;
+            r.Fitted = FitPhotoToCell(loader(path), w, h);
+            if (turn) {
+                r.Turned = r.Fitted;
+                RotateBitmapFree(r.Turned, angle, true);
+            }
+            return r;
         });
         m_jobs.push_back(std::move(job));
         ++m_launched;
@@ -219,9 +250,10 @@ void TAutoCollageBuilder::PlaceNext()
     std::unique_ptr<TJob> job = std::move(m_jobs.front());
     m_jobs.erase(m_jobs.begin());
     const int i = m_next++;
-    TBitmap32 picture = job->Picture.get(); // rethrows the loader's Error
+    TJob::TResult picture = job->Picture.get(); // rethrows the loader's Error
     Launch();
-    TBitmapLayer* l = AddAutoCollagePhoto(m_doc, std::move(picture), m_doc.Canvas.Width() / 2.0,
+    m_turned[size_t(i)] = std::move(picture.Turned);
+    TBitmapLayer* l = AddAutoCollagePhoto(m_doc, std::move(picture.Fitted), m_doc.Canvas.Width() / 2.0,
                                           m_doc.Canvas.Height() / 2.0);
     int t = 0;
     if (m_settings.RandPos) {
@@ -233,18 +265,27 @@ void TAutoCollageBuilder::PlaceNext()
     m_doc.Changed();
 }
 
-void TAutoCollageBuilder::Finish()
+void TAutoCollageBuilder::Finish(const std::function<void()>& between)
 {
     m_doc.SelectLayer(nullptr);
     if (!m_settings.RandAngle)
         return;
-    RandSeed(m_seed ^ 0x9E3779B97F4A7C15ull);
     for (int i = 1; i < std::min(Placed(), m_doc.LayerCount()); ++i) {
         TBitmapLayer* l = AsBitmapLayer(m_doc.Layer(i));
         if (!l)
             continue;
         m_doc.SelectLayer(l);
-        RotateSelectedLayer(m_doc, m_settings.AngleAmp - Random(2 * m_settings.AngleAmp));
+        TBitmap32& turned = m_turned[size_t(i)];
+        if (turned.Empty()) {
+            RotateSelectedLayer(m_doc, m_angles[size_t(i)]);
+        } else {
+            // What RotateSelectedLayer gives, made ahead on a worker thread.
+            const int w0 = l->Bitmap.Width(), h0 = l->Bitmap.Height();
+            l->Bitmap = std::move(turned);
+            KeepCentreAfterTurn(m_doc, l, w0, h0, TurnedSize(w0, h0, m_angles[size_t(i)]));
+        }
+        if (between)
+            between();
     }
 }
 

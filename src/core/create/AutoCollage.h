@@ -83,7 +83,9 @@ public:
     // (the photos placed so far stay).
     void PlaceNext();
     // Deselects, then turns photos 2...n at random when asked; the last one turned stays selected.
-    void Finish();
+    // (The turned pictures were made on the worker threads with the photos; `between` runs after
+    // each photo is turned, so the window can repaint.)
+    void Finish(const std::function<void()>& between = {});
     int Count() const { return int(m_files.size()); }
     int Placed() const { return m_next; }
     bool AllPlaced() const { return m_next >= Count(); }
@@ -103,7 +105,12 @@ private:
     int m_next = 0;
     int m_launched = 0;
     std::vector<std::unique_ptr<TJob>> m_jobs; // in file order, from m_next on
+    std::vector<int> m_angles;                 // per photo; photo 0 keeps its angle
+    std::vector<TBitmap32> m_turned;           // per photo, once placed, when turning
 };
+
+// The random generator is seeded with `seed` for the shifts and with this for the angles.
+uint64_t AutoCollageAngleSeed(uint64_t seed);
 
 // The whole build at once (tests, the command line).
 void BuildAutoCollage(TDocument& doc, const std::vector<std::string>& files, const TAutoCollageSettings& s,
