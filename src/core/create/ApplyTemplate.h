@@ -1,0 +1,65 @@
+// Applying a collage template: one layer per slot, filled with a photo or a decoration picture,
+// cropped to the slot, decorated and placed on the slot's rectangle; for collage templates also
+// the page background.
+#pragma once
+#include "create/AutoCollage.h"
+#include "create/TemplateFile.h"
+#include "decorations/Button.h"
+#include "decorations/Frames.h"
+#include "decorations/Geometry.h"
+#include "decorations/Shadow.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tessaria {
+
+enum class TTemplateCrop { Manual, AutoCentre, DontChange };
+// The wizard's "Additional Processing" for layout templates.
+enum class TLayoutProcessing { No, HaloEffect, OvalShape, BlurEdges, RoundCorners, ButtonEffect };
+
+// The word the photo list holds for a decoration slot.
+inline constexpr const char* kDecorationEntry = "Decoration";
+
+struct TTemplateApplySettings {
+    std::string AppFolder; // ends with '/'
+    bool Collage = false;  // a collage template ("Decos"); else a layout template ("Compos")
+    TTemplateCrop Crop = TTemplateCrop::AutoCentre;
+    TLayoutProcessing Processing = TLayoutProcessing::No;
+    // The decoration dialogs' current settings.
+    TShadowSettings Shadow;
+    THaloSettings Halo;
+    TFrameSettings Frame;
+    TButtonSettings Button;
+    bool RotateBilinear = true;
+    std::string GeometryRoundMask; // the perspective dialog's round-corners mask, or empty
+    uint32_t OreolColor = 0x00FFFFFFu; // the Selector tab's solid colour (Windows value)
+};
+
+// What the window does while a template is applied.
+struct TTemplateHost {
+    ILockedCrop* Crop = nullptr;          // "Crop manually" (needed only in that mode)
+    std::function<void()> Step;           // the progress bar moves by 1 and the window repaints
+    // A gradient page background: the window's swatches and kind take these (Windows colours).
+    std::function<void(int kind, uint32_t start, uint32_t end)> GradientChosen;
+};
+
+// The canvas rectangle of a slot: its file rectangle scaled from the template's page to the canvas.
+TFloatRect SlotRect(const TTemplate& t, const TTemplateSlot& s, int canvasWidth, int canvasHeight);
+// The slot's proportion: |round(width)| / |round(height)| of that rectangle.
+double SlotAspect(const TFloatRect& r);
+
+// On the selected content layer, after an effect snapshot: pixels equal to `color` (all 32 bits)
+// get alpha 0, all others alpha 255. Nothing without a selected content layer.
+void MakeColorTransparent(TDocument& doc, TColor32 color);
+
+// Applies the template. Photo slots take `photos[k]` for slot k (decoration slots ignore their
+// entry). Throws Error with the message to show when a picture cannot be loaded, an entry is
+// missing, a colour or a file name in the template is not valid; the layer being built is removed
+// then and the layers of earlier slots stay. Leaves no layer selected.
+void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<std::string>& photos,
+                          const TTemplateApplySettings& settings, const TTemplateHost& host,
+                          const TPhotoLoader& loader);
+
+} // namespace tessaria
