@@ -1,6 +1,7 @@
 // Building a collage in one go: 25 photos of 12 megapixels (JPEG files) on a 6000 x 4000 canvas.
 #include "BenchUtil.h"
 #include "codecs/Picture.h"
+#include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
 
 #include <benchmark/benchmark.h>
@@ -67,5 +68,36 @@ void BM_Decode12MPJpeg(benchmark::State& state)
         benchmark::DoNotOptimize(LoadPicture(Files().files[0]));
 }
 BENCHMARK(BM_Decode12MPJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 12-slot collage template (4 x 3) with frames and shadows on "Photo 8" x 10" @300 dpi"
+// (3000 x 2400), 12 photos of 12 megapixels.
+void BM_CollageTemplate12Slots(benchmark::State& state)
+{
+    bench::Threads threads(state);
+    Files();
+    const std::filesystem::path app = Files().dir / "app";
+    std::filesystem::create_directories(app / "SFrames");
+    TBitmap32 tile = bench::PhotoLike(64, 64, 5);
+    SaveBmp32((app / "SFrames/wood.bmp").string(), tile);
+    std::string text = "[Main]\nx=3000\ny=2400\n";
+    for (int i = 0; i < 12; ++i) {
+        const int q = i % 4, r = i / 4;
+        text += "[" + std::to_string(i) + "]\nx0=" + std::to_string(60 + q * 730) + "\ny0=" + std::to_string(60 + r * 780) +
+                "\nx1=" + std::to_string(60 + q * 730 + 650) + "\ny1=" + std::to_string(60 + r * 780 + 700) +
+                "\nframe=wood.bmp\nshadow=yes\n";
+    }
+    const TTemplate t = ParseTemplate(text);
+    TTemplateApplySettings s;
+    s.AppFolder = app.string() + "/";
+    s.Collage = true;
+    std::vector<std::string> photos(Files().files.begin(), Files().files.begin() + 12);
+    for (auto _ : state) {
+        TDocument doc;
+        doc.ResetCanvas(3000, 2400, Color32(255, 255, 255));
+        ApplyCollageTemplate(doc, t, photos, s, TTemplateHost{}, LoadPicture);
+        benchmark::DoNotOptimize(doc.LayerCount());
+    }
+}
+BENCHMARK(BM_CollageTemplate12Slots)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace

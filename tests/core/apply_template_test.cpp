@@ -270,3 +270,54 @@ TEST(ApplyTemplate, FailuresRemoveTheSlotBeingBuiltAndKeepEarlierOnes)
 
 } // namespace
 } // namespace tessaria
+
+namespace tessaria {
+namespace {
+
+// The crop dialog's locked mode, answered as the centre crop would cut.
+class TCentreCropper : public ILockedCrop {
+public:
+    void CropLocked(TDocument& doc, double ratio) override
+    {
+        ++Calls;
+        const TBitmap32& b = AsBitmapLayer(doc.SelectedLayer())->Bitmap;
+        const TRect r = CentreCropRect(b.Width(), b.Height(), ratio);
+        CropLayer(doc, TFloatRect{float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)}, true);
+    }
+    int Calls = 0;
+};
+
+TEST(ApplyTemplate, SlotsMadeOnWorkersEqualSlotsMadeInTurn)
+{
+    const std::string text =
+        "[Main]\nx=800\ny=600\nback=gradient\ncolor1=clNavy\ncolor2=clYellow\nspegrad=3\n"
+        "[0]\nx0=0\ny0=0\nx1=300\ny1=300\nmask=M18.png\nframe=f.bmp\nshadow=yes\n"
+        "[1]\nx0=300\ny0=0\nx1=800\ny1=300\ncont=yes\ngeometry=2\noreol=yes\n"
+        "[2]\nx0=0\ny0=300\nx1=400\ny1=600\nrotate=-12\ncover=c1.bmp\n"
+        "[3]\nx0=400\ny0=300\nx1=800\ny1=600\ndecor=star.bmp\nshadow=yes\n";
+    const std::vector<std::string> photos{"500x400", "900x300", "300x600", kDecorationEntry};
+    TRun workers;
+    workers.settings.Collage = true;
+    workers.Apply(text, photos);
+    TRun inTurn;
+    inTurn.settings.Collage = true;
+    inTurn.settings.Crop = TTemplateCrop::Manual;
+    TCentreCropper cropper;
+    inTurn.host.Crop = &cropper;
+    inTurn.Apply(text, photos);
+    EXPECT_EQ(cropper.Calls, 3) << "photo slots only";
+    ASSERT_EQ(workers.doc.LayerCount(), inTurn.doc.LayerCount());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(workers.Layer(i)->Bitmap == inTurn.Layer(i)->Bitmap) << i;
+        EXPECT_EQ(workers.Layer(i)->Location, inTurn.Layer(i)->Location) << i;
+    }
+    EXPECT_TRUE(workers.doc.Canvas == inTurn.doc.Canvas);
+    EXPECT_EQ(workers.doc.Undo.Kind, inTurn.doc.Undo.Kind);
+    EXPECT_EQ(workers.doc.Undo.LayerIndex, inTurn.doc.Undo.LayerIndex);
+    EXPECT_TRUE(workers.doc.Undo.Bitmap == inTurn.doc.Undo.Bitmap);
+    EXPECT_EQ(workers.steps, 8);
+    EXPECT_EQ(inTurn.steps, 8);
+}
+
+} // namespace
+} // namespace tessaria

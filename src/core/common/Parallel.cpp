@@ -139,6 +139,9 @@ TPool& Pool()
 
 } // namespace
 
+TSerialScope::TSerialScope() : m_was(t_inside) { t_inside = true; }
+TSerialScope::~TSerialScope() { t_inside = m_was; }
+
 int WorkerCount()
 {
     const int limit = g_limit.load(std::memory_order_relaxed);

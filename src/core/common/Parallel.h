@@ -15,6 +15,19 @@ void ParallelFor(int count, int grain, const std::function<void(int begin, int e
 // A grain for row loops over bitmaps `width` pixels wide: about 64 K pixels per task.
 inline int RowsPerTask(int width) { return width > 0 ? (65536 + width - 1) / width : 1; }
 
+// While it lives, ParallelFor calls made on this thread run inline: for work that is itself one of
+// several jobs running side by side, which already keep the cores busy.
+class TSerialScope {
+public:
+    TSerialScope();
+    ~TSerialScope();
+    TSerialScope(const TSerialScope&) = delete;
+    TSerialScope& operator=(const TSerialScope&) = delete;
+
+private:
+    bool m_was;
+};
+
 // How many threads ParallelFor uses (the machine's cores unless limited).
 int WorkerCount();
 // Limits the threads ParallelFor uses; 0 restores the default. For tests and benchmarks.

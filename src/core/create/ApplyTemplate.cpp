@@ -3,6 +3,7 @@
 #include "backgrounds/Gradients.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
+#include "common/Parallel.h"
 #include "decorations/Borders.h"
 #include "decorations/Masks.h"
 #include "files/Settings.h"
@@ -93,6 +94,101 @@ void MakeColorTransparent(TDocument& doc, TColor32 color)
     doc.Changed();
 }
 
+namespace {
+
+// The picture of slot k, as loaded: opaque, blended, linear.
+TBitmap32 SlotPicture(const TTemplateSlot& slot, int k, const std::vector<std::string>& photos,
+                      const TTemplateApplySettings& s, const TPhotoLoader& loader)
+{
+    TBitmap32 picture;
+    if (!slot.IsPhoto()) {
+        picture = slot.Cover != "no" ? LoadOrThrow(DataFile(s.AppFolder, "Covers/", slot.Cover, "cover"))
+                                     : LoadOrThrow(DataFile(s.AppFolder, "Decor/", slot.Decor, "decor"));
+    } else {
+        if (size_t(k) >= photos.size() || photos[size_t(k)].empty() || photos[size_t(k)] == kDecorationEntry)
+            throw Error("No photo was chosen for slot " + std::to_string(k + 1) + " of the template.");
+        picture = loader(photos[size_t(k)]);
+    }
+    if (picture.Empty())
+        throw Error("The picture for slot " + std::to_string(k + 1) + " has no pixels.");
+    picture.ResetAlpha(255);
+    picture.DrawMode = TDrawMode::Blend;
+    picture.StretchFilter = TStretchFilter::Linear;
+    return picture;
+}
+
+// Every step of a slot that works on its own layer only: the crop, the decoration's background,
+// the layout processing and the collage keys (the page background and the black canvas of
+// "Halo Effect" are the caller's). `layer` is in `work` and gets selected.
+void DecorateSlot(TDocument& work, TBitmapLayer* layer, const TTemplateSlot& slot, double aspect,
+                  const TTemplateApplySettings& s, ILockedCrop* manualCrop)
+{
+    const bool usableAspect = std::isfinite(aspect) && aspect > 0;
+    if (s.Crop == TTemplateCrop::AutoCentre && slot.IsPhoto() && usableAspect) {
+        const TBitmap32& b = layer->Bitmap;
+        TBitmap32 cut = CroppedBitmap(b, CentreCropRect(b.Width(), b.Height(), aspect));
+        cut.DrawMode = TDrawMode::Blend;
+        layer->Bitmap = std::move(cut);
+    }
+    work.SelectLayer(layer);
+    if (!slot.IsPhoto()) {
+        const TBitmap32& b = layer->Bitmap;
+        MakeColorTransparent(work, b.Pixel(std::min(1, b.Width() - 1), b.Height() - 1));
+    }
+    if (s.Crop == TTemplateCrop::Manual && slot.IsPhoto() && manualCrop && usableAspect)
+        manualCrop->CropLocked(work, aspect);
+
+    if (!s.Collage) {
+        switch (s.Processing) {
+        case TLayoutProcessing::BlurEdges:
+            ApplyMaskBitmap(LoadMaskPicture(s.AppFolder + "Masks/_mask016.jpg"), layer->Bitmap);
+            break;
+        case TLayoutProcessing::OvalShape:
+            ApplyMaskBitmap(LoadMaskPicture(s.AppFolder + "Masks/M18.png"), layer->Bitmap);
+            break;
+        case TLayoutProcessing::RoundCorners:
+            ApplyMaskBitmap(LoadMaskPicture(s.AppFolder + "Masks/M01.png"), layer->Bitmap);
+            break;
+        case TLayoutProcessing::HaloEffect:
+            DrawLayerHalo(work, s.Halo, 0x00FFFFFFu, false);
+            break;
+        case TLayoutProcessing::ButtonEffect: {
+            TButtonSettings b = s.Button;
+            b.Depth = ButtonDepthFor(layer->Bitmap.Width());
+            ApplyButtonEffect(work, b);
+            break;
+        }
+        case TLayoutProcessing::No:
+            break;
+        }
+        return;
+    }
+    if (slot.Mask != "no")
+        ApplyMaskBitmap(LoadMaskPicture(DataFile(s.AppFolder, "Masks/", slot.Mask, "mask")), layer->Bitmap);
+    if (slot.Cover != "no")
+        ApplyMaskBitmap(LoadMaskPicture(DataFile(s.AppFolder, "Covers/Masks/", slot.Cover, "cover")), layer->Bitmap);
+    if (slot.Frame != "no")
+        BuildFrameFromFile(work, DataFile(s.AppFolder, "SFrames/", slot.Frame, "frame"), s.Frame);
+    if (slot.Cont != "no")
+        DrawContourFrame(layer->Bitmap, 0.01);
+    if (slot.Geometry != 100)
+        ApplyGeometryPreset(work, slot.Geometry, s.GeometryRoundMask);
+    if (slot.Rotate != 950)
+        RotateLayerFree(work, slot.Rotate, s.RotateBilinear);
+    if (slot.Shadow != "no")
+        DrawLayerShadow(work, s.Shadow);
+    if (slot.Oreol != "no")
+        DrawLayerHalo(work, s.Halo, s.OreolColor, true);
+}
+
+// A slot made on a worker thread, in a document of its own.
+struct TMadeSlot {
+    TBitmap32 Bitmap;
+    TSnapshot Undo; // the snapshot its steps recorded (Kind None when none)
+};
+
+} // namespace
+
 void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<std::string>& photos,
                           const TTemplateApplySettings& s, const TTemplateHost& host, const TPhotoLoader& loader)
 {
@@ -102,123 +198,79 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
         throw Error("The template's page size " + std::to_string(t.X) + " x " + std::to_string(t.Y) +
                     " is not valid; the template cannot be used.");
     const int n = int(t.Slots.size());
+    const int cw = doc.Canvas.Width(), ch = doc.Canvas.Height();
     auto step = [&] {
         if (host.Step)
             host.Step();
     };
-
-    // The photos are loaded ahead on worker threads while earlier slots are decorated.
-    std::vector<std::future<TBitmap32>> loads(static_cast<size_t>(n));
+    // "Crop manually" asks the user slot by slot, so those slots are made here in turn; otherwise
+    // each slot is loaded and decorated on a worker thread in a document of its own (the steps
+    // touch the slot's own layer only) and the finished layers are put in place in order.
+    const bool inTurn = s.Crop == TTemplateCrop::Manual;
+    std::vector<std::future<TMadeSlot>> jobs(static_cast<size_t>(n));
     int launched = 0;
     auto launch = [&](int upTo) {
-        for (; launched < n && launched <= upTo; ++launched) {
-            const TTemplateSlot& slot = t.Slots[size_t(launched)];
-            if (!slot.IsPhoto() || size_t(launched) >= photos.size() || photos[size_t(launched)] == kDecorationEntry)
-                continue;
-            loads[size_t(launched)] =
-                std::async(std::launch::async, [loader, path = photos[size_t(launched)]] { return loader(path); });
+        for (; !inTurn && launched < n && launched <= upTo; ++launched) {
+            const int k = launched;
+            jobs[size_t(k)] = std::async(std::launch::async, [&t, &photos, &s, &loader, k, cw, ch] {
+                const TSerialScope serial; // the jobs side by side keep the cores busy
+                TDocument work;
+                work.ResetCanvas(1, 1, Color32(255, 255, 255));
+                TBitmapLayer* layer = work.AddBitmapLayer();
+                const TTemplateSlot& slot = t.Slots[size_t(k)];
+                layer->Bitmap = SlotPicture(slot, k, photos, s, loader);
+                layer->Cropped = true;
+                DecorateSlot(work, layer, slot, SlotAspect(SlotRect(t, slot, cw, ch)), s, nullptr);
+                work.SelectLayer(nullptr);
+                TMadeSlot made;
+                made.Bitmap = std::move(layer->Bitmap);
+                if (work.Undo.Kind != TUndoKind::None)
+                    made.Undo = std::move(work.Undo);
+                return made;
+            });
         }
     };
     struct TWaitAll {
-        std::vector<std::future<TBitmap32>>& f;
+        std::vector<std::future<TMadeSlot>>& f;
         ~TWaitAll()
         {
             for (auto& x : f)
                 if (x.valid())
                     x.wait();
         }
-    } waitAll{loads};
+    } waitAll{jobs};
 
     bool backgroundDrawn = false;
     for (int k = 0; k < n; ++k) {
-        launch(k + kLoadAhead);
+        launch(k + kLoadAhead - 1);
         const TTemplateSlot& slot = t.Slots[size_t(k)];
+        const TFloatRect R = SlotRect(t, slot, cw, ch);
         doc.RemoveToolRectangle();
         TBitmapLayer* layer = doc.AddBitmapLayer();
         try {
-            // The picture.
-            TBitmap32 picture;
-            if (!slot.IsPhoto()) {
-                picture = slot.Cover != "no" ? LoadOrThrow(DataFile(s.AppFolder, "Covers/", slot.Cover, "cover"))
-                                             : LoadOrThrow(DataFile(s.AppFolder, "Decor/", slot.Decor, "decor"));
+            if (inTurn) {
+                layer->Bitmap = SlotPicture(slot, k, photos, s, loader);
+                layer->Cropped = true;
+                doc.Changed();
+                step();
+                DecorateSlot(doc, layer, slot, SlotAspect(R), s, host.Crop);
             } else {
-                if (size_t(k) >= photos.size() || photos[size_t(k)].empty() || photos[size_t(k)] == kDecorationEntry)
-                    throw Error("No photo was chosen for slot " + std::to_string(k + 1) + " of the template.");
-                picture = loads[size_t(k)].get();
-            }
-            if (picture.Empty())
-                throw Error("The picture for slot " + std::to_string(k + 1) + " has no pixels.");
-            picture.ResetAlpha(255);
-            picture.DrawMode = TDrawMode::Blend;
-            picture.StretchFilter = TStretchFilter::Linear;
-            layer->Bitmap = std::move(picture);
-            layer->Cropped = true;
-            doc.Changed();
-            step();
-
-            const TFloatRect R = SlotRect(t, slot, doc.Canvas.Width(), doc.Canvas.Height());
-            const double aspect = SlotAspect(R);
-            if (s.Crop == TTemplateCrop::AutoCentre && slot.IsPhoto() && std::isfinite(aspect) && aspect > 0) {
-                const TBitmap32& b = layer->Bitmap;
-                TBitmap32 cut = CroppedBitmap(b, CentreCropRect(b.Width(), b.Height(), aspect));
-                cut.DrawMode = TDrawMode::Blend;
-                layer->Bitmap = std::move(cut);
-            }
-            doc.SelectLayer(layer);
-            if (!slot.IsPhoto()) {
-                const TBitmap32& b = layer->Bitmap;
-                MakeColorTransparent(doc, b.Pixel(std::min(1, b.Width() - 1), b.Height() - 1));
-            }
-            if (s.Crop == TTemplateCrop::Manual && slot.IsPhoto() && host.Crop &&
-                std::isfinite(aspect) && aspect > 0)
-                host.Crop->CropLocked(doc, aspect);
-
-            if (!s.Collage) {
-                switch (s.Processing) {
-                case TLayoutProcessing::BlurEdges:
-                    ApplyMaskBitmap(LoadMaskPicture(s.AppFolder + "Masks/_mask016.jpg"), layer->Bitmap);
-                    break;
-                case TLayoutProcessing::OvalShape:
-                    ApplyMaskBitmap(LoadMaskPicture(s.AppFolder + "Masks/M18.png"), layer->Bitmap);
-                    break;
-                case TLayoutProcessing::RoundCorners:
-                    ApplyMaskBitmap(LoadMaskPicture(s.AppFolder + "Masks/M01.png"), layer->Bitmap);
-                    break;
-                case TLayoutProcessing::HaloEffect:
-                    doc.Canvas.Clear(Color32(0, 0, 0));
-                    DrawLayerHalo(doc, s.Halo, 0x00FFFFFFu, false);
-                    break;
-                case TLayoutProcessing::ButtonEffect: {
-                    TButtonSettings b = s.Button;
-                    b.Depth = ButtonDepthFor(layer->Bitmap.Width());
-                    ApplyButtonEffect(doc, b);
-                    break;
+                TMadeSlot made = jobs[size_t(k)].get(); // rethrows the slot's Error
+                layer->Bitmap = std::move(made.Bitmap);
+                layer->Cropped = true;
+                doc.Changed();
+                step();
+                doc.SelectLayer(layer);
+                if (made.Undo.Kind != TUndoKind::None) {
+                    doc.Undo = std::move(made.Undo);
+                    doc.Undo.LayerIndex = doc.IndexOf(layer);
                 }
-                case TLayoutProcessing::No:
-                    break;
-                }
-            } else {
-                if (slot.Mask != "no")
-                    ApplyMaskBitmap(LoadMaskPicture(DataFile(s.AppFolder, "Masks/", slot.Mask, "mask")), layer->Bitmap);
-                if (slot.Cover != "no")
-                    ApplyMaskBitmap(LoadMaskPicture(DataFile(s.AppFolder, "Covers/Masks/", slot.Cover, "cover")),
-                                    layer->Bitmap);
-                if (slot.Frame != "no")
-                    BuildFrameFromFile(doc, DataFile(s.AppFolder, "SFrames/", slot.Frame, "frame"), s.Frame);
-                if (slot.Cont != "no")
-                    DrawContourFrame(layer->Bitmap, 0.01);
-                if (slot.Geometry != 100)
-                    ApplyGeometryPreset(doc, slot.Geometry, s.GeometryRoundMask);
-                if (slot.Rotate != 950)
-                    RotateLayerFree(doc, slot.Rotate, s.RotateBilinear);
-                if (slot.Shadow != "no")
-                    DrawLayerShadow(doc, s.Shadow);
-                if (slot.Oreol != "no")
-                    DrawLayerHalo(doc, s.Halo, s.OreolColor, true);
-                // The page background is the same for every slot: drawn once.
-                if (!backgroundDrawn)
-                    backgroundDrawn = DrawPageBackground(doc, t, s, host);
             }
+            if (!s.Collage && s.Processing == TLayoutProcessing::HaloEffect)
+                doc.Canvas.Clear(Color32(0, 0, 0));
+            // The page background is the same for every slot: drawn once.
+            if (s.Collage && !backgroundDrawn)
+                backgroundDrawn = DrawPageBackground(doc, t, s, host);
             doc.SelectLayer(nullptr);
             layer->Location = R;
             layer->Scaled = true;

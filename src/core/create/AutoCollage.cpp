@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "common/Parallel.h"
 #include "decorations/Geometry.h"
 #include "files/Settings.h"
 #include "raster/Draw.h"
@@ -217,6 +218,7 @@ void TAutoCollageBuilder::Launch()
         const int angle = m_angles[size_t(m_launched)];
         job->Picture = std::async(std::launch::async, [loader = m_loader, path = m_files[size_t(m_launched)], w, h,
                                                        turn, angle] {
+            const TSerialScope serial; // the jobs side by side keep the cores busy
             TJob::TResult r;
             r.Fitted = FitPhotoToCell(loader(path), w, h);
             if (turn) {
