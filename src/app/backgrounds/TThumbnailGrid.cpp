@@ -15,10 +15,12 @@
 
 namespace tessaria {
 
-TThumbnailGrid::TThumbnailGrid(int thumbnailWidth, QWidget* parent) : QListWidget(parent), m_thumbWidth(thumbnailWidth)
+TThumbnailGrid::TThumbnailGrid(int thumbnailWidth, QWidget* parent, int thumbnailHeight)
+    : QListWidget(parent), m_thumbWidth(thumbnailWidth),
+      m_thumbHeight(thumbnailHeight > 0 ? thumbnailHeight : thumbnailWidth * 3 / 4)
 {
     setViewMode(QListView::IconMode);
-    setIconSize(QSize(thumbnailWidth, thumbnailWidth * 3 / 4));
+    setIconSize(QSize(thumbnailWidth, m_thumbHeight));
     setResizeMode(QListView::Adjust);
     setMovement(QListView::Static);
     setUniformItemSizes(true);
@@ -47,7 +49,7 @@ void TThumbnailGrid::Load(const QString& folder)
         auto* item = new QListWidgetItem(QString(), this);
         item->setToolTip(QString::fromStdString(GalleryName(f.toStdString())));
         item->setData(Qt::UserRole, folder + '/' + f);
-        item->setSizeHint(QSize(m_thumbWidth + 8, m_thumbWidth * 3 / 4 + 8));
+        item->setSizeHint(QSize(m_thumbWidth + 8, m_thumbHeight + 8));
         paths.push_back((folder + '/' + f).toStdString());
     }
     m_pending = static_cast<int>(paths.size());
@@ -59,7 +61,7 @@ void TThumbnailGrid::Load(const QString& folder)
         return;
     }
     m_loader = std::make_unique<TThumbnailLoader>(
-        std::move(paths), m_thumbWidth, m_thumbWidth * 3 / 4,
+        std::move(paths), m_thumbWidth, m_thumbHeight,
         [this, generation](int index, TBitmap32 thumb, const std::string&) {
             auto picture = std::make_shared<TBitmap32>(std::move(thumb));
             QMetaObject::invokeMethod(

@@ -14,7 +14,8 @@ class TThumbnailLoader;
 class TThumbnailGrid : public QListWidget {
     Q_OBJECT
 public:
-    TThumbnailGrid(int thumbnailWidth, QWidget* parent = nullptr);
+    // `thumbnailHeight` 0: three quarters of the width.
+    TThumbnailGrid(int thumbnailWidth, QWidget* parent = nullptr, int thumbnailHeight = 0);
     ~TThumbnailGrid() override;
     // Clears the grid and starts loading the pictures of `folder` in name order.
     void Load(const QString& folder);
@@ -31,6 +32,7 @@ signals:
 
 private:
     int m_thumbWidth;
+    int m_thumbHeight;
     QString m_folder;
     int m_pending = 0;
     int m_generation = 0;

@@ -270,7 +270,8 @@ void TMainForm::BuildMenus()
     AddAction(m_fileMenu, "File/Print Setup", "Print Setup", {}, false);
     AddAction(m_fileMenu, "File/Print", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), false);
     m_fileMenu->addSeparator();
-    AddAction(m_fileMenu, "File/Create Collage Using Templates", "Create Collage Using Templates", {}, false);
+    connect(AddAction(m_fileMenu, "File/Create Collage Using Templates", "Create Collage Using Templates", {}),
+            &QAction::triggered, this, &TMainForm::CollageTemplates);
     m_fileMenu->addSeparator();
     QAction* exit = AddAction(m_fileMenu, "File/Exit", "Exit", QKeySequence(Qt::Key_F10));
     connect(exit, &QAction::triggered, this, [this] {

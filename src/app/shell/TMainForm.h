@@ -168,6 +168,7 @@ public:
     class TProGeomo* PerspectiveDialog() const { return m_proGeomo; }
     class TCropLa* CropDialog() const { return m_cropLa; }
     class TAddSome* AutoCollageDialog() const { return m_addSome; }
+    class TColw* TemplatesWizard() const { return m_colw; }
 
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
@@ -263,6 +264,9 @@ private:
     // "Make Auto Collage": the dialog is made at its first use and kept with its photos and settings.
     class TAddSome* m_addSome = nullptr;
     void MakeAutoCollage();
+    // "Create Collage Using Templates": the wizard, made at its first use and kept with its choices.
+    class TColw* m_colw = nullptr;
+    void CollageTemplates();
     void WireCanvasCut();
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
     void ShowDecoration(QDialog* dialog);

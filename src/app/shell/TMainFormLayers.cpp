@@ -2,6 +2,8 @@
 #include "captions/TTexter.h"
 #include "codecs/Picture.h"
 #include "create/TAddSome.h"
+#include "create/TColw.h"
+#include "files/Settings.h"
 #include "shell/AppFolder.h"
 #include "common/Error.h"
 #include "decorations/Geometry.h"
@@ -241,6 +243,55 @@ void TMainForm::AddCaption()
         });
     }
     m_texter->Open();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::CollageTemplates()
+{
+    if (m_doc.HasDocument() && !AskSaveChanges())
+        return;
+    if (!m_colw) {
+        m_colw = new TColw(m_doc, this);
+        m_colw->SetApplySettings([this] {
+            TTemplateApplySettings s;
+            s.AppFolder = AppFolder();
+            s.Shadow = m_nadSha->Settings();
+            s.Halo = m_svch->Settings();
+            s.Frame = m_frama->Settings();
+            s.Button = m_eButos->Settings();
+            s.RotateBilinear = m_povor->Bilinear()->isChecked();
+            auto* round = m_propertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
+            if (round && round->isChecked())
+                s.GeometryRoundMask = AppFolder() + "Masks/M01.png";
+            s.OreolColor = ResolveSystemColor(m_sColor);
+            return s;
+        });
+        TTemplateHost host;
+        host.Crop = m_cropLa;
+        host.Step = [this] { m_view->viewport()->update(); };
+        host.GradientChosen = [this](int kind, uint32_t start, uint32_t end) {
+            SetGradientColors(start, end);
+            const QSignalBlocker block(m_gradType);
+            m_gradType->setCurrentIndex(kind);
+        };
+        m_colw->SetHost(host);
+        m_colw->SetFinished([this] {
+            m_fileName.clear();
+            m_saveOffered = false;
+            m_start->setVisible(false);
+            m_panel1->setVisible(true);
+            m_status[0]->setText(QStringLiteral("New project"));
+            UpdateStatusSize();
+            UpdateMenus();
+            FitToWindow();
+        });
+    }
+    m_start->setVisible(false);
+    m_openDialog->selectFile(QString());
+    m_saveDialog->selectFile(QString());
+    m_colw->Open();
+    m_start->setVisible(!m_doc.HasDocument());
     UpdateMenus();
     m_view->viewport()->update();
 }

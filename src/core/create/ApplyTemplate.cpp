@@ -1,6 +1,7 @@
 #include "create/ApplyTemplate.h"
 
 #include "backgrounds/Gradients.h"
+#include "backgrounds/Selectors.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "common/Parallel.h"
@@ -81,17 +82,6 @@ double SlotAspect(const TFloatRect& r)
 {
     const int w = std::abs(RoundEven(double(r.Left) - r.Right)), h = std::abs(RoundEven(double(r.Top) - r.Bottom));
     return double(w) / double(h);
-}
-
-void MakeColorTransparent(TDocument& doc, TColor32 color)
-{
-    TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer());
-    if (!l)
-        return;
-    RecordEffectUndo(doc);
-    for (TColor32& p : l->Bitmap.Pixels())
-        p = p == color ? (p & 0x00FFFFFFu) : (p | 0xFF000000u);
-    doc.Changed();
 }
 
 namespace {
@@ -284,6 +274,29 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
         }
         step();
     }
+}
+
+void CollagePageSize(int index, bool portrait, int& width, int& height)
+{
+    const TCollageSize& c = kCollageSizes[std::clamp(index, 0, int(std::size(kCollageSizes)) - 1)];
+    width = portrait ? c.Height : c.Width;
+    height = portrait ? c.Width : c.Height;
+}
+
+std::string TemplatePreviewFolder(const std::string& appFolder, bool collage, bool portrait)
+{
+    return appFolder + (collage ? "Decos/" : "Compos/") + (portrait ? "Book" : "Album");
+}
+
+std::vector<std::string> FolderPhotoList(const TTemplate& t, const std::vector<std::string>& files,
+                                         const std::string& folder)
+{
+    if (files.empty())
+        throw Error("The folder \"" + folder + "\" has no photos (*.bmp, *.jpg, *.jpeg).");
+    std::vector<std::string> list;
+    for (size_t i = 0; i < t.Slots.size(); ++i)
+        list.push_back(t.Slots[i].IsPhoto() ? files[std::min(i, files.size() - 1)] : std::string(kDecorationEntry));
+    return list;
 }
 
 } // namespace tessaria

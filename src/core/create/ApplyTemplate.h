@@ -50,10 +50,6 @@ TFloatRect SlotRect(const TTemplate& t, const TTemplateSlot& s, int canvasWidth,
 // The slot's proportion: |round(width)| / |round(height)| of that rectangle.
 double SlotAspect(const TFloatRect& r);
 
-// On the selected content layer, after an effect snapshot: pixels equal to `color` (all 32 bits)
-// get alpha 0, all others alpha 255. Nothing without a selected content layer.
-void MakeColorTransparent(TDocument& doc, TColor32 color);
-
 // Applies the template. Photo slots take `photos[k]` for slot k (decoration slots ignore their
 // entry). Throws Error with the message to show when a picture cannot be loaded, an entry is
 // missing, a colour or a file name in the template is not valid; the layer being built is removed
@@ -61,5 +57,26 @@ void MakeColorTransparent(TDocument& doc, TColor32 color);
 void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<std::string>& photos,
                           const TTemplateApplySettings& settings, const TTemplateHost& host,
                           const TPhotoLoader& loader);
+
+// The wizard's page sizes: the item text (with the inch sign) and the landscape size.
+struct TCollageSize {
+    const char* Text;
+    int Width, Height;
+};
+inline constexpr TCollageSize kCollageSizes[] = {
+    {"Photo 3\" x 5\" @300 dpi", 1500, 900}, {"Photo 4\" x 6\" @300 dpi", 1800, 1200},
+    {"Photo 8\" x 10\" @300 dpi", 3000, 2400}, {"640 x 480", 640, 480},
+    {"800 x 600", 800, 600},                 {"720 x 576 (DV)", 720, 576},
+    {"1024 x 768", 1024, 768},               {"1028 x 1024", 1280, 1024},
+};
+// The page of size `index`: the table's size, swapped for portrait.
+void CollagePageSize(int index, bool portrait, int& width, int& height);
+// The folder of the template previews: <app>Compos|Decos/Album|Book.
+std::string TemplatePreviewFolder(const std::string& appFolder, bool collage, bool portrait);
+// The photo list from a folder's files (sorted): photo slot i takes file i, or the last file when
+// there are fewer; decoration slots take "Decoration". Throws Error naming the folder when it has
+// no files.
+std::vector<std::string> FolderPhotoList(const TTemplate& t, const std::vector<std::string>& files,
+                                         const std::string& folder);
 
 } // namespace tessaria
