@@ -154,3 +154,46 @@ TEST(TemplateFile, ParsingRules)
     EXPECT_EQ(SpecialPath("\\Other\\1.jpg"), "");
     EXPECT_EQ(TemplateFilePath("/app/", true, false, 3), "/app/Templates/Decos/Album/3.ini");
 }
+
+#include "create/ApplyTemplate.h"
+
+namespace {
+
+// Every shipped template makes its collage on both page shapes: small photos stand in for the
+// user's, the decorations, masks, frames and backgrounds are the pack's own.
+TEST(DataPackTemplates, EveryTemplateAppliesWithoutAnError)
+{
+    auto photo = [](const std::string& name) {
+        TBitmap32 p(160 + int(name.size()), 120, Color32(40, 120, 200));
+        p.FillRect(0, 0, 80, 60, Color32(230, 180, 40));
+        return p;
+    };
+    int applied = 0;
+    for (bool collage : {false, true})
+        for (bool portrait : {false, true})
+            for (int n = 0; n < 12; ++n) {
+                const TTemplate t = ReadTemplateFile(TemplateFilePath(kRoot, collage, portrait, n));
+                ASSERT_FALSE(t.Slots.empty()) << collage << portrait << n;
+                std::vector<std::string> photos;
+                for (size_t i = 0; i < t.Slots.size(); ++i)
+                    photos.push_back(t.Slots[i].IsPhoto() ? "photo" + std::to_string(i) : kDecorationEntry);
+                TDocument doc;
+                doc.ResetCanvas(portrait ? 300 : 400, portrait ? 400 : 300, Color32(255, 255, 255));
+                TTemplateApplySettings s;
+                s.AppFolder = kRoot;
+                s.Collage = collage;
+                s.Processing = collage ? TLayoutProcessing::No : static_cast<TLayoutProcessing>(n % 6);
+                try {
+                    ApplyCollageTemplate(doc, t, photos, s, TTemplateHost{}, photo);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << (collage ? "Decos" : "Compos") << (portrait ? " Book " : " Album ") << n << ": "
+                                  << e.what();
+                    continue;
+                }
+                EXPECT_EQ(doc.UserLayerCount(), int(t.Slots.size()));
+                ++applied;
+            }
+    EXPECT_EQ(applied, 48);
+}
+
+} // namespace
