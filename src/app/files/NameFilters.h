@@ -22,4 +22,18 @@ inline QStringList QtNameFilters(const char* filter)
     return out;
 }
 
+// The filters with every further type the picture loader reads added to "All supported formats"
+// (the first entry) and listed at the end.
+inline QStringList WithLoaderTypes(QStringList filters)
+{
+    static const char* const extra[][2] = {{"TIFF Image", "*.tif *.tiff"}};
+    for (const auto& e : extra) {
+        const QString pats = QString::fromLatin1(e[1]);
+        if (!filters.isEmpty() && filters[0].endsWith(')'))
+            filters[0].insert(filters[0].size() - 1, QLatin1Char(' ') + pats);
+        filters << QString::fromLatin1(e[0]) + QStringLiteral(" (") + pats + QLatin1Char(')');
+    }
+    return filters;
+}
+
 } // namespace tessaria

@@ -1,5 +1,7 @@
 #include "shell/TMainForm.h"
 
+#include "shell/LongWork.h"
+
 #include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
@@ -35,6 +37,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStatusBar>
@@ -113,6 +116,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // 1. Title.
     QApplication::setApplicationName(QStringLiteral("Tessaria"));
     setWindowTitle(QStringLiteral("Tessaria"));
+    setAcceptDrops(true);
 
     m_doc.SetObserver(this);
     m_view = new TImgView32(m_doc, this);
@@ -855,8 +859,24 @@ void TMainForm::UpdateStatusSize()
                              : QString());
 }
 
+void TMainForm::UpdateTitle()
+{
+    if (!m_doc.HasDocument()) {
+        setWindowFilePath(QString());
+        setWindowTitle(QStringLiteral("Tessaria"));
+        setWindowModified(false);
+        return;
+    }
+    const QString path = QString::fromStdString(m_fileName);
+    setWindowFilePath(path);
+    const QString name = path.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(path).fileName();
+    setWindowTitle(name + QStringLiteral("[*] \u2014 Tessaria"));
+    setWindowModified(m_doc.ChangeMark == kChangeMarkChanged);
+}
+
 void TMainForm::UpdateMenus()
 {
+    UpdateTitle();
     const TMenuStates m =
         ComputeMenuStates(m_doc, ClipboardHasBitmap(), m_fileName.empty() || m_saveOffered);
     const bool doc = m_doc.HasDocument();

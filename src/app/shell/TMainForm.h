@@ -172,7 +172,6 @@ public:
 
     // --- layers, clipboard, printing --------------------------------------------------
     void AddNewPhoto();
-    void AddPhotoFile(const std::string& path);
     void CopyCommand();
     void CutCommand();
     void PasteCommand();
@@ -198,6 +197,8 @@ signals:
     void GalleriesLoaded();
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -267,6 +268,13 @@ private:
     // "Create Collage Using Templates": the wizard, made at its first use and kept with its choices.
     class TColw* m_colw = nullptr;
     void CollageTemplates();
+    // The title: the document's name with the modified mark, then the application's name.
+    void UpdateTitle();
+    void PrepareFileDialog(QFileDialog* dialog);
+    // Pictures added as layers from (cx, cy) on, each 30 units right and down of the one before.
+    void AddPhotoFiles(const QStringList& paths, double cx, double cy);
+    // Files dropped from a file manager: a project opens, pictures are added at the drop point.
+    void DropFiles(const QStringList& paths, QPointF canvasPoint);
     void WireCanvasCut();
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
     void ShowDecoration(QDialog* dialog);

@@ -12,10 +12,15 @@
 #include "shell/AppFolder.h"
 #include "shell/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
+#include "shell/LongWork.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
 
 #include <QtWidgets/QFileDialog>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStatusBar>
@@ -28,17 +33,27 @@ namespace {
 
 } // namespace
 
+void TMainForm::PrepareFileDialog(QFileDialog* dialog)
+{
+    // The desktop's own dialog (or its portal) in normal use; Qt's own where there is no desktop.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsSet("TESSARIA_QT_DIALOGS"))
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // The first use starts in the pictures folder; the dialog remembers the last folder after that.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    dialog->setDirectory(!pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath());
+}
+
 void TMainForm::BuildFileDialogs()
 {
     m_openDialog = new QFileDialog(this, QStringLiteral("Open"));
-    m_openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileDialog(m_openDialog);
     m_openDialog->setFileMode(QFileDialog::ExistingFile);
     m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_openDialog->setNameFilters(QtNameFilters(kOpenFilter));
+    m_openDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kOpenFilter)));
 
     m_saveFilters = QtNameFilters(kSaveFilter);
     m_saveDialog = new QFileDialog(this, QStringLiteral("Save As"));
-    m_saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    PrepareFileDialog(m_saveDialog);
     m_saveDialog->setFileMode(QFileDialog::AnyFile);
     m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     m_saveDialog->setNameFilters(m_saveFilters);
@@ -83,7 +98,8 @@ bool TMainForm::OpenDocument(const std::string& path)
 {
     TDocument fresh;
     try {
-        LoadDocumentFile(path, fresh);
+        const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+        RunWithProgress(this, QStringLiteral("Opening \u201C%1\u201D...").arg(name), [&] { LoadDocumentFile(path, fresh); });
     } catch (const std::exception& e) {
         QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
         return false;
@@ -165,17 +181,23 @@ bool TMainForm::SaveCommand()
     bool ok = false;
     RunCommand([&] {
         m_doc.BuildFlatImage();
-        switch (kind) {
-        case TSaveKind::Bmp: SaveBmp32(m_fileName, m_doc.FlatImage); break;
-        case TSaveKind::Project: WriteProject(m_fileName, m_doc); break;
-        case TSaveKind::Gif: SaveGif(m_fileName, m_doc.FlatImage, TGifDepth::Bits24); break;
-        case TSaveKind::Jpeg: SaveJpeg(m_fileName, m_doc.FlatImage, 100); break;
-        case TSaveKind::None: break;
-        }
+        const std::string path = m_fileName;
+        const TDocument& doc = m_doc;
+        RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(path)).fileName()),
+                        [&doc, kind, path] {
+                            switch (kind) {
+                            case TSaveKind::Bmp: SaveBmp32(path, doc.FlatImage); break;
+                            case TSaveKind::Project: WriteProject(path, doc); break;
+                            case TSaveKind::Gif: SaveGif(path, doc.FlatImage, TGifDepth::Bits24); break;
+                            case TSaveKind::Jpeg: SaveJpeg(path, doc.FlatImage, 100); break;
+                            case TSaveKind::None: break;
+                            }
+                        });
         ok = true;
     });
     if (ok)
         m_doc.ChangeMark = kChangeMarkSaved;
+    UpdateTitle();
     m_view->viewport()->update();
     return ok;
 }
@@ -186,24 +208,32 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
     const std::string target = SaveAsTarget(typed, type);
     bool ok = false;
     RunCommand([&] {
-        switch (type) {
-        case TSaveAsType::Project: WriteProject(target, m_doc); break;
-        case TSaveAsType::Bmp: SaveBmp32(target, m_doc.FlatImage); break;
-        case TSaveAsType::Jpeg:
+        // The questions first; then the writing, beside the window.
+        int quality = 0;
+        TGifDepth depth{};
+        if (type == TSaveAsType::Jpeg) {
             m_view->viewport()->update();
             if (m_compress->exec() != QDialog::Accepted)
                 return; // closed without "Save": nothing written
-            SaveJpeg(target, m_doc.FlatImage, m_compress->Quality());
-            break;
-        case TSaveAsType::Gif:
+            quality = m_compress->Quality();
+        } else if (type == TSaveAsType::Gif) {
             m_gifType->ShowColorCount(CountColors(m_doc.FlatImage));
             if (m_gifType->exec() != QDialog::Accepted)
                 return;
-            SaveGif(target, m_doc.FlatImage, m_gifType->Depth());
-            break;
-        case TSaveAsType::Png: SavePng24(target, m_doc.FlatImage); break;
-        case TSaveAsType::Tiff: SaveTiff24(target, m_doc.FlatImage); break;
+            depth = m_gifType->Depth();
         }
+        const TDocument& doc = m_doc;
+        RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(target)).fileName()),
+                        [&doc, type, target, quality, depth] {
+                            switch (type) {
+                            case TSaveAsType::Project: WriteProject(target, doc); break;
+                            case TSaveAsType::Bmp: SaveBmp32(target, doc.FlatImage); break;
+                            case TSaveAsType::Jpeg: SaveJpeg(target, doc.FlatImage, quality); break;
+                            case TSaveAsType::Gif: SaveGif(target, doc.FlatImage, depth); break;
+                            case TSaveAsType::Png: SavePng24(target, doc.FlatImage); break;
+                            case TSaveAsType::Tiff: SaveTiff24(target, doc.FlatImage); break;
+                            }
+                        });
         ok = true;
     });
     if (!ok)
@@ -217,6 +247,7 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
     UpdateMenus();
     m_status[0]->setText(QString::fromStdString(target));
     m_doc.ChangeMark = kChangeMarkSaved;
+    UpdateTitle();
     m_view->viewport()->update();
     return true;
 }

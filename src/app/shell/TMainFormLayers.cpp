@@ -1,5 +1,6 @@
 // The main window's layer commands, the clipboard and printing.
 #include "captions/TTexter.h"
+#include "shell/LongWork.h"
 #include "codecs/Picture.h"
 #include "create/TAddSome.h"
 #include "create/TColw.h"
@@ -38,6 +39,10 @@
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
@@ -155,9 +160,9 @@ void TMainForm::WireLayerCommands()
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateMenus);
 
     m_pictureDialog = new QFileDialog(this, QStringLiteral("Add New Photo"));
-    m_pictureDialog->setOption(QFileDialog::DontUseNativeDialog);
-    m_pictureDialog->setFileMode(QFileDialog::ExistingFile);
-    m_pictureDialog->setNameFilters(QtNameFilters(kPictureFilter));
+    PrepareFileDialog(m_pictureDialog);
+    m_pictureDialog->setFileMode(QFileDialog::ExistingFiles);
+    m_pictureDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kPictureFilter)));
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printPreview = new TPrintPreview(*m_printer, this);
 }
@@ -463,22 +468,90 @@ void TMainForm::ShowDecoration(QDialog* dialog)
     m_view->viewport()->update();
 }
 
-void TMainForm::AddPhotoFile(const std::string& path)
-{
-    // Loaded first: a picture that fails to load leaves no empty layer behind.
-    TBitmap32 picture = LoadPicture(path);
-    const QPointF c = ViewCentre();
-    AddPhotoLayer(m_doc, std::move(picture), c.x(), c.y());
-}
-
 void TMainForm::AddNewPhoto()
 {
     if (!m_doc.HasDocument())
         return;
     if (m_pictureDialog->exec() != QDialog::Accepted || m_pictureDialog->selectedFiles().isEmpty())
         return;
-    const std::string path = m_pictureDialog->selectedFiles().first().toStdString();
-    LayerCommand([this, path] { AddPhotoFile(path); });
+    const QPointF c = ViewCentre();
+    AddPhotoFiles(m_pictureDialog->selectedFiles(), c.x(), c.y());
+}
+
+void TMainForm::AddPhotoFiles(const QStringList& paths, double cx, double cy)
+{
+    // Each picture is loaded first, so one that fails leaves no empty layer and the others
+    // still come in; each is placed 30 units right and down of the one before.
+    int placed = 0;
+    for (const QString& path : paths) {
+        const double x = cx + 30.0 * placed, y = cy + 30.0 * placed;
+        bool ok = false;
+        LayerCommand([&] {
+            const TBusyCursor busy;
+            AddPhotoLayer(m_doc, LoadPicture(path.toStdString()), x, y);
+            ok = true;
+        });
+        placed += ok ? 1 : 0;
+    }
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    const QPoint inView = m_view->viewport()->mapFrom(this, event->position().toPoint());
+    const QPointF at = m_view->viewport()->rect().contains(inView) ? m_view->ScreenToCanvas(inView) : ViewCentre();
+    // Handled after the drop returns, so the file manager is not kept waiting by a question.
+    QMetaObject::invokeMethod(this, [this, paths, at] { DropFiles(paths, at); }, Qt::QueuedConnection);
+}
+
+void TMainForm::DropFiles(const QStringList& paths, QPointF at)
+{
+    QStringList pictures;
+    for (const QString& p : paths) {
+        if (p.endsWith(QStringLiteral(".tsa"), Qt::CaseInsensitive)) {
+            // A project replaces the document, as "Open" does.
+            if (m_doc.HasDocument() && !AskSaveChanges())
+                return;
+            const TBusyCursor busy;
+            OpenDocument(p.toStdString());
+            return;
+        }
+        pictures << p;
+    }
+    if (pictures.isEmpty())
+        return;
+    if (!m_doc.HasDocument()) {
+        // Nothing open yet: the first picture becomes the document, the others its layers.
+        {
+            const TBusyCursor busy;
+            if (!OpenDocument(pictures.front().toStdString()))
+                return;
+        }
+        pictures.removeFirst();
+        const QPointF c = ViewCentre();
+        AddPhotoFiles(pictures, c.x(), c.y());
+        return;
+    }
+    AddPhotoFiles(pictures, at.x(), at.y());
 }
 
 void TMainForm::CopyCommand()

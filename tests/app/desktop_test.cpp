@@ -1,0 +1,120 @@
+// Desktop behaviour: several photos at once, files dropped from a file manager, and the window
+// title with the document's name and modified mark.
+#include "AppTestUtil.h"
+#include "codecs/Picture.h"
+#include "files/ProjectFile.h"
+#include "shell/TMainForm.h"
+#include "view/TImgView32.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+
+using namespace tessaria;
+
+namespace {
+
+struct Fixture : test::TestForm {
+    Fixture()
+    {
+        SavePng24(Path("a.png"), TBitmap32(60, 40, Color32(200, 0, 0)));
+        SavePng24(Path("b.png"), TBitmap32(50, 30, Color32(0, 200, 0)));
+        SavePng24(Path("c.png"), TBitmap32(40, 20, Color32(0, 0, 200)));
+        Start();
+    }
+    void Drop(const QStringList& files, QPoint inViewport)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& f : files)
+            urls << QUrl::fromLocalFile(f);
+        mime.setUrls(urls);
+        const QPoint at = form->ImgView()->viewport()->mapTo(form.get(), inViewport);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        QTest::qWait(20); // the drop is handled once it has returned
+    }
+    QString P(const char* name) const { return QString::fromStdString(Path(name)); }
+};
+
+TEST(Desktop, AddNewPhotoTakesSeveralFilesEachOffsetFromTheOneBefore)
+{
+    Fixture f;
+    f.Doc().ResetCanvas(800, 600, Color32(255, 255, 255));
+    test::AnswerNextModal([&f](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_TRUE(d->nameFilters().front().contains("*.tif")) << "every type the loader reads";
+        d->setDirectory(f.dir.path());
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.png\" \"b.png\" \"c.png\"");
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    f.form->Action("Image/Add New Photo")->trigger();
+    ASSERT_EQ(f.Doc().UserLayerCount(), 3);
+    const QPointF c = f.form->ImgView()->ViewCentreInCanvas();
+    for (int i = 0; i < 3; ++i) {
+        const TFloatRect& r = f.Doc().Layer(i)->Location;
+        EXPECT_NEAR((r.Left + r.Right) / 2, c.x() + 30 * i, 0.01) << i;
+        EXPECT_NEAR((r.Top + r.Bottom) / 2, c.y() + 30 * i, 0.01) << i;
+    }
+    EXPECT_EQ(AsBitmapLayer(f.Doc().Layer(2))->Bitmap.Width(), 40);
+    f.Doc().ChangeMark = kChangeMarkSaved;
+}
+
+TEST(Desktop, DroppedPicturesComeInAtTheDropPoint)
+{
+    Fixture f;
+    f.Doc().ResetCanvas(400, 300, Color32(255, 255, 255));
+    f.form->ImgView()->Relayout();
+    const QPoint at = f.form->ImgView()->CanvasToScreen(QPointF(100, 80)).toPoint();
+    const QPointF want = f.form->ImgView()->ScreenToCanvas(at);
+    f.Drop({f.P("a.png"), f.P("b.png")}, at);
+    ASSERT_EQ(f.Doc().UserLayerCount(), 2);
+    const TFloatRect& a = f.Doc().Layer(0)->Location;
+    const TFloatRect& b = f.Doc().Layer(1)->Location;
+    EXPECT_NEAR((a.Left + a.Right) / 2, want.x(), 0.01);
+    EXPECT_NEAR((b.Top + b.Bottom) / 2, want.y() + 30, 0.01);
+    f.Doc().ChangeMark = kChangeMarkSaved;
+}
+
+TEST(Desktop, ADroppedProjectOpensAndAPictureWithNothingOpenBecomesTheDocument)
+{
+    Fixture f;
+    {
+        TDocument saved;
+        saved.ResetCanvas(320, 240, Color32(9, 8, 7));
+        WriteProject(f.Path("drop.tsa"), saved);
+    }
+    f.Drop({f.P("drop.tsa")}, QPoint(20, 20));
+    EXPECT_EQ(f.Doc().Canvas.Width(), 320);
+    EXPECT_EQ(f.form->FileName(), f.Path("drop.tsa"));
+    Fixture g;
+    g.Drop({g.P("a.png"), g.P("b.png")}, QPoint(20, 20));
+    EXPECT_EQ(g.Doc().Canvas.Width(), 60) << "the first picture is the document";
+    EXPECT_EQ(g.Doc().UserLayerCount(), 1) << "the second its layer";
+    g.Doc().ChangeMark = kChangeMarkSaved;
+}
+
+TEST(Desktop, TitleShowsTheNameAndTheModifiedMark)
+{
+    Fixture f;
+    EXPECT_EQ(f.form->windowTitle(), "Tessaria");
+    f.Drop({f.P("a.png")}, QPoint(20, 20));
+    EXPECT_EQ(f.form->windowTitle(), QString::fromUtf8("a.png[*] \u2014 Tessaria"));
+    EXPECT_FALSE(f.form->isWindowModified());
+    EXPECT_EQ(f.form->windowFilePath(), f.P("a.png"));
+    f.Drop({f.P("b.png")}, QPoint(20, 20));
+    EXPECT_TRUE(f.form->isWindowModified()) << "a layer added";
+    f.Doc().ChangeMark = kChangeMarkSaved;
+}
+
+} // namespace
