@@ -4,7 +4,7 @@ RUN_DIR  := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test bench fuzz deps build-run build-test clean
+.PHONY: run test bench fuzz deps build-run build-test install clean
 
 deps:
 	@bash scripts/install-deps
@@ -15,6 +15,15 @@ build-run: deps
 
 run: build-run
 	./$(RUN_DIR)/bin/tessaria
+
+# Installs into PREFIX (default /usr/local; PREFIX=~/.local needs no root) and refreshes the
+# desktop's caches of applications, MIME types and icons where their tools exist.
+PREFIX ?= /usr/local
+install: build-run
+	cmake --install $(RUN_DIR) --prefix $(PREFIX)
+	-update-desktop-database -q $(PREFIX)/share/applications 2>/dev/null
+	-update-mime-database $(PREFIX)/share/mime 2>/dev/null
+	-gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor 2>/dev/null
 
 build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARIA_SANITIZE=ON -DTESSARIA_TESTS=ON

@@ -14,6 +14,7 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
+#include <QtSvg/QSvgRenderer>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QRadialGradient>
 
@@ -929,6 +930,60 @@ void Samples()
     tessaria::WriteFileAtomically(f + "README.txt", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(readme.data()), readme.size()));
 }
 
+// ---------------------------------------------------------------- the program's icon
+// Three photos laid over one another on a blue tile; written as SVG and rendered from it to the
+// sizes desktops ask for.
+const char* const kIconSvg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 256 256">
+  <defs>
+    <linearGradient id="tile" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#4a8fe0"/>
+      <stop offset="1" stop-color="#1f4f8f"/>
+    </linearGradient>
+    <linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#7cc7ff"/>
+      <stop offset="1" stop-color="#e6f6ff"/>
+    </linearGradient>
+  </defs>
+  <rect x="8" y="8" width="240" height="240" rx="46" fill="url(#tile)"/>
+  <g transform="rotate(-14 96 104)">
+    <rect x="40" y="62" width="118" height="94" rx="5" fill="#000" opacity="0.25" transform="translate(4 5)"/>
+    <rect x="40" y="62" width="118" height="94" rx="5" fill="#ffffff"/>
+    <rect x="48" y="70" width="102" height="70" fill="#f29e4c"/>
+    <circle cx="124" cy="92" r="11" fill="#ffe49a"/>
+  </g>
+  <g transform="rotate(11 168 110)">
+    <rect x="106" y="64" width="118" height="94" rx="5" fill="#000" opacity="0.25" transform="translate(4 5)"/>
+    <rect x="106" y="64" width="118" height="94" rx="5" fill="#ffffff"/>
+    <rect x="114" y="72" width="102" height="70" fill="#5cb56a"/>
+    <path d="M114 142 L146 104 L166 126 L182 112 L216 142 Z" fill="#2f7a47"/>
+  </g>
+  <g transform="rotate(-3 128 172)">
+    <rect x="58" y="116" width="140" height="110" rx="5" fill="#000" opacity="0.3" transform="translate(4 6)"/>
+    <rect x="58" y="116" width="140" height="110" rx="5" fill="#ffffff"/>
+    <rect x="67" y="125" width="122" height="82" fill="url(#sky)"/>
+    <path d="M67 207 L106 158 L130 186 L150 166 L189 207 Z" fill="#2e6f9e"/>
+    <circle cx="166" cy="146" r="10" fill="#ffd54f"/>
+  </g>
+</svg>
+)svg";
+
+void Icons()
+{
+    const std::string f = Folder("Icons");
+    const std::string svg = kIconSvg;
+    tessaria::WriteFileAtomically(f + "tessaria.svg", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(svg.data()), svg.size()));
+    QSvgRenderer renderer{QByteArray(kIconSvg)};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, size, size));
+        p.end();
+        image.save(QString::fromStdString(f + "tessaria-" + std::to_string(size) + ".png"), "PNG");
+    }
+}
+
 // ---------------------------------------------------------------- templates
 struct SlotSpec {
     double x0, y0, x1, y1; // unit coordinates
@@ -1155,7 +1210,7 @@ int main(int argc, char** argv)
         const std::vector<Step> first = {{"cards", Cards}, {"decor", Decor}, {"covers", Covers}, {"plasma", Plasma}};
         const std::vector<Step> second = {{"masks", Masks},       {"albums", Albums}, {"textures", Textures},
                                           {"patterns", Patterns}, {"frames", Frames}, {"captions", Captions},
-                                          {"samples", Samples}};
+                                          {"samples", Samples},   {"icons", Icons}};
         auto run = [](const std::vector<Step>& steps) {
             for (const auto& [name, step] : steps) {
                 const auto t0 = std::chrono::steady_clock::now();

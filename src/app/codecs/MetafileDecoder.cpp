@@ -14,7 +14,7 @@ namespace tessaria {
 
 TBitmap32 RenderMetafile(std::span<const uint8_t> data, TPictureFormat format)
 {
-    const std::string text = ConvertMetafileInHelper(AppFolder() + "tessaria-metafile", data, format);
+    const std::string text = ConvertMetafileInHelper(ProgramFolder() + "tessaria-metafile", data, format);
     const QByteArray svg(text.data(), static_cast<qsizetype>(text.size()));
     if (svg.isEmpty())
         return {};

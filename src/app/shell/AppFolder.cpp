@@ -24,11 +24,19 @@ std::string WithSlash(std::string s)
 }
 } // namespace
 
+std::string ProgramFolder() { return WithSlash(QCoreApplication::applicationDirPath().toStdString()); }
+
 const std::string& AppFolder()
 {
     std::string& f = FolderSlot();
-    if (f.empty())
-        f = WithSlash(QCoreApplication::applicationDirPath().toStdString());
+    if (f.empty()) {
+        const QString exe = QCoreApplication::applicationDirPath();
+        const QString installed = QDir(exe).filePath(QStringLiteral("../share/tessaria"));
+        if (!QDir(exe).exists(QStringLiteral("Templates")) && QDir(installed).exists(QStringLiteral("Templates")))
+            f = WithSlash(QDir(installed).canonicalPath().toStdString());
+        else
+            f = WithSlash(exe.toStdString());
+    }
     return f;
 }
 

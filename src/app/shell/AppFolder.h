@@ -1,12 +1,16 @@
-// Where the program keeps its data and settings: the executable's folder (AppFolder),
-// or the user's config folder when that one is not writable.
+// Where the program keeps its data and settings: the data pack beside the executable (a build
+// tree) or in ../share/tessaria/ (an installed copy); settings go there too, or to the user's
+// config folder when that one is not writable.
 #pragma once
 #include <string>
 
 namespace tessaria {
 
-// The executable's folder, ending with '/'. Tests may point it elsewhere.
+// The data pack's folder, ending with '/': the executable's folder when the pack lies there,
+// else ../share/tessaria/ beside it when that exists. Tests may point it elsewhere.
 const std::string& AppFolder();
+// The executable's own folder, ending with '/' (the helper programs lie there).
+std::string ProgramFolder();
 void SetAppFolder(const std::string& folder);
 // The folder settings files and written caches go to: AppFolder when writable, else
 // $XDG_CONFIG_HOME/tessaria/ (or ~/.config/tessaria/), created on demand. Ends with '/'.

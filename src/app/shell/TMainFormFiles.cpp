@@ -17,6 +17,7 @@
 #include "view/TImgView32.h"
 
 #include <QtWidgets/QFileDialog>
+#include <algorithm>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
@@ -168,7 +169,15 @@ void TMainForm::OpenFromCommandLine(const QStringList& arguments)
     if (arguments.isEmpty())
         return;
     // An unquoted path with spaces arrives as several arguments.
-    OpenDocument(arguments.join(' ').toStdString());
+    const QString joined = arguments.join(' ');
+    if (arguments.size() > 1 && !QFileInfo::exists(joined) &&
+        std::all_of(arguments.begin(), arguments.end(), [](const QString& a) { return QFileInfo(a).isFile(); })) {
+        // Several files (a desktop opening a selection): the first is the document, the
+        // pictures after it its layers.
+        DropFiles(arguments, QPointF());
+        return;
+    }
+    OpenDocument(joined.toStdString());
 }
 
 bool TMainForm::SaveCommand()

@@ -1,15 +1,54 @@
 // Tessaria: a photo-collage editor.
 #include "codecs/MetafileDecoder.h"
+#include "shell/AppFolder.h"
 #include "shell/TMainForm.h"
 
 #include <QtCore/QMetaObject>
+#include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// "--version" and "--help" answer without opening a window.
+int AnswerOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--version") {
+            QCoreApplication core(argc, argv);
+            std::printf("Tessaria %s\ndata: %s\n", TESSARIA_VERSION, tessaria::AppFolder().c_str());
+            return 0;
+        }
+        if (a == "--help" || a == "-h") {
+            std::printf("Usage: tessaria [FILE...]\n"
+                        "A photo-collage editor. Opens a collage project (.tsa) or a picture; further\n"
+                        "pictures are added to it as layers.\n\n"
+                        "  --version  print the version and the data folder\n"
+                        "  --help     print this help\n");
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int answered = AnswerOption(argc, argv); answered >= 0)
+        return answered;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaria"));
     QApplication::setApplicationVersion(QStringLiteral(TESSARIA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaria.Tessaria"));
+    // The installed icon when the desktop has it, else the data pack's own.
+    QIcon fallback;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        fallback.addFile(QString::fromStdString(tessaria::AppFolder()) + QStringLiteral("Icons/tessaria-%1.png").arg(size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessaria.Tessaria"), fallback));
     tessaria::RegisterMetafileDecoder();
     tessaria::TMainForm form;
     form.show();
