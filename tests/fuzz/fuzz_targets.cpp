@@ -15,6 +15,10 @@
 #include <zlib.h>
 #include <string>
 
+// libheif's AV1 and HEVC decoders keep blocks of a damaged picture's failed decode (their bug,
+// not ours: nothing of this program holds them); the decode still ends with an error.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d\nleak:libde265\n"; }
+
 using namespace tessaria;
 
 namespace {

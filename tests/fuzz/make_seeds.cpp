@@ -5,11 +5,17 @@
 #include "files/ProjectFile.h"
 #include "files/Settings.h"
 
+#include <libheif/heif.h>
+#include <webp/encode.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 using namespace tessaria;
+
+// The HEVC encoder that makes a seed keeps a few blocks of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
 
 namespace {
 
@@ -74,6 +80,48 @@ int main(int argc, char** argv)
     Seed("gif", "a.gif", EncodeGif(pic, TGifDepth::Bits4));
     Seed("gif", "b.gif", EncodeGif(pic, TGifDepth::Bits8));
     Seed("tiff", "a.tif", EncodeTiff24(pic));
+    // WebP and HEIF/AVIF go through the picture loader only.
+    {
+        uint8_t* out = nullptr;
+        const size_t n = WebPEncodeLosslessBGRA(reinterpret_cast<const uint8_t*>(pic.Bits()), 6, 4, 24, &out);
+        Seed("picture", "a.webp", std::vector<uint8_t>(out, out + n));
+        WebPFree(out);
+        const size_t m = WebPEncodeBGRA(reinterpret_cast<const uint8_t*>(pic.Bits()), 6, 4, 24, 60, &out);
+        Seed("picture", "b.webp", std::vector<uint8_t>(out, out + m));
+        WebPFree(out);
+    }
+    for (auto [format, name] : {std::pair{heif_compression_AV1, "a.avif"}, std::pair{heif_compression_HEVC, "a.heic"}}) {
+        heif_context* ctx = heif_context_alloc();
+        heif_encoder* enc = nullptr;
+        heif_image* img = nullptr;
+        if (heif_context_get_encoder_for_format(ctx, format, &enc).code == heif_error_Ok &&
+            heif_image_create(8, 8, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img).code == heif_error_Ok) {
+            heif_image_add_plane(img, heif_channel_interleaved, 8, 8, 8);
+            int stride = 0;
+            uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 24; ++x)
+                    p[y * stride + x] = uint8_t(x * 10 + y * 20);
+            heif_encoder_set_lossy_quality(enc, 50);
+            if (heif_context_encode_image(ctx, img, enc, nullptr, nullptr).code == heif_error_Ok) {
+                std::vector<uint8_t> bytes;
+                heif_writer writer{};
+                writer.writer_api_version = 1;
+                writer.write = [](heif_context*, const void* data, size_t size, void* user) {
+                    auto* v = static_cast<std::vector<uint8_t>*>(user);
+                    v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+                    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                };
+                heif_context_write(ctx, &writer, &bytes);
+                Seed("picture", name, bytes);
+            }
+        }
+        if (img)
+            heif_image_release(img);
+        if (enc)
+            heif_encoder_release(enc);
+        heif_context_free(ctx);
+    }
     {
         std::vector<uint8_t> ico;
         Put16(ico, 0);

@@ -26,7 +26,10 @@ inline QStringList QtNameFilters(const char* filter)
 // (the first entry) and listed at the end.
 inline QStringList WithLoaderTypes(QStringList filters)
 {
-    static const char* const extra[][2] = {{"TIFF Image", "*.tif *.tiff"}};
+    static const char* const extra[][2] = {{"TIFF Image", "*.tif *.tiff"},
+                                           {"WebP Image", "*.webp"},
+                                           {"HEIF Image", "*.heic *.heif"},
+                                           {"AVIF Image", "*.avif"}};
     for (const auto& e : extra) {
         const QString pats = QString::fromLatin1(e[1]);
         if (!filters.isEmpty() && filters[0].endsWith(')'))

@@ -153,6 +153,8 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
     return {};
 }
 
+} // namespace
+
 int OrientationFromExif(const std::vector<uint8_t>& exif)
 {
     if (exif.empty())
@@ -171,8 +173,6 @@ int OrientationFromExif(const std::vector<uint8_t>& exif)
     exif_data_unref(ed);
     return orientation;
 }
-
-} // namespace
 
 void ApplyExifOrientation(TBitmap32& bmp, int orientation)
 {

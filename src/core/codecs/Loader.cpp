@@ -83,6 +83,14 @@ TPictureFormat DetectPictureFormat(std::span<const uint8_t> d)
     if (n >= 18 && (Le16(d.data()) == 1 || Le16(d.data()) == 2) && Le16(d.data() + 2) == 9 &&
         (Le16(d.data() + 4) == 0x0100 || Le16(d.data() + 4) == 0x0300))
         return TPictureFormat::Wmf;
+    if (n >= 12 && std::memcmp(d.data(), "RIFF", 4) == 0 && std::memcmp(d.data() + 8, "WEBP", 4) == 0)
+        return TPictureFormat::Webp;
+    if (n >= 12 && std::memcmp(d.data() + 4, "ftyp", 4) == 0) {
+        static const char* const brands[] = {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1", "avif", "avis"};
+        for (const char* b : brands)
+            if (std::memcmp(d.data() + 8, b, 4) == 0)
+                return TPictureFormat::Heif;
+    }
     if (n >= 6 && Le16(d.data()) == 0 && (Le16(d.data() + 2) == 1 || Le16(d.data() + 2) == 2) && Le16(d.data() + 4) > 0)
         return TPictureFormat::Ico;
     return TPictureFormat::Unknown;
@@ -97,6 +105,8 @@ TBitmap32 DecodePicture(std::span<const uint8_t> data, const std::string& name)
     case TPictureFormat::Gif: return DecodeGif(data, name);
     case TPictureFormat::Tiff: return DecodeTiff(data, name);
     case TPictureFormat::Ico: return DecodeIco(data, name);
+    case TPictureFormat::Webp: return DecodeWebp(data, name);
+    case TPictureFormat::Heif: return DecodeHeif(data, name);
     case TPictureFormat::Wmf:
     case TPictureFormat::Emf: {
         const auto& decoder = MetafileDecoderSlot();

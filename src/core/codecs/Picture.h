@@ -11,7 +11,7 @@
 
 namespace tessaria {
 
-enum class TPictureFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, Ico, Wmf, Emf };
+enum class TPictureFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, Ico, Wmf, Emf, Webp, Heif };
 
 // Largest width or height any decoder accepts, and the largest pixel count.
 inline constexpr int kMaxPictureSide = 32000;
@@ -39,6 +39,10 @@ TBitmap32 DecodeGif(std::span<const uint8_t> data, const std::string& name);
 TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name);
 // The largest image of the icon file.
 TBitmap32 DecodeIco(std::span<const uint8_t> data, const std::string& name);
+// WebP (still pictures; an animation gives its first frame), with its EXIF orientation applied.
+TBitmap32 DecodeWebp(std::span<const uint8_t> data, const std::string& name);
+// HEIF, HEIC and AVIF: the primary picture, turned and mirrored as the file asks.
+TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name);
 
 // Metafiles (WMF, EMF) are rendered by a decoder that the application registers; without one
 // they are refused with a clear message.
@@ -54,6 +58,8 @@ std::string CheckMetafileStructure(std::span<const uint8_t> data, TPictureFormat
 bool JpegDimensions(std::span<const uint8_t> data, int& width, int& height);
 // The EXIF orientation (1..8) of a JPEG file's bytes; 1 when there is none.
 int JpegExifOrientation(std::span<const uint8_t> data);
+// The orientation (1..8) an EXIF block ("Exif\0\0" and a TIFF structure) gives; 1 when none.
+int OrientationFromExif(const std::vector<uint8_t>& exif);
 // Turns and mirrors a decoded picture so that a picture with EXIF orientation `orientation`
 // stands upright.
 void ApplyExifOrientation(TBitmap32& bmp, int orientation);

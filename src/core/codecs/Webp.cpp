@@ -1,0 +1,56 @@
+// WebP pictures through libwebp: the size is checked before any pixel is decoded.
+#include "codecs/CodecUtil.h"
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+namespace tessaria {
+
+using namespace codec;
+
+TBitmap32 DecodeWebp(std::span<const uint8_t> data, const std::string& name)
+{
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
+        Fail(name, "it is not a WebP picture, or it is damaged");
+    CheckSize(name, features.width, features.height);
+
+    // An animation: its first frame, through the demuxer; a still picture directly.
+    WebPData whole{data.data(), data.size()};
+    WebPDemuxer* demux = WebPDemux(&whole);
+    if (!demux)
+        Fail(name, "the WebP container is damaged");
+    std::vector<uint8_t> exif;
+    WebPChunkIterator chunk;
+    if (WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
+        exif.assign({'E', 'x', 'i', 'f', 0, 0});
+        exif.insert(exif.end(), chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
+    WebPIterator frame;
+    const uint8_t* bits = data.data();
+    size_t size = data.size();
+    const bool framed = WebPDemuxGetFrame(demux, 1, &frame) != 0;
+    if (framed) {
+        bits = frame.fragment.bytes;
+        size = frame.fragment.size;
+    }
+    int w = 0, h = 0;
+    const bool sized = WebPGetInfo(bits, size, &w, &h) != 0;
+    TBitmap32 out;
+    bool ok = false;
+    if (sized && w > 0 && h > 0 && int64_t(w) * h <= kMaxPicturePixels && w <= kMaxPictureSide && h <= kMaxPictureSide) {
+        out.SetSizeUninitialized(w, h);
+        // Bytes B, G, R, A are the bitmap's own pixel layout.
+        ok = WebPDecodeBGRAInto(bits, size, reinterpret_cast<uint8_t*>(out.Bits()), size_t(w) * h * 4, w * 4) != nullptr;
+    }
+    if (framed)
+        WebPDemuxReleaseIterator(&frame);
+    WebPDemuxDelete(demux);
+    if (!ok)
+        Fail(name, "the WebP picture is damaged");
+    ApplyExifOrientation(out, OrientationFromExif(exif));
+    return out;
+}
+
+} // namespace tessaria

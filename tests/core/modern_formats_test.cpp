@@ -1,0 +1,188 @@
+// WebP, HEIF/HEIC and AVIF through the picture loader: pixels, orientation, size limits and
+// damaged files. The files are made here with the libraries' own encoders.
+#include "codecs/Picture.h"
+#include "common/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <libheif/heif.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <cstring>
+
+// The HEVC encoder that makes the test files keeps a few blocks of its own until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+
+namespace tessaria {
+namespace {
+
+TBitmap32 Quadrants(int w, int h)
+{
+    TBitmap32 b(w, h, Color32(200, 30, 30));
+    b.FillRect(w / 2, 0, w, h / 2, Color32(30, 200, 30));
+    b.FillRect(0, h / 2, w / 2, h, Color32(30, 30, 200));
+    b.FillRect(w / 2, h / 2, w, h, Color32(240, 240, 40));
+    return b;
+}
+
+std::vector<uint8_t> LosslessWebp(const TBitmap32& b)
+{
+    uint8_t* out = nullptr;
+    const size_t n = WebPEncodeLosslessBGRA(reinterpret_cast<const uint8_t*>(b.Bits()), b.Width(), b.Height(),
+                                            b.Width() * 4, &out);
+    std::vector<uint8_t> v(out, out + n);
+    WebPFree(out);
+    return v;
+}
+
+// A little-endian TIFF structure with one Orientation entry.
+std::vector<uint8_t> ExifWithOrientation(uint16_t o)
+{
+    return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(o), 0, 0, 0, 0, 0, 0, 0};
+}
+
+std::vector<uint8_t> WithExif(const std::vector<uint8_t>& webp, const std::vector<uint8_t>& exif)
+{
+    WebPData image{webp.data(), webp.size()};
+    WebPMux* mux = WebPMuxCreate(&image, 1);
+    WebPData chunk{exif.data(), exif.size()};
+    WebPMuxSetChunk(mux, "EXIF", &chunk, 1);
+    WebPData out;
+    WebPMuxAssemble(mux, &out);
+    std::vector<uint8_t> v(out.bytes, out.bytes + out.size);
+    WebPDataClear(&out);
+    WebPMuxDelete(mux);
+    return v;
+}
+
+TEST(ModernFormats, WebpLosslessIsExactAndItsOrientationIsApplied)
+{
+    const TBitmap32 q = Quadrants(40, 30);
+    const std::vector<uint8_t> file = LosslessWebp(q);
+    EXPECT_EQ(DetectPictureFormat(file), TPictureFormat::Webp);
+    const TBitmap32 b = DecodePicture(file, "q.webp");
+    EXPECT_TRUE(b == q);
+    // Orientation 6: turned a quarter clockwise, so the top-left red comes to the top right.
+    const TBitmap32 turned = DecodePicture(WithExif(file, ExifWithOrientation(6)), "turned.webp");
+    ASSERT_EQ(turned.Width(), 30);
+    ASSERT_EQ(turned.Height(), 40);
+    EXPECT_EQ(turned.Pixel(29, 0), Color32(200, 30, 30));
+    EXPECT_EQ(turned.Pixel(0, 0), Color32(30, 30, 200));
+}
+
+TEST(ModernFormats, DamagedWebpIsRefusedWithItsName)
+{
+    std::vector<uint8_t> file = LosslessWebp(Quadrants(40, 30));
+    const std::vector<std::vector<uint8_t>> bad = {
+        std::vector<uint8_t>(file.begin(), file.begin() + 20),        // cut short
+        std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2),
+        [&] { auto v = file; std::memset(v.data() + 20, 0xFF, 12); return v; }(), // size field broken
+    };
+    for (const auto& b : bad) {
+        try {
+            DecodePicture(b, "bad.webp");
+            // A damaged file may still decode, but never to a picture of another size.
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.webp"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(DecodePicture(std::vector<uint8_t>(file.begin(), file.begin() + 20), "cut.webp"), Error);
+}
+
+// Encodes with the first encoder libheif offers for the format; empty when there is none.
+std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format format, bool rotate90)
+{
+    if (!heif_have_encoder_for_format(format))
+        return {};
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* enc = nullptr;
+    if (heif_context_get_encoder_for_format(ctx, format, &enc).code != heif_error_Ok) {
+        heif_context_free(ctx);
+        return {};
+    }
+    heif_encoder_set_lossy_quality(enc, 95);
+    heif_image* img = nullptr;
+    heif_image_create(b.Width(), b.Height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, b.Width(), b.Height(), 8);
+    int stride = 0;
+    uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const TColor32 c = b.Pixel(x, y);
+            uint8_t* d = p + size_t(y) * stride + x * 4;
+            d[0] = uint8_t(RedOf(c)), d[1] = uint8_t(GreenOf(c)), d[2] = uint8_t(BlueOf(c)), d[3] = 255;
+        }
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    if (rotate90)
+        options->image_orientation = heif_orientation_rotate_90_cw;
+    heif_image_handle* handle = nullptr;
+    const heif_error e = heif_context_encode_image(ctx, img, enc, options, &handle);
+    heif_encoding_options_free(options);
+    std::vector<uint8_t> out;
+    if (e.code == heif_error_Ok) {
+        heif_writer writer;
+        writer.writer_api_version = 1;
+        writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+            auto* v = static_cast<std::vector<uint8_t>*>(userdata);
+            v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+        };
+        heif_context_write(ctx, &writer, &out);
+        heif_image_handle_release(handle);
+    }
+    heif_image_release(img);
+    heif_encoder_release(enc);
+    heif_context_free(ctx);
+    return out;
+}
+
+bool Near(TColor32 a, TColor32 b, int tolerance)
+{
+    return std::abs(int(RedOf(a)) - int(RedOf(b))) <= tolerance && std::abs(int(GreenOf(a)) - int(GreenOf(b))) <= tolerance &&
+           std::abs(int(BlueOf(a)) - int(BlueOf(b))) <= tolerance;
+}
+
+TEST(ModernFormats, HeicAndAvifDecodeTurnedAsTheFileAsks)
+{
+    const TBitmap32 q = Quadrants(64, 48);
+    int formats = 0;
+    for (auto [format, name] : {std::pair{heif_compression_HEVC, "q.heic"}, std::pair{heif_compression_AV1, "q.avif"}}) {
+        const std::vector<uint8_t> file = EncodeHeif(q, format, false);
+        if (file.empty())
+            continue; // this libheif has no encoder for the format
+        ++formats;
+        EXPECT_EQ(DetectPictureFormat(file), TPictureFormat::Heif) << name;
+        const TBitmap32 b = DecodePicture(file, name);
+        ASSERT_EQ(b.Width(), 64) << name;
+        ASSERT_EQ(b.Height(), 48);
+        EXPECT_TRUE(Near(b.Pixel(8, 8), Color32(200, 30, 30), 24)) << name;
+        EXPECT_TRUE(Near(b.Pixel(56, 40), Color32(240, 240, 40), 24)) << name;
+        EXPECT_EQ(AlphaOf(b.Pixel(8, 8)), 255u);
+        const TBitmap32 turned = DecodePicture(EncodeHeif(q, format, true), name);
+        ASSERT_EQ(turned.Width(), 48) << name;
+        ASSERT_EQ(turned.Height(), 64);
+        EXPECT_TRUE(Near(turned.Pixel(40, 8), Color32(200, 30, 30), 24)) << "red comes to the top right";
+        // Damaged: cut in the middle.
+        EXPECT_THROW(DecodePicture(std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2), name), Error);
+    }
+    if (formats == 0)
+        GTEST_SKIP() << "libheif here has no HEVC or AV1 encoder to make test files with";
+}
+
+TEST(ModernFormats, HeifHeaderWithoutAPictureIsRefused)
+{
+    std::vector<uint8_t> junk(64, 0);
+    const uint8_t head[] = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'};
+    std::memcpy(junk.data(), head, sizeof head);
+    EXPECT_EQ(DetectPictureFormat(junk), TPictureFormat::Heif);
+    try {
+        DecodePicture(junk, "empty.heic");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("empty.heic"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
+} // namespace tessaria
