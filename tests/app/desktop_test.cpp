@@ -3,6 +3,7 @@
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
 #include "files/ProjectFile.h"
+#include "shell/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 
@@ -13,6 +14,8 @@
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 
 using namespace tessaria;
 
@@ -115,6 +118,24 @@ TEST(Desktop, TitleShowsTheNameAndTheModifiedMark)
     f.Drop({f.P("b.png")}, QPoint(20, 20));
     EXPECT_TRUE(f.form->isWindowModified()) << "a layer added";
     f.Doc().ChangeMark = kChangeMarkSaved;
+}
+
+TEST(Desktop, EveryCollagePropertiesTabFitsThePanel)
+{
+    Fixture f;
+    f.Doc().ResetCanvas(200, 100, Color32(255, 255, 255));
+    f.form->CollagePropertiesPanel()->setVisible(true);
+    QTest::qWait(20);
+    auto* tabs = f.form->CollagePropertiesPanel()->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 5);
+    int widths = 0;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect r = tabs->tabBar()->tabRect(i);
+        EXPECT_GE(r.width(), tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i))) << tabs->tabText(i).toStdString();
+        widths += r.width();
+    }
+    EXPECT_LE(widths, tabs->width()) << "no tab hidden behind scrolling arrows";
 }
 
 } // namespace

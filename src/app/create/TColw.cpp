@@ -99,7 +99,7 @@ TColw::TColw(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
         "set canvas size, load photos... and your collage is ready. Next you will be able\n"
         "to modify the result, save it and print."), this);
     header->setObjectName(QStringLiteral("Header"));
-    header->setStyleSheet(QStringLiteral("background: white; padding: 8px;"));
+    header->setStyleSheet(QStringLiteral("background: white; color: black; padding: 8px;"));
     outer->addWidget(header);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages, 1);

@@ -28,6 +28,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
@@ -440,10 +441,18 @@ void TMainForm::BuildToolbar()
 
 void TMainForm::BuildSidePanel()
 {
-    m_sidePanel = new QWidget(this);
-    m_sidePanel->setObjectName(QStringLiteral("SidePanel"));
-    m_sidePanel->setFixedWidth(336);
-    m_sideLayout = new QVBoxLayout(m_sidePanel);
+    // The sections scroll when the window is too short for them, never drawn over one another.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("SidePanel"));
+    scroll->setFixedWidth(336);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    auto* sections = new QWidget(scroll);
+    sections->setObjectName(QStringLiteral("SidePanelSections"));
+    scroll->setWidget(sections);
+    m_sidePanel = scroll;
+    m_sideLayout = new QVBoxLayout(sections);
     m_sideLayout->setContentsMargins(0, 0, 0, 0);
     m_sideLayout->setSpacing(1);
 
@@ -506,6 +515,11 @@ void TMainForm::BuildSidePanel()
             m_galleries.insert(folder, list);
             return list;
         };
+        // Five tabs in the panel's width: compact tabs, all readable, no scrolling arrows.
+        m_propertyTabs->setUsesScrollButtons(false);
+        m_propertyTabs->tabBar()->setExpanding(false);
+        m_propertyTabs->tabBar()->setElideMode(Qt::ElideNone);
+        m_propertyTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
         m_propertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
         m_propertyTabs->addTab(BuildSelectorTab(), QStringLiteral("Selector"));
         auto* perspective = new QWidget;
@@ -619,6 +633,9 @@ void TMainForm::BuildSidePanel()
         m_start->setAutoFillBackground(true);
         QPalette pal = m_start->palette();
         pal.setColor(QPalette::Window, Qt::white);
+        // White whatever the desktop's theme, so its text is dark whatever the theme too.
+        pal.setColor(QPalette::WindowText, Qt::black);
+        pal.setColor(QPalette::Text, Qt::black);
         m_start->setPalette(pal);
         auto* body = m_start->Body();
         auto* l = m_start->BodyLayout();

@@ -287,6 +287,7 @@ QWidget* TMainForm::BuildSelectorTab()
                                            "part of the collage. You may change opacity and shape\n"
                                            "of this layer using Opacity and Mask properties."),
                             page);
+    note->setWordWrap(true); // inside the panel whatever the font
     grid->addWidget(note, 0, 0, 1, 4);
     const char* names[3] = {"Solid color", "Gradient", "Texture"};
     for (int i = 0; i < 3; ++i) {

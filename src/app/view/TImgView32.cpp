@@ -105,27 +105,35 @@ QRectF TImgView32::ScreenRectOf(const TFloatRect& r) const
     return QRectF(a, b).normalized();
 }
 
-void TImgView32::RenderInto(TBitmap32& buffer) const
+QSize TImgView32::DeviceSize(QSize logical, double dpr)
+{
+    return QSize(int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr)));
+}
+
+void TImgView32::RenderInto(TBitmap32& buffer, double dpr) const
 {
     if (m_chess) {
         const QPoint g = viewport()->mapToGlobal(QPoint(0, 0));
-        FillChessBoard(buffer, g.x(), g.y());
+        FillChessBoard(buffer, int(std::lround(g.x() * dpr)), int(std::lround(g.y() * dpr)));
     } else {
         buffer.Clear(0xFF000000u | (uint32_t(m_color.red()) << 16) | (uint32_t(m_color.green()) << 8) |
                      uint32_t(m_color.blue()));
     }
     const QPointF o = CanvasOrigin();
-    RenderView(m_doc, buffer, m_doc.Scale(), o.x(), o.y(), &m_renderCache);
+    RenderView(m_doc, buffer, m_doc.Scale() * dpr, std::round(o.x() * dpr), std::round(o.y() * dpr), &m_renderCache);
 }
 
 QImage TImgView32::Snapshot()
 {
-    const QSize vs = viewport()->size();
-    TBitmap32 buffer(vs.width(), vs.height());
-    RenderInto(buffer);
-    QImage img(reinterpret_cast<const uchar*>(buffer.Bits()), vs.width(), vs.height(), vs.width() * 4,
+    const double dpr = viewport()->devicePixelRatioF();
+    const QSize ds = DeviceSize(viewport()->size(), dpr);
+    TBitmap32 buffer(ds.width(), ds.height());
+    RenderInto(buffer, dpr);
+    QImage img(reinterpret_cast<const uchar*>(buffer.Bits()), ds.width(), ds.height(), ds.width() * 4,
                QImage::Format_RGB32);
-    return img.copy();
+    QImage copy = img.copy();
+    copy.setDevicePixelRatio(dpr);
+    return copy;
 }
 
 QRectF TImgView32::HandleRect(const QRectF& f, int handle) const
@@ -142,12 +150,17 @@ void TImgView32::paintEvent(QPaintEvent*)
     const QSize vs = viewport()->size();
     if (vs.isEmpty())
         return;
-    if (m_buffer.Width() != vs.width() || m_buffer.Height() != vs.height())
-        m_buffer.SetSize(vs.width(), vs.height());
-    RenderInto(m_buffer);
+    // Rendered at the screen's device pixels, so photos stay sharp on a scaled desktop; the
+    // zoom keeps its meaning in the desktop's (logical) pixels.
+    const double dpr = viewport()->devicePixelRatioF();
+    const QSize ds = DeviceSize(vs, dpr);
+    if (m_buffer.Width() != ds.width() || m_buffer.Height() != ds.height())
+        m_buffer.SetSize(ds.width(), ds.height());
+    RenderInto(m_buffer, dpr);
     // The widget shows the compositor's buffer without copying it.
-    const QImage img(reinterpret_cast<const uchar*>(m_buffer.Bits()), vs.width(), vs.height(), vs.width() * 4,
-                     QImage::Format_RGB32);
+    QImage img(reinterpret_cast<const uchar*>(m_buffer.Bits()), ds.width(), ds.height(), ds.width() * 4,
+               QImage::Format_RGB32);
+    img.setDevicePixelRatio(dpr);
     QPainter p(viewport());
     p.drawImage(0, 0, img);
     const TRubberbandLayer* frame = m_doc.SelectionFrame();

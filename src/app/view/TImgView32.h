@@ -31,7 +31,8 @@ public:
 
     // Recomputes the scroll ranges after a change of scale or canvas size, and repaints.
     void Relayout();
-    // The rendered viewport as the user sees it (background, canvas, layers, markers).
+    // The rendered viewport as the user sees it (background, canvas, layers, markers), at the
+    // screen's device pixels (its devicePixelRatio tells how many a logical pixel holds).
     QImage Snapshot();
 
     // Hit test: the topmost layer with mouse events under a viewport point, or null.
@@ -62,7 +63,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void RenderInto(TBitmap32& buffer) const;
+    void RenderInto(TBitmap32& buffer, double dpr) const;
+    static QSize DeviceSize(QSize logical, double dpr);
     QRectF ScreenRectOf(const TFloatRect& r) const;
     QRectF HandleRect(const QRectF& frame, int handle) const;
 
