@@ -136,6 +136,10 @@ TEST(Desktop, EveryCollagePropertiesTabFitsThePanel)
         widths += r.width();
     }
     EXPECT_LE(widths, tabs->width()) << "no tab hidden behind scrolling arrows";
+    // And the tabs fit the side panel, which never scrolls sideways.
+    const QRect inPanel(tabs->mapTo(f.form->SidePanel(), QPoint(0, 0)), tabs->size());
+    EXPECT_LE(inPanel.right(), f.form->SidePanel()->width()) << "the tabs are cut at the panel's edge";
+    EXPECT_LE(f.form->SidePanel()->findChild<QWidget*>("SidePanelSections")->width(), f.form->SidePanel()->width());
 }
 
 } // namespace

@@ -439,10 +439,27 @@ void TMainForm::BuildToolbar()
     button("Help", "Help/Help");
 }
 
+namespace {
+// The side panel's scroller: its sections always take the visible width (less the scroll bar
+// when it shows), so they scroll up and down only.
+class TSidePanelScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (widget())
+            widget()->setFixedWidth(viewport()->width());
+    }
+};
+} // namespace
+
 void TMainForm::BuildSidePanel()
 {
     // The sections scroll when the window is too short for them, never drawn over one another.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new TSidePanelScroll(this);
     scroll->setObjectName(QStringLiteral("SidePanel"));
     scroll->setFixedWidth(336);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -519,7 +536,10 @@ void TMainForm::BuildSidePanel()
         m_propertyTabs->setUsesScrollButtons(false);
         m_propertyTabs->tabBar()->setExpanding(false);
         m_propertyTabs->tabBar()->setElideMode(Qt::ElideNone);
-        m_propertyTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; }"));
+        m_propertyTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 2px; }"));
+        QFont tabFont = m_propertyTabs->tabBar()->font();
+        tabFont.setPointSizeF(tabFont.pointSizeF() * 0.88);
+        m_propertyTabs->tabBar()->setFont(tabFont);
         m_propertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
         m_propertyTabs->addTab(BuildSelectorTab(), QStringLiteral("Selector"));
         auto* perspective = new QWidget;
