@@ -11,6 +11,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 
+#include <cmath>
 #include <utility>
 
 namespace tessaria {
@@ -61,7 +62,8 @@ void TThumbnailGrid::Load(const QString& folder)
         return;
     }
     m_loader = std::make_unique<TThumbnailLoader>(
-        std::move(paths), m_thumbWidth, m_thumbHeight,
+        std::move(paths), int(std::lround(m_thumbWidth * devicePixelRatioF())),
+        int(std::lround(m_thumbHeight * devicePixelRatioF())),
         [this, generation](int index, TBitmap32 thumb, const std::string&) {
             auto picture = std::make_shared<TBitmap32>(std::move(thumb));
             QMetaObject::invokeMethod(
@@ -72,7 +74,7 @@ void TThumbnailGrid::Load(const QString& folder)
                     // An unreadable picture keeps an empty place; choosing it reports the error.
                     if (!picture->Empty())
                         if (QListWidgetItem* it = item(index))
-                            it->setIcon(ToIcon(*picture, QImage::Format_RGB32));
+                            it->setIcon(ToIcon(*picture, QImage::Format_RGB32, devicePixelRatioF()));
                     if (--m_pending == 0)
                         emit Loaded();
                 },

@@ -14,6 +14,8 @@
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QStyledItemDelegate>
 
+#include <cmath>
+
 namespace tessaria {
 
 namespace {
@@ -133,7 +135,8 @@ void TPhotoGrid::MakeThumbnails(const std::vector<std::pair<qint64, QString>>& w
     const int generation = m_generation;
     QPointer<TPhotoGrid> self(this);
     m_loaders.push_back(std::make_unique<TThumbnailLoader>(
-        std::move(paths), kThumbWidth, kThumbWidth * 3 / 4,
+        std::move(paths), int(std::lround(kThumbWidth * devicePixelRatioF())),
+        int(std::lround(kThumbWidth * 3 / 4 * devicePixelRatioF())),
         [this, self, ids, generation](int index, TBitmap32 thumb, const std::string&) {
             auto picture = std::make_shared<TBitmap32>(std::move(thumb));
             const qint64 id = ids[size_t(index)];
@@ -144,7 +147,7 @@ void TPhotoGrid::MakeThumbnails(const std::vector<std::pair<qint64, QString>>& w
                         return;
                     // An unreadable picture keeps an empty thumbnail; building the collage reports it.
                     if (QListWidgetItem* it = m_items.value(id, nullptr); it && !picture->Empty())
-                        it->setIcon(ToIcon(*picture, QImage::Format_RGB32));
+                        it->setIcon(ToIcon(*picture, QImage::Format_RGB32, devicePixelRatioF()));
                     if (--m_pending == 0)
                         emit Loaded();
                 },

@@ -20,6 +20,7 @@
 #include "view/TImgView32.h"
 
 #include <QtCore/QDir>
+#include <cmath>
 #include <cstring>
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
@@ -1042,7 +1043,7 @@ void TMainForm::StartGalleryLoading()
         QListWidget* list = m_galleries.value(folder);
         QDir dir(QString::fromStdString(AppFolder()) + folder);
         const QStringList files = dir.entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        const int box = list->iconSize().width();
+        const int box = int(std::lround(list->iconSize().width() * list->devicePixelRatioF()));
         for (const QString& f : files) {
             const QString path = QString::fromStdString(AppFolder()) + folder + '/' + f;
             jobs.push_back({path.toStdString(), box, box});
@@ -1064,7 +1065,8 @@ void TMainForm::StartGalleryLoading()
                     const TPlace& place = (*places)[static_cast<size_t>(index)];
                     // A damaged picture is left out of the gallery; the others still load.
                     if (!picture->Empty()) {
-                        auto* entry = new QListWidgetItem(ToIcon(*picture), QString(), place.list);
+                        auto* entry = new QListWidgetItem(
+                            ToIcon(*picture, QImage::Format_ARGB32, place.list->devicePixelRatioF()), QString(), place.list);
                         entry->setToolTip(QString::fromStdString(GalleryName(place.file.toStdString())));
                         entry->setData(Qt::UserRole, place.path);
                     }

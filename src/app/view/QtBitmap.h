@@ -14,9 +14,13 @@ inline QImage ToQImage(const TBitmap32& b, QImage::Format format = QImage::Forma
     return QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(), b.Width() * 4, format).copy();
 }
 
-inline QIcon ToIcon(const TBitmap32& b, QImage::Format format = QImage::Format_ARGB32)
+// `dpr`: how many device pixels the picture has per logical pixel (a thumbnail made at the
+// screen's device pixel ratio stays sharp on a scaled desktop).
+inline QIcon ToIcon(const TBitmap32& b, QImage::Format format = QImage::Format_ARGB32, double dpr = 1.0)
 {
-    return QIcon(QPixmap::fromImage(ToQImage(b, format)));
+    QPixmap px = QPixmap::fromImage(ToQImage(b, format));
+    px.setDevicePixelRatio(dpr);
+    return QIcon(px);
 }
 
 } // namespace tessaria
