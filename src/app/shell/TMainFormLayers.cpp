@@ -189,6 +189,7 @@ void TMainForm::ApplyAtmosphere(int position)
         return;
     }
     LayerCommand([this, position, layer, layerTarget] {
+        const TBusyCursor busy;
         if (layerTarget)
             RecordEffectUndo(m_doc);
         else
@@ -428,7 +429,10 @@ void TMainForm::WireCanvasCut()
                 return;
             const int index = presets->currentRow();
             const std::string mask = round && round->isChecked() ? AppFolder() + "Masks/M01.png" : std::string();
-            LayerCommand([this, index, mask] { ApplyGeometryPreset(m_doc, index, mask); });
+            LayerCommand([this, index, mask] {
+                const TBusyCursor busy;
+                ApplyGeometryPreset(m_doc, index, mask);
+            });
             SelectionChanged(); // the layer panel's "Interpolation" follows the linear sampling
         });
     }
@@ -559,6 +563,7 @@ void TMainForm::CopyCommand()
     if (!m_doc.HasDocument())
         return;
     LayerCommand([this] {
+        const TBusyCursor busy;
         m_doc.BuildFlatImage();
         QGuiApplication::clipboard()->setImage(ToQImage(m_doc.FlatImage));
         m_doc.Changed();
@@ -617,7 +622,10 @@ void TMainForm::FlattenCommand()
 {
     if (!m_doc.HasDocument())
         return;
-    LayerCommand([this] { FlattenLayers(m_doc); });
+    LayerCommand([this] {
+        const TBusyCursor busy;
+        FlattenLayers(m_doc);
+    });
 }
 
 void TMainForm::PrintSetupCommand()
