@@ -14,6 +14,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,34 @@ inline void AnswerNextModal(std::function<void(QWidget*)> answer)
         }
     });
     timer->start();
+}
+
+// Answers the next modal window of class T, even over another modal dialog.
+template <class T>
+void AnswerModalOf(std::function<void(T*)> answer)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(w);
+        }
+    });
+    timer->start();
+}
+
+// The environment every app test runs in: the offscreen platform (unless one is named) and a
+// private runtime folder; called before the QApplication is made.
+inline void PrepareAppTestEnvironment()
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        static char tmpl[] = "/tmp/tessaria-runtime-XXXXXX";
+        if (char* dir = mkdtemp(tmpl))
+            setenv("XDG_RUNTIME_DIR", dir, 1);
+    }
 }
 
 // Answers the next message box that opens, even over another modal dialog.

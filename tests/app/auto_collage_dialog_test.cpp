@@ -23,22 +23,6 @@ using namespace tessaria;
 
 namespace {
 
-// Answers the next modal window of class T, even over another modal dialog.
-template <class T>
-void AnswerModalOf(std::function<void(T*)> answer)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start();
-}
-
 QPushButton* ButtonOf(QWidget* w, const QString& text)
 {
     for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -70,7 +54,7 @@ struct Fixture : test::TestForm {
     void WithDialog(const std::function<void(TAddSome*)>& inside)
     {
         bool ran = false;
-        AnswerModalOf<TAddSome>([&](TAddSome* d) {
+        test::AnswerModalOf<TAddSome>([&](TAddSome* d) {
             ran = true;
             inside(d);
             if (d->isVisible())
@@ -251,7 +235,7 @@ TEST(AutoCollageDialog, FavouritesAreAddedToTheFileAndLoadedBack)
     EXPECT_EQ(QString::fromUtf8(f.Read("Fold.lst")), f.photos + "\r\n" + f.other + "\r\n");
     f.WithDialog([&](TAddSome* d) {
         EXPECT_EQ(d->Favorites().size(), 2u) << "read again on activation";
-        AnswerModalOf<TFavor>([&](TFavor* fav) {
+        test::AnswerModalOf<TFavor>([&](TFavor* fav) {
             QListWidget* list = fav->findChild<QListWidget*>("FVL");
             ASSERT_EQ(list->count(), 2);
             list->setCurrentRow(-1);

@@ -47,13 +47,8 @@ TEST(HighDpi, TheViewRendersAtTwiceTheLogicalSize)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QT_SCALE_FACTOR", "2", 1);
-    if (!std::getenv("XDG_RUNTIME_DIR")) {
-        static char tmpl[] = "/tmp/tessaria-runtime-XXXXXX";
-        if (char* dir = mkdtemp(tmpl))
-            setenv("XDG_RUNTIME_DIR", dir, 1);
-    }
+    test::PrepareAppTestEnvironment();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

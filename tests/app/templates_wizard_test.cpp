@@ -21,21 +21,6 @@ using namespace tessaria;
 
 namespace {
 
-template <class T>
-void AnswerModalOf(std::function<void(T*)> answer)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        }
-    });
-    timer->start();
-}
-
 QRadioButton* Radio(QWidget* w, const QString& text)
 {
     for (QRadioButton* r : w->findChildren<QRadioButton*>())
@@ -75,7 +60,7 @@ struct Fixture : test::TestForm {
     void WithWizard(const std::function<void(TColw*)>& inside)
     {
         bool ran = false;
-        AnswerModalOf<TColw>([&](TColw* w) {
+        test::AnswerModalOf<TColw>([&](TColw* w) {
             ran = true;
             inside(w);
             if (w->isVisible())

@@ -270,6 +270,8 @@ private:
     void CollageTemplates();
     // The title: the document's name with the modified mark, then the application's name.
     void UpdateTitle();
+    // A new project on screen: its panels, "New project" in the status bar, fitted to the window.
+    void ShowNewProject();
     void PrepareFileDialog(QFileDialog* dialog);
     // Pictures added as layers from (cx, cy) on, each 30 units right and down of the one before.
     void AddPhotoFiles(const QStringList& paths, double cx, double cy);

@@ -85,8 +85,12 @@ void TMainForm::NewCommand()
         m_fileName.clear();
     }
     // Only a document on screen gets the document's panels and status.
-    if (!m_doc.HasDocument())
-        return;
+    if (m_doc.HasDocument())
+        ShowNewProject();
+}
+
+void TMainForm::ShowNewProject()
+{
     m_start->setVisible(false);
     m_panel1->setVisible(true);
     m_status[0]->setText(QStringLiteral("New project"));

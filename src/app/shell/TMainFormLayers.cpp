@@ -285,12 +285,7 @@ void TMainForm::CollageTemplates()
         m_colw->SetFinished([this] {
             m_fileName.clear();
             m_saveOffered = false;
-            m_start->setVisible(false);
-            m_panel1->setVisible(true);
-            m_status[0]->setText(QStringLiteral("New project"));
-            UpdateStatusSize();
-            UpdateMenus();
-            FitToWindow();
+            ShowNewProject();
         });
     }
     m_start->setVisible(false);

@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/Parallel.h"
 #include "decorations/Geometry.h"
+#include "edit/LayerCommands.h"
 #include "files/Settings.h"
 #include "raster/Draw.h"
 #include "raster/Random.h"
@@ -125,22 +126,7 @@ TBitmap32 FitPhotoToCell(TBitmap32 photo, int width, int height)
 
 TBitmapLayer* AddAutoCollagePhoto(TDocument& doc, TBitmap32 photo, double cx, double cy)
 {
-    doc.RemoveToolRectangle();
-    photo.ResetAlpha(255);
-    photo.DrawMode = TDrawMode::Blend;
-    photo.StretchFilter = TStretchFilter::Linear;
-    photo.MasterAlpha = 255;
-    double w = photo.Width(), h = photo.Height();
-    if (doc.Canvas.Height() < photo.Height() && photo.Height() > 0) {
-        h = RoundEven(0.9 * doc.Canvas.Height());
-        w = RoundEven(double(photo.Width()) / photo.Height() * h);
-    }
-    TBitmapLayer* l = doc.AddBitmapLayer();
-    l->Bitmap = std::move(photo);
-    l->Location = TFloatRect{float(cx - w / 2), float(cy - h / 2), float(cx - w / 2 + w), float(cy - h / 2 + h)};
-    l->Scaled = true;
-    doc.Changed();
-    return l;
+    return AddPhotoLayerUnselected(doc, std::move(photo), cx, cy);
 }
 
 namespace {

@@ -72,7 +72,7 @@ void Flip(TDocument& doc, bool vertical)
 
 } // namespace
 
-TBitmapLayer* AddPhotoLayer(TDocument& doc, TBitmap32 picture, double cx, double cy)
+TBitmapLayer* AddPhotoLayerUnselected(TDocument& doc, TBitmap32 picture, double cx, double cy)
 {
     doc.RemoveToolRectangle();
     picture.ResetAlpha(255);
@@ -89,6 +89,12 @@ TBitmapLayer* AddPhotoLayer(TDocument& doc, TBitmap32 picture, double cx, double
     l->Location = Centred(cx, cy, w, h);
     l->Scaled = true;
     doc.Changed();
+    return l;
+}
+
+TBitmapLayer* AddPhotoLayer(TDocument& doc, TBitmap32 picture, double cx, double cy)
+{
+    TBitmapLayer* l = AddPhotoLayerUnselected(doc, std::move(picture), cx, cy);
     doc.SelectLayer(l);
     return l;
 }

@@ -12,6 +12,8 @@ namespace tessaria {
 // A new photo layer over the canvas, centred on (cx, cy): pixels made opaque, linear filter;
 // a picture higher than the canvas is shown at 0.9 of the canvas height. It is selected.
 TBitmapLayer* AddPhotoLayer(TDocument& doc, TBitmap32 picture, double cx, double cy);
+// The same without selecting it.
+TBitmapLayer* AddPhotoLayerUnselected(TDocument& doc, TBitmap32 picture, double cx, double cy);
 // A pasted picture as a new layer of its own size centred on (cx, cy), nearest filter; selected.
 TBitmapLayer* PasteLayer(TDocument& doc, TBitmap32 picture, double cx, double cy);
 
