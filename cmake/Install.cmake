@@ -2,7 +2,7 @@
 # desktop integration (entry, icons, MIME type, AppStream metadata, manual page).
 include(GNUInstallDirs)
 
-install(TARGETS tessaria tessaria-metafile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tessaria tessaria-metafile tessaria-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 foreach(folder Albums Captions Cards Compos Covers Decor Decos Help Icons Masks Patterns Plasma Prewe SFrames
                Samples Templates Textures)
@@ -19,4 +19,4 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Icons/tessaria-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${TESSARIA_ID}.png)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/tessaria.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/tessaria.1 ${PROJECT_SOURCE_DIR}/docs/tessaria-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,0 +1,554 @@
+// tessaria-cli: the collage engine without a window. info, export, auto and template commands
+// on the same core the program uses, so the same inputs give the same pixels.
+#include "backgrounds/Backgrounds.h"
+#include "backgrounds/Gradients.h"
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "create/ApplyTemplate.h"
+#include "create/AutoCollage.h"
+#include "create/TemplateFile.h"
+#include "files/DocumentFiles.h"
+#include "files/ProjectFile.h"
+#include "raster/Draw.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace tessaria;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDone = 0, kUsage = 2, kBadInput = 3, kBadOutput = 4;
+
+const char* const kUsageLine = "usage: tessaria-cli info|export|auto|template [options]  (tessaria-cli --help)";
+
+const char* const kHelp =
+    "tessaria-cli: Tessaria's collage engine from the command line\n"
+    "\n"
+    "  tessaria-cli info FILE [--json]\n"
+    "  tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto]\n"
+    "  tessaria-cli auto PHOTO|FOLDER... -o OUT [--canvas WxH] [--background SPEC] [--preset NAME]\n"
+    "               [--canvas-spacing N] [--photo-spacing N] [--random-location N] [--random-angle N] [--seed N]\n"
+    "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
+    "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME]\n"
+    "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
+    "\n"
+    "OUT is a project (.tsa) or a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff).\n"
+    "Options for every command: --data DIR (the data pack), --quiet (no progress), --help.\n"
+    "Exit status: 0 done, 2 bad usage, 3 an input cannot be read, 4 the output cannot be written.\n";
+
+const std::map<std::string, std::string> kCommandHelp = {
+    {"info", "tessaria-cli info FILE [--json]\n"
+             "  Prints the canvas size and each layer of a project or picture: index, kind, tag, location,\n"
+             "  bitmap size, master alpha, draw mode, visibility and cropped flag. --json: as JSON.\n"},
+    {"export", "tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto]\n"
+               "  Flattens the project and writes OUT by its extension: bmp, jpg/jpeg (quality, default 70),\n"
+               "  gif (colours, default auto: the fewest that keep every colour, else 256), png, tif/tiff.\n"},
+    {"auto", "tessaria-cli auto PHOTO|FOLDER... -o OUT [options]\n"
+             "  The auto collage: the photos (a folder gives its pictures in name order) in a square grid.\n"
+             "  --canvas WxH          canvas size (default 3000x2000)\n"
+             "  --background SPEC     white (default), #rrggbb, gradient:K:#c1:#c2 (K 0..23, c1 the start),\n"
+             "                        texture:NAME, card:FOLDER/NAME, picture:FILE\n"
+             "  --preset NAME         \"Simple Collage\", \"Max Spacing\", \"Minimal Spacing\", \"Scatter Photos\",\n"
+             "                        \"Random Collage\", \"Chaotic Collage\"\n"
+             "  --canvas-spacing N, --photo-spacing N (1..150), --random-location N (1..150),\n"
+             "  --random-angle N (1..100): the settings one by one, after the preset\n"
+             "  --seed N              the random shifts and angles, reproducibly\n"},
+    {"template", "tessaria-cli template PHOTO|FOLDER... -o OUT [options]\n"
+                 "  A template collage, as the wizard makes it.\n"
+                 "  --type layout|collage --orientation landscape|portrait --size 0..7 (the wizard's sizes)\n"
+                 "  --template N (position in the template list) --crop auto|none\n"
+                 "  --processing no|halo|oval|blur|round|button (layout templates)\n"
+                 "  --list   the templates of the type and orientation with their slot counts\n"},
+};
+
+struct TUsage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct TInputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct TOutputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TArgs {
+    std::string command;
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options; // "--name" -> value ("" for flags)
+    bool Has(const std::string& o) const { return options.count(o) != 0; }
+    std::string Get(const std::string& o, const std::string& def = "") const
+    {
+        auto it = options.find(o);
+        return it == options.end() ? def : it->second;
+    }
+};
+
+const std::vector<std::string> kFlags = {"--json", "--quiet", "--help", "--list"};
+
+TArgs Parse(int argc, char** argv)
+{
+    TArgs a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string s = argv[i];
+        if (s.size() > 1 && s[0] == '-' && s != "-") {
+            std::string name = s == "-o" ? "--output" : s;
+            if (std::find(kFlags.begin(), kFlags.end(), name) != kFlags.end() || name == "-h") {
+                a.options[name == "-h" ? "--help" : name] = "";
+                continue;
+            }
+            if (i + 1 >= argc)
+                throw TUsage("the option " + s + " needs a value");
+            a.options[name] = argv[++i];
+            continue;
+        }
+        if (a.command.empty())
+            a.command = s;
+        else
+            a.positional.push_back(s);
+    }
+    return a;
+}
+
+int ToInt(const std::string& text, const std::string& option, int lo, int hi)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || v < lo || v > hi)
+        throw TUsage(option + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                     ", not '" + text + "'");
+    return int(v);
+}
+
+std::string DataFolder(const TArgs& a)
+{
+    std::string d;
+    if (a.Has("--data")) {
+        d = a.Get("--data");
+    } else {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec).parent_path();
+        d = fs::exists(exe / "Templates") || !fs::exists(exe / "../share/tessaria/Templates")
+                ? exe.string()
+                : fs::weakly_canonical(exe / "../share/tessaria").string();
+    }
+    if (d.empty() || d.back() != '/')
+        d += '/';
+    return d;
+}
+
+class TProgress {
+public:
+    explicit TProgress(bool on) : m_on(on && isatty(2)) {}
+    void Show(const char* what, int i, int n)
+    {
+        if (m_on)
+            std::fprintf(stderr, "\r%s %d/%d   ", what, i, n);
+    }
+    ~TProgress()
+    {
+        if (m_on)
+            std::fprintf(stderr, "\r%*s\r", 30, "");
+    }
+
+private:
+    bool m_on;
+};
+
+std::string Lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+// The pictures named: files as they are, folders by their pictures in name order.
+std::vector<std::string> PhotoList(const std::vector<std::string>& names)
+{
+    static const std::vector<std::string> exts = {".bmp", ".jpg", ".jpeg", ".gif", ".png", ".tif", ".tiff",
+                                                  ".webp", ".heic", ".heif", ".avif"};
+    std::vector<std::string> out;
+    for (const std::string& n : names) {
+        std::error_code ec;
+        if (fs::is_directory(n, ec)) {
+            std::vector<std::string> files;
+            for (const auto& e : fs::directory_iterator(n, ec))
+                if (e.is_regular_file() &&
+                    std::find(exts.begin(), exts.end(), Lower(e.path().extension().string())) != exts.end())
+                    files.push_back(e.path().string());
+            std::sort(files.begin(), files.end(), [](const std::string& x, const std::string& y) {
+                return Lower(fs::path(x).filename().string()) < Lower(fs::path(y).filename().string());
+            });
+            if (files.empty())
+                throw TInputError("the folder " + n + " has no pictures");
+            out.insert(out.end(), files.begin(), files.end());
+        } else if (fs::exists(n, ec)) {
+            out.push_back(n);
+        } else {
+            throw TInputError("cannot read " + n + ": no such file or folder");
+        }
+    }
+    return out;
+}
+
+uint32_t HexColor(const std::string& text) // "#rrggbb" -> Windows colour value
+{
+    if (text.size() != 7 || text[0] != '#' ||
+        !std::all_of(text.begin() + 1, text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        throw TUsage("a colour is written #rrggbb, not '" + text + "'");
+    const uint32_t v = uint32_t(std::stoul(text.substr(1), nullptr, 16));
+    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+TBitmap32 LoadInput(const std::string& path)
+{
+    try {
+        return LoadPicture(path);
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
+}
+
+void DrawBackground(TDocument& doc, const std::string& spec, const std::string& data)
+{
+    if (spec.empty() || spec == "white")
+        return;
+    if (spec[0] == '#') {
+        doc.Canvas.Clear(Color32FromWinColor(HexColor(spec)));
+        return;
+    }
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon), rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    if (kind == "gradient") {
+        const size_t a = rest.find(':'), b = rest.find(':', a == std::string::npos ? a : a + 1);
+        if (a == std::string::npos || b == std::string::npos)
+            throw TUsage("a gradient is written gradient:K:#c1:#c2");
+        const int k = ToInt(rest.substr(0, a), "the gradient kind", 0, 23);
+        RenderBackgroundGradient(doc.Canvas, k, HexColor(rest.substr(a + 1, b - a - 1)), HexColor(rest.substr(b + 1)));
+    } else if (kind == "texture") {
+        if (!IsPlainFileName(rest))
+            throw TUsage("texture:NAME takes a file name of the Textures folder");
+        ApplyTexture(doc.Canvas, LoadInput(data + "Textures/" + rest), 0, doc.Canvas.Width());
+    } else if (kind == "card") {
+        const std::string rel = SpecialPath("\\Cards\\" + rest);
+        if (rel.empty())
+            throw TUsage("card:FOLDER/NAME takes a folder of Cards (Nature, Fantasy, Holiday, Abstro, Simple) and a file");
+        ApplyPictureBackground(doc.Canvas, LoadInput(data + rel), TPictureOptions{}, TBitmap32());
+    } else if (kind == "picture") {
+        ApplyPictureBackground(doc.Canvas, LoadInput(rest), TPictureOptions{}, TBitmap32());
+    } else {
+        throw TUsage("unknown background '" + spec + "'");
+    }
+    doc.Canvas.ResetAlpha(255);
+}
+
+// Writes the document: a project, or its flattened picture by the extension.
+void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors)
+{
+    const std::string ext = Lower(fs::path(out).extension().string());
+    static const std::vector<std::string> known = {".tsa", ".bmp", ".jpg", ".jpeg", ".gif", ".png", ".tif", ".tiff"};
+    if (std::find(known.begin(), known.end(), ext) == known.end())
+        throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif)");
+    try {
+        if (ext == ".tsa") {
+            WriteProject(out, doc);
+            return;
+        }
+        doc.BuildFlatImage();
+        const TBitmap32& flat = doc.FlatImage;
+        if (ext == ".bmp")
+            SaveBmp32(out, flat);
+        else if (ext == ".jpg" || ext == ".jpeg")
+            SaveJpeg(out, flat, quality);
+        else if (ext == ".png")
+            SavePng24(out, flat);
+        else if (ext == ".tif" || ext == ".tiff")
+            SaveTiff24(out, flat);
+        else {
+            TGifDepth depth = TGifDepth::Bits24;
+            if (gifColors == "2")
+                depth = TGifDepth::Bits1;
+            else if (gifColors == "16")
+                depth = TGifDepth::Bits4;
+            else if (gifColors == "256")
+                depth = TGifDepth::Bits8;
+            else if (gifColors == "auto") {
+                const int n = CountColors(flat);
+                depth = n <= 2 ? TGifDepth::Bits1 : n <= 16 ? TGifDepth::Bits4 : n <= 256 ? TGifDepth::Bits8 : TGifDepth::Bits24;
+            } else
+                throw TUsage("--gif-colors takes 2, 16, 256 or auto");
+            SaveGif(out, flat, depth);
+        }
+    } catch (const Error& e) {
+        throw TOutputError(e.what());
+    }
+}
+
+std::string Output(const TArgs& a)
+{
+    if (!a.Has("--output"))
+        throw TUsage("the output file is missing: -o OUT");
+    return a.Get("--output");
+}
+
+const char* DrawModeName(TDrawMode m) { return m == TDrawMode::Blend ? "blend" : "opaque"; }
+
+std::string JsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\', out += c;
+        else if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else
+            out += c;
+    }
+    return out + "\"";
+}
+
+int Info(const TArgs& a)
+{
+    if (a.positional.size() != 1)
+        throw TUsage("info takes one file");
+    TDocument doc;
+    try {
+        LoadDocumentFile(a.positional[0], doc);
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
+    const bool json = a.Has("--json");
+    if (json)
+        std::printf("{\"file\": %s, \"canvas\": {\"width\": %d, \"height\": %d}, \"layers\": [", JsonString(a.positional[0]).c_str(),
+                    doc.Canvas.Width(), doc.Canvas.Height());
+    else
+        std::printf("%s\ncanvas %d x %d, %d layers\n", a.positional[0].c_str(), doc.Canvas.Width(), doc.Canvas.Height(),
+                    doc.UserLayerCount());
+    int shown = 0;
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        const TPositionedLayer* l = doc.Layer(i);
+        if (l == doc.SelectionFrame())
+            continue;
+        const TBitmapLayer* b = AsBitmapLayer(l);
+        const TFloatRect& r = l->Location;
+        if (json) {
+            std::printf("%s{\"index\": %d, \"kind\": \"%s\", \"tag\": %d, \"location\": [%g, %g, %g, %g], \"visible\": %s",
+                        shown ? ", " : "", i, b ? "bitmap" : "rectangle", l->Tag, r.Left, r.Top, r.Right, r.Bottom,
+                        l->Visible ? "true" : "false");
+            if (b)
+                std::printf(", \"bitmap\": [%d, %d], \"masterAlpha\": %d, \"drawMode\": \"%s\", \"cropped\": %s", b->Bitmap.Width(),
+                            b->Bitmap.Height(), b->Bitmap.MasterAlpha, DrawModeName(b->Bitmap.DrawMode),
+                            b->Cropped ? "true" : "false");
+            std::printf("}");
+        } else {
+            std::printf("layer %d: %s, tag %d, location (%g, %g)-(%g, %g), %s", i, b ? "bitmap" : "rectangle", l->Tag, r.Left,
+                        r.Top, r.Right, r.Bottom, l->Visible ? "visible" : "hidden");
+            if (b)
+                std::printf(", bitmap %d x %d, master alpha %d, %s%s", b->Bitmap.Width(), b->Bitmap.Height(),
+                            b->Bitmap.MasterAlpha, DrawModeName(b->Bitmap.DrawMode), b->Cropped ? ", cropped" : "");
+            std::printf("\n");
+        }
+        ++shown;
+    }
+    if (json)
+        std::printf("]}\n");
+    return kDone;
+}
+
+int Export(const TArgs& a)
+{
+    if (a.positional.size() != 2)
+        throw TUsage("export takes a project and an output file");
+    TDocument doc;
+    try {
+        LoadDocumentFile(a.positional[0], doc);
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
+    WriteOutput(doc, a.positional[1], a.Has("--quality") ? ToInt(a.Get("--quality"), "--quality", 1, 100) : 70,
+                a.Get("--gif-colors", "auto"));
+    return kDone;
+}
+
+int Auto(const TArgs& a)
+{
+    const std::string out = Output(a);
+    if (a.positional.empty())
+        throw TUsage("auto takes photos or folders");
+    int w = 3000, h = 2000;
+    if (a.Has("--canvas")) {
+        const std::string c = a.Get("--canvas");
+        const size_t x = c.find('x');
+        if (x == std::string::npos)
+            throw TUsage("--canvas takes WxH");
+        w = ToInt(c.substr(0, x), "--canvas width", 1, kMaxPictureSide);
+        h = ToInt(c.substr(x + 1), "--canvas height", 1, kMaxPictureSide);
+        if (int64_t(w) * h > kMaxPicturePixels)
+            throw TUsage("--canvas is larger than a picture may be");
+    }
+    TAutoCollageSettings s;
+    if (a.Has("--preset")) {
+        const std::string p = a.Get("--preset");
+        const auto it = std::find_if(std::begin(kAutoCollagePresets), std::end(kAutoCollagePresets),
+                                     [&](const char* name) { return Lower(name) == Lower(p); });
+        if (it == std::end(kAutoCollagePresets))
+            throw TUsage("unknown preset '" + p + "'");
+        ApplyAutoCollagePreset(int(it - std::begin(kAutoCollagePresets)), s);
+    }
+    if (a.Has("--canvas-spacing"))
+        s.CanvasPole = ToInt(a.Get("--canvas-spacing"), "--canvas-spacing", 1, 150);
+    if (a.Has("--photo-spacing"))
+        s.PhotoPole = ToInt(a.Get("--photo-spacing"), "--photo-spacing", 1, 150);
+    if (a.Has("--random-location"))
+        s.RandPos = true, s.PosAmp = ToInt(a.Get("--random-location"), "--random-location", 1, 150);
+    if (a.Has("--random-angle"))
+        s.RandAngle = true, s.AngleAmp = ToInt(a.Get("--random-angle"), "--random-angle", 1, 100);
+    const uint64_t seed = a.Has("--seed") ? std::stoull(a.Get("--seed"))
+                                          : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::vector<std::string> photos = PhotoList(a.positional);
+    const std::string data = DataFolder(a);
+    TDocument doc;
+    doc.ResetCanvas(w, h, Color32(255, 255, 255));
+    DrawBackground(doc, a.Get("--background", "white"), data);
+    TProgress progress(!a.Has("--quiet"));
+    try {
+        TAutoCollageBuilder b(doc, photos, s, seed, LoadPicture);
+        b.Start();
+        while (!b.AllPlaced()) {
+            progress.Show("photo", b.Placed() + 1, b.Count());
+            b.PlaceNext();
+        }
+        b.Finish();
+        doc.SelectLayer(nullptr);
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
+    WriteOutput(doc, out, 70, "auto");
+    return kDone;
+}
+
+int Template(const TArgs& a)
+{
+    const std::string type = a.Get("--type", "layout"), orientation = a.Get("--orientation", "landscape");
+    if (type != "layout" && type != "collage")
+        throw TUsage("--type takes layout or collage");
+    if (orientation != "landscape" && orientation != "portrait")
+        throw TUsage("--orientation takes landscape or portrait");
+    const bool collage = type == "collage", portrait = orientation == "portrait";
+    const std::string data = DataFolder(a);
+    if (a.Has("--list")) {
+        for (int n = 0;; ++n) {
+            const std::string path = TemplateFilePath(data, collage, portrait, n);
+            if (!fs::exists(path))
+                break;
+            const TTemplate t = ReadTemplateFile(path);
+            const auto photos = std::count_if(t.Slots.begin(), t.Slots.end(), [](const TTemplateSlot& s) { return s.IsPhoto(); });
+            std::printf("%d: %zu slots, %ld photos\n", n, t.Slots.size(), long(photos));
+        }
+        return kDone;
+    }
+    const std::string out = Output(a);
+    const int size = a.Has("--size") ? ToInt(a.Get("--size"), "--size", 0, 7) : 4;
+    const int position = a.Has("--template") ? ToInt(a.Get("--template"), "--template", 0, 9999) : 0;
+    const std::string path = TemplateFilePath(data, collage, portrait, position);
+    if (!fs::exists(path))
+        throw TInputError("there is no template " + std::to_string(position) + " (" + path + ")");
+    const TTemplate t = ReadTemplateFile(path);
+    TTemplateApplySettings s;
+    s.AppFolder = data;
+    s.Collage = collage;
+    const std::string crop = a.Get("--crop", "auto");
+    if (crop != "auto" && crop != "none")
+        throw TUsage("--crop takes auto or none");
+    s.Crop = crop == "auto" ? TTemplateCrop::AutoCentre : TTemplateCrop::DontChange;
+    static const std::map<std::string, TLayoutProcessing> processings = {
+        {"no", TLayoutProcessing::No},          {"halo", TLayoutProcessing::HaloEffect}, {"oval", TLayoutProcessing::OvalShape},
+        {"blur", TLayoutProcessing::BlurEdges}, {"round", TLayoutProcessing::RoundCorners}, {"button", TLayoutProcessing::ButtonEffect}};
+    const auto p = processings.find(a.Get("--processing", "no"));
+    if (p == processings.end())
+        throw TUsage("--processing takes no, halo, oval, blur, round or button");
+    s.Processing = p->second;
+    if (a.positional.empty())
+        throw TUsage("template takes photos or folders");
+    const std::vector<std::string> files = PhotoList(a.positional);
+    // As the wizard's folder choice: photo slot i takes photo i, or the last one.
+    std::vector<std::string> photos;
+    try {
+        photos = FolderPhotoList(t, files, "the photos given");
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
+    int w = 0, h = 0;
+    CollagePageSize(size, portrait, w, h);
+    TDocument doc;
+    doc.ResetCanvas(w, h, Color32(255, 255, 255));
+    TProgress progress(!a.Has("--quiet"));
+    int steps = 0;
+    TTemplateHost host;
+    host.Step = [&] {
+        ++steps;
+        progress.Show("slot", (steps + 1) / 2, int(t.Slots.size()));
+    };
+    try {
+        ApplyCollageTemplate(doc, t, photos, s, host, LoadPicture);
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
+    WriteOutput(doc, out, 70, "auto");
+    return kDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TArgs args;
+    try {
+        args = Parse(argc, argv);
+        if (args.command.empty() || args.command == "help") {
+            if (args.Has("--help") || args.command == "help") {
+                std::fputs(kHelp, stdout);
+                return kDone;
+            }
+            throw TUsage("no command given");
+        }
+        if (args.Has("--help")) {
+            const auto it = kCommandHelp.find(args.command);
+            std::fputs(it != kCommandHelp.end() ? it->second.c_str() : kHelp, stdout);
+            return kDone;
+        }
+        if (args.command == "info")
+            return Info(args);
+        if (args.command == "export")
+            return Export(args);
+        if (args.command == "auto")
+            return Auto(args);
+        if (args.command == "template")
+            return Template(args);
+        throw TUsage("unknown command '" + args.command + "'");
+    } catch (const TUsage& e) {
+        std::fprintf(stderr, "tessaria-cli: %s\n%s\n", e.what(), kUsageLine);
+        return kUsage;
+    } catch (const TInputError& e) {
+        std::fprintf(stderr, "tessaria-cli: %s\n", e.what());
+        return kBadInput;
+    } catch (const TOutputError& e) {
+        std::fprintf(stderr, "tessaria-cli: %s\n", e.what());
+        return kBadOutput;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tessaria-cli: there is not enough memory\n");
+        return kBadInput;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessaria-cli: %s\n", e.what());
+        return kBadInput;
+    }
+}
