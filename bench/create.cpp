@@ -6,7 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -99,5 +105,71 @@ void BM_CollageTemplate12Slots(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CollageTemplate12Slots)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// tessaria-cli from start to finish: 25 photos of 12 MP to a 6000 x 4000 JPEG.
+void BM_CliAuto25x12MP(benchmark::State& state)
+{
+    Files();
+    std::string cmd = std::string(TESSARIA_CLI) + " auto";
+    for (const std::string& f : Files().files)
+        cmd += " '" + f + "'";
+    const std::string out = (Files().dir / "cli.jpg").string();
+    cmd += " -o '" + out + "' --canvas 6000x4000 --seed 1 --quiet --data /nonexistent";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("tessaria-cli failed");
+}
+BENCHMARK(BM_CliAuto25x12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The peer: libjpeg-turbo alone decoding the same 25 files on two threads (files read from disk,
+// accurate integer DCT, BGRA out).
+void BM_LibjpegTurboDecode25On2Threads(benchmark::State& state)
+{
+    Files();
+    for (auto _ : state) {
+        auto work = [](int first) {
+            std::vector<unsigned char> pixels;
+            for (size_t i = size_t(first); i < Files().files.size(); i += 2) {
+                std::ifstream in(Files().files[i], std::ios::binary);
+                const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), {});
+                jpeg_decompress_struct cinfo;
+                jpeg_error_mgr err;
+                cinfo.err = jpeg_std_error(&err);
+                jpeg_create_decompress(&cinfo);
+                jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
+                jpeg_read_header(&cinfo, TRUE);
+                cinfo.out_color_space = JCS_EXT_BGRA;
+                cinfo.dct_method = JDCT_ISLOW;
+                jpeg_start_decompress(&cinfo);
+                const size_t stride = size_t(cinfo.output_width) * 4;
+                pixels.resize(stride * cinfo.output_height);
+                while (cinfo.output_scanline < cinfo.output_height) {
+                    JSAMPROW rows[16];
+                    const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
+                    for (unsigned r = 0; r < n; ++r)
+                        rows[r] = pixels.data() + (cinfo.output_scanline + r) * stride;
+                    jpeg_read_scanlines(&cinfo, rows, n);
+                }
+                jpeg_finish_decompress(&cinfo);
+                jpeg_destroy_decompress(&cinfo);
+                benchmark::DoNotOptimize(pixels.data());
+            }
+        };
+        std::thread other(work, 1);
+        work(0);
+        other.join();
+    }
+}
+BENCHMARK(BM_LibjpegTurboDecode25On2Threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The tool's start-up: "--help".
+void BM_CliHelp(benchmark::State& state)
+{
+    const std::string cmd = std::string(TESSARIA_CLI) + " --help > /dev/null";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("tessaria-cli failed");
+}
+BENCHMARK(BM_CliHelp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
 
 fail() { echo "install test: $*" >&2; exit 1; }
-for f in bin/tessaria bin/tessaria-metafile \
+for f in bin/tessaria bin/tessaria-metafile bin/tessaria-cli share/man/man1/tessaria-cli.1 \
          share/tessaria/Templates/Decos/Album/0.ini share/tessaria/Samples share/tessaria/Help/index.html \
          share/applications/org.tessaria.Tessaria.desktop share/metainfo/org.tessaria.Tessaria.metainfo.xml \
          share/mime/packages/org.tessaria.Tessaria.xml share/icons/hicolor/scalable/apps/org.tessaria.Tessaria.svg \
@@ -30,6 +30,9 @@ export ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$p
 out="$("$prefix/bin/tessaria" --version)"
 echo "$out" | grep -q "^Tessaria " || fail "--version printed: $out"
 echo "$out" | grep -q "data: $(cd "$prefix/share/tessaria" && pwd -P)/" || fail "the data folder is not share/tessaria: $out"
+# The command-line tool finds the same data pack.
+"$prefix/bin/tessaria-cli" template --list --type collage | grep -q "^11: " || fail "tessaria-cli does not list the installed templates"
+man -l "$prefix/share/man/man1/tessaria-cli.1" > /dev/null 2>&1 || fail "the tool's manual page does not format"
 # It starts and keeps running (the window is up) until stopped.
 set +e
 timeout 6 "$prefix/bin/tessaria" > "$prefix/out.txt" 2>&1
