@@ -1121,3 +1121,60 @@ TEST(SafeWrite, EveryWriterProducesAReadableFile)
         EXPECT_EQ(r.Height(), 20) << f;
     }
 }
+
+namespace {
+
+// The plain reference for the JPEG encoder: every row converted to B, G, R bytes first and fed
+// to libjpeg-turbo with the same settings. The encoder feeds the bitmap's rows as they are.
+std::vector<uint8_t> ReferenceJpeg(const tessaria::TBitmap32& bmp, int quality)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(bmp.Width());
+    cinfo.image_height = JDIMENSION(bmp.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    cinfo.dct_method = JDCT_ISLOW;
+    if (quality >= 90) {
+        cinfo.comp_info[0].h_samp_factor = 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(size_t(bmp.Width()) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const tessaria::TColor32* s = bmp.Row(int(cinfo.next_scanline));
+        for (int x = 0; x < bmp.Width(); ++x) {
+            row[3 * x] = uint8_t(s[x]);
+            row[3 * x + 1] = uint8_t(s[x] >> 8);
+            row[3 * x + 2] = uint8_t(s[x] >> 16);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+TEST(JpegEncode, RowsFedAsTheyAreGiveTheReferenceBytes)
+{
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{37, 19}, std::pair{300, 211}}) {
+        tessaria::TBitmap32 b(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                b.SetPixel(x, y, tessaria::Color32((x * 7 + y) & 0xFF, (x * y) & 0xFF, (255 - y * 3) & 0xFF, (x * 13) & 0xFF));
+        for (int q : {1, 50, 70, 89, 90, 100})
+            EXPECT_EQ(tessaria::EncodeJpeg(b, q), ReferenceJpeg(b, q)) << w << "x" << h << " quality " << q;
+    }
+}
+
+} // namespace

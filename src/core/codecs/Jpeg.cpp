@@ -242,8 +242,7 @@ TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int
 
 namespace {
 
-std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer, unsigned long* size,
-                       std::vector<uint8_t>& row)
+std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer, unsigned long* size)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -260,8 +259,9 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer
     jpeg_mem_dest(&cinfo, buffer, size);
     cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
     cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
+    // The bitmap's own rows go in as they are: B, G, R and an ignored fourth byte.
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.dct_method = JDCT_ISLOW;
@@ -270,16 +270,12 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer
         cinfo.comp_info[0].v_samp_factor = 1;
     }
     jpeg_start_compress(&cinfo, TRUE);
-    // Rows are converted as they are encoded (alpha dropped), never as a whole copy.
     while (cinfo.next_scanline < cinfo.image_height) {
-        const TColor32* s = bmp.Row(static_cast<int>(cinfo.next_scanline));
-        for (int x = 0; x < bmp.Width(); ++x) {
-            row[3 * x] = static_cast<uint8_t>(s[x]);
-            row[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(s[x] >> 16);
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
+        JSAMPROW rows[16];
+        const unsigned n = std::min(16u, cinfo.image_height - cinfo.next_scanline);
+        for (unsigned i = 0; i < n; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(bmp.Row(static_cast<int>(cinfo.next_scanline + i))));
+        jpeg_write_scanlines(&cinfo, rows, n);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
@@ -297,8 +293,7 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
     quality = std::clamp(quality, 1, 100);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    std::vector<uint8_t> row(static_cast<size_t>(bmp.Width()) * 3);
-    const std::string error = EncodeInto(bmp, quality, &buffer, &size, row);
+    const std::string error = EncodeInto(bmp, quality, &buffer, &size);
     std::vector<uint8_t> out;
     if (error.empty() && buffer)
         out.assign(buffer, buffer + size);
