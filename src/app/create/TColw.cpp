@@ -8,6 +8,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
@@ -266,10 +268,20 @@ TColw::TColw(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
     connect(m_grid, &TThumbnailGrid::itemDoubleClicked, this, [this] { Next(); });
     m_chooseFile = [this] {
         QFileDialog d(this, QStringLiteral("Open"));
-        d.setOption(QFileDialog::DontUseNativeDialog);
+        // The desktop's own dialog, except where there is no desktop.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            d.setOption(QFileDialog::DontUseNativeDialog);
+        if (!m_lastPhotoFolder.isEmpty())
+            d.setDirectory(m_lastPhotoFolder);
+        else if (const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+                 !pictures.isEmpty() && QDir(pictures).exists())
+            d.setDirectory(pictures);
         d.setFileMode(QFileDialog::ExistingFile);
         d.setNameFilter(QString::fromLatin1(kPhotoFilter));
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().front() : QString();
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return QString();
+        m_lastPhotoFolder = d.directory().absolutePath();
+        return d.selectedFiles().front();
     };
     resize(680, 470);
 }

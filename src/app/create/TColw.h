@@ -71,6 +71,7 @@ private:
     std::vector<int> m_slotState; // 0 grey, 1 red, 2 green
     QImage m_preview;
     QString m_folder;
+    QString m_lastPhotoFolder; // where the last photo was chosen
 
     QStackedWidget* m_pages;
     QRadioButton *m_layout, *m_collage, *m_landscape, *m_portrait, *m_separate, *m_fromFolder;
