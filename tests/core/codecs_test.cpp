@@ -1178,3 +1178,33 @@ TEST(JpegEncode, RowsFedAsTheyAreGiveTheReferenceBytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JpegEncode, SavedFileHoldsTheEncodedBytesAndAFailedSaveKeepsTheOldFile)
+{
+    const std::string dir = testing::TempDir() + "tessaria_jpeg_save_" + std::to_string(::getpid());
+    mkdir(dir.c_str(), 0755);
+    tessaria::TBitmap32 big(700, 500);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 700; ++x)
+            big.SetPixel(x, y, tessaria::Color32((x * 31 + y * 7) & 0xFF, (x ^ y) & 0xFF, (x * y) & 0xFF));
+    // Larger than the 64 KiB the encoder writes at a time, and small.
+    const tessaria::TBitmap32 small(3, 2, tessaria::Color32(9, 8, 7));
+    for (const tessaria::TBitmap32* b : {static_cast<const tessaria::TBitmap32*>(&big), &small}) {
+        const std::string path = dir + "/a.jpg";
+        tessaria::SaveJpeg(path, *b, 100);
+        EXPECT_EQ(tessaria::ReadWholeFile(path), tessaria::EncodeJpeg(*b, 100)) << b->Width();
+    }
+    const std::string locked = dir + "/locked.jpg";
+    tessaria::WriteFileAtomically(locked, std::vector<uint8_t>{1, 2, 3});
+    chmod(locked.c_str(), 0444);
+    EXPECT_THROW(tessaria::SaveJpeg(locked, big, 80), tessaria::Error);
+    EXPECT_EQ(tessaria::ReadWholeFile(locked), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_THROW(tessaria::SaveJpeg(dir + "/empty.jpg", tessaria::TBitmap32(), 80), tessaria::Error);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/empty.jpg")) << "nothing is made for a picture that cannot be encoded";
+    chmod(locked.c_str(), 0644);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -242,7 +242,54 @@ TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int
 
 namespace {
 
-std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer, unsigned long* size)
+// Where the compressed bytes go: libjpeg's memory destination, or a file written as it is made.
+struct TFileDestination {
+    jpeg_destination_mgr pub;
+    AtomicFileWriter* writer = nullptr;
+    ErrorManager* err = nullptr;
+    std::vector<JOCTET> buffer;
+};
+
+// Writes the first n bytes of the buffer; on failure the error manager gets the message.
+bool FlushDestination(TFileDestination* d, size_t n)
+{
+    bool ok = true;
+    try {
+        d->writer->Write(std::span<const uint8_t>(d->buffer.data(), n));
+    } catch (const std::exception& e) {
+        std::snprintf(d->err->message, sizeof d->err->message, "%s", e.what());
+        ok = false;
+    }
+    return ok;
+}
+
+void InitFileDestination(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<TFileDestination*>(cinfo->dest);
+    d->pub.next_output_byte = d->buffer.data();
+    d->pub.free_in_buffer = d->buffer.size();
+}
+
+boolean EmptyFileDestination(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<TFileDestination*>(cinfo->dest);
+    if (!FlushDestination(d, d->buffer.size()))
+        longjmp(d->err->jump, 2); // nothing of C++ is alive in this frame any more
+    InitFileDestination(cinfo);
+    return TRUE;
+}
+
+void TermFileDestination(j_compress_ptr cinfo)
+{
+    auto* d = reinterpret_cast<TFileDestination*>(cinfo->dest);
+    if (!FlushDestination(d, d->buffer.size() - d->pub.free_in_buffer))
+        longjmp(d->err->jump, 2);
+}
+
+// Encodes into memory (`buffer`, `size`) or, with `writer`, straight into that file. Returns the
+// error message, empty when done; `writeFailed` tells a failure of the file from one of libjpeg.
+std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer, unsigned long* size,
+                       AtomicFileWriter* writer = nullptr, bool* writeFailed = nullptr)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -251,12 +298,28 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer
     err.pub.emit_message = OnMessage;
     err.progress.progress_monitor = OnProgress;
     cinfo.progress = nullptr;
-    if (setjmp(err.jump)) {
+    // Set up before setjmp, so nothing of it changes between setjmp and a longjmp.
+    TFileDestination file;
+    if (writer) {
+        file.writer = writer;
+        file.err = &err;
+        file.buffer.resize(size_t(1) << 16);
+        file.pub.init_destination = InitFileDestination;
+        file.pub.empty_output_buffer = EmptyFileDestination;
+        file.pub.term_destination = TermFileDestination;
+    }
+    if (const int why = setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
+        if (writeFailed)
+            *writeFailed = why == 2;
         return err.message;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, buffer, size);
+    if (writer) {
+        cinfo.dest = &file.pub;
+    } else {
+        jpeg_mem_dest(&cinfo, buffer, size);
+    }
     cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
     cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
     // The bitmap's own rows go in as they are: B, G, R and an ignored fourth byte.
@@ -284,12 +347,19 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer
 
 } // namespace
 
-std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
+namespace {
+void CheckJpegSize(const TBitmap32& bmp)
 {
     if (bmp.Empty())
         FailWrite("JPEG", "the picture is empty");
     if (bmp.Width() > 65500 || bmp.Height() > 65500)
         FailWrite("JPEG", "JPEG pictures are limited to 65500 pixels a side");
+}
+} // namespace
+
+std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
+{
+    CheckJpegSize(bmp);
     quality = std::clamp(quality, 1, 100);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
@@ -305,8 +375,16 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
 
 void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality)
 {
-    const auto bytes = EncodeJpeg(bmp, quality);
-    WriteFileAtomically(path, bytes);
+    // Written to the file as it is compressed: no copy of the whole file in memory.
+    CheckJpegSize(bmp);
+    AtomicFileWriter writer(path);
+    bool writeFailed = false;
+    const std::string error = EncodeInto(bmp, std::clamp(quality, 1, 100), nullptr, nullptr, &writer, &writeFailed);
+    if (writeFailed)
+        throw Error(error);
+    if (!error.empty())
+        FailWrite("JPEG", error);
+    writer.Commit();
 }
 
 } // namespace tessaria
