@@ -677,3 +677,27 @@ TEST(Bitmap, LargeBlocksAreReusedAndStillFilled)
     EXPECT_NE(static_cast<const TColor32*>(c.Bits()), first);
     EXPECT_EQ(c.Pixel(1999, 999), 7u);
 }
+
+namespace {
+
+TEST(Bitmap, FreedLargeBlocksAreKeptForReuseAndCanBeGivenBack)
+{
+    using namespace tessaria;
+    ReleaseCachedPixels();
+    ASSERT_EQ(CachedPixelBytes(), 0u);
+    {
+        TBitmap32 big(1500, 1000, Color32(1, 2, 3)); // 6 MB: a large block
+    }
+    EXPECT_GE(CachedPixelBytes(), size_t(1500) * 1000 * 4) << "kept for the next picture of the size";
+    {
+        TBitmap32 again(1500, 1000, Color32(4, 5, 6)); // takes the kept block
+        EXPECT_EQ(CachedPixelBytes(), 0u);
+        EXPECT_EQ(again.Pixel(1499, 999), Color32(4, 5, 6));
+    }
+    ReleaseCachedPixels();
+    EXPECT_EQ(CachedPixelBytes(), 0u);
+    TBitmap32 fresh(1500, 1000, Color32(7, 8, 9));
+    EXPECT_EQ(fresh.Pixel(0, 0), Color32(7, 8, 9));
+}
+
+} // namespace

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDesktopServices>
@@ -119,6 +120,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     QApplication::setApplicationName(QStringLiteral("Tessaria"));
     setWindowTitle(QStringLiteral("Tessaria"));
     setAcceptDrops(true);
+    // Picture memory kept for reuse goes back to the system after a minute without commands,
+    // and when no document is open.
+    m_lastActivity.start();
+    auto* idle = new QTimer(this);
+    idle->setInterval(15000);
+    connect(idle, &QTimer::timeout, this, [this] {
+        if ((!m_doc.HasDocument() || m_lastActivity.elapsed() >= 60000) && CachedPixelBytes() > 0)
+            ReleaseCachedPixels();
+    });
+    idle->start();
 
     m_doc.SetObserver(this);
     m_view = new TImgView32(m_doc, this);
@@ -914,6 +925,7 @@ void TMainForm::UpdateTitle()
 
 void TMainForm::UpdateMenus()
 {
+    m_lastActivity.start();
     UpdateTitle();
     const TMenuStates m =
         ComputeMenuStates(m_doc, ClipboardHasBitmap(), m_fileName.empty() || m_saveOffered);

@@ -7,6 +7,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QMainWindow>
 
 #include <functional>
@@ -270,6 +271,7 @@ private:
     void CollageTemplates();
     // The title: the document's name with the modified mark, then the application's name.
     void UpdateTitle();
+    QElapsedTimer m_lastActivity; // since the last command (menus are brought up to date after each)
     // A new project on screen: its panels, "New project" in the status bar, fitted to the window.
     void ShowNewProject();
     void PrepareFileDialog(QFileDialog* dialog);

@@ -90,6 +90,25 @@ void FreePixels(void* p, size_t bytes) noexcept
     }
 }
 
+size_t CachedPixelBytes()
+{
+    TBlockCache& cache = Blocks();
+    std::lock_guard lock(cache.mutex);
+    return cache.bytes;
+}
+
+void ReleaseCachedPixels()
+{
+    TBlockCache& cache = Blocks();
+    std::lock_guard lock(cache.mutex);
+    for (const auto& [p, n] : cache.blocks) {
+        TESSARIA_UNPOISON(p, n);
+        std::free(p);
+    }
+    cache.blocks.clear();
+    cache.bytes = 0;
+}
+
 uint64_t TChangeStamp::Value() const
 {
     static std::atomic<uint64_t> next{1};

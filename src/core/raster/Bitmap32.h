@@ -41,6 +41,10 @@ struct TPixelAllocator {
 
 void* AllocatePixels(size_t bytes);
 void FreePixels(void* p, size_t bytes) noexcept;
+// Large blocks freed are kept for the next picture of the same size; these tell how much is kept
+// and give it all back to the system (when a document closes, or the program has been idle).
+size_t CachedPixelBytes();
+void ReleaseCachedPixels();
 
 template <class T>
 T* TPixelAllocator<T>::allocate(size_t n)
