@@ -1,5 +1,6 @@
 // Picture codecs on a 24-megapixel photo-like picture.
 #include "BenchUtil.h"
+#include "JpegPeer.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 
@@ -46,29 +47,8 @@ void BM_LibjpegTurboDecodeFull(benchmark::State& state)
     const std::vector<uint8_t>& file = PhotoJpeg();
     std::vector<unsigned char> buffer(size_t(6000) * 4000 * 4, 0);
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-        jpeg_read_header(&cinfo, TRUE);
-        cinfo.out_color_space = JCS_EXT_BGRA;
-        cinfo.dct_method = JDCT_ISLOW;
-        jpeg_start_decompress(&cinfo);
-        const size_t stride = size_t(cinfo.output_width) * 4;
-        if (buffer.size() < stride * cinfo.output_height)
-            buffer.resize(stride * cinfo.output_height);
-        unsigned char* pixels = buffer.data();
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW rows[16];
-            const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
-            for (unsigned i = 0; i < n; ++i)
-                rows[i] = pixels + (cinfo.output_scanline + i) * stride;
-            jpeg_read_scanlines(&cinfo, rows, n);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
-        benchmark::DoNotOptimize(pixels);
+        bench::PeerDecodeJpeg(file.data(), file.size(), buffer);
+        benchmark::DoNotOptimize(buffer.data());
     }
 }
 BENCHMARK(BM_LibjpegTurboDecodeFull)->Unit(benchmark::kMillisecond)->UseRealTime();

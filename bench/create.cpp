@@ -1,5 +1,6 @@
 // Building a collage in one go: 25 photos of 12 megapixels (JPEG files) on a 6000 x 4000 canvas.
 #include "BenchUtil.h"
+#include "JpegPeer.h"
 #include "codecs/Picture.h"
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <thread>
 
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -132,26 +132,7 @@ void BM_LibjpegTurboDecode25On2Threads(benchmark::State& state)
             for (size_t i = size_t(first); i < Files().files.size(); i += 2) {
                 std::ifstream in(Files().files[i], std::ios::binary);
                 const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), {});
-                jpeg_decompress_struct cinfo;
-                jpeg_error_mgr err;
-                cinfo.err = jpeg_std_error(&err);
-                jpeg_create_decompress(&cinfo);
-                jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
-                jpeg_read_header(&cinfo, TRUE);
-                cinfo.out_color_space = JCS_EXT_BGRA;
-                cinfo.dct_method = JDCT_ISLOW;
-                jpeg_start_decompress(&cinfo);
-                const size_t stride = size_t(cinfo.output_width) * 4;
-                pixels.resize(stride * cinfo.output_height);
-                while (cinfo.output_scanline < cinfo.output_height) {
-                    JSAMPROW rows[16];
-                    const unsigned n = std::min(16u, cinfo.output_height - cinfo.output_scanline);
-                    for (unsigned r = 0; r < n; ++r)
-                        rows[r] = pixels.data() + (cinfo.output_scanline + r) * stride;
-                    jpeg_read_scanlines(&cinfo, rows, n);
-                }
-                jpeg_finish_decompress(&cinfo);
-                jpeg_destroy_decompress(&cinfo);
+                bench::PeerDecodeJpeg(file.data(), file.size(), pixels);
                 benchmark::DoNotOptimize(pixels.data());
             }
         };

@@ -35,7 +35,7 @@ const char* const kHelp =
     "\n"
     "  tessaria-cli info FILE [--json]\n"
     "  tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto]\n"
-    "  tessaria-cli auto PHOTO|FOLDER... -o OUT [--canvas WxH] [--background SPEC] [--preset NAME]\n"
+    "  tessaria-cli auto PHOTO|FOLDER... -o OUT [--canvas WxH] [--background KIND] [--preset NAME]\n"
     "               [--canvas-spacing N] [--photo-spacing N] [--random-location N] [--random-angle N] [--seed N]\n"
     "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
     "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME]\n"
@@ -55,7 +55,7 @@ const std::map<std::string, std::string> kCommandHelp = {
     {"auto", "tessaria-cli auto PHOTO|FOLDER... -o OUT [options]\n"
              "  The auto collage: the photos (a folder gives its pictures in name order) in a square grid.\n"
              "  --canvas WxH          canvas size (default 3000x2000)\n"
-             "  --background SPEC     white (default), #rrggbb, gradient:K:#c1:#c2 (K 0..23, c1 the start),\n"
+             "  --background KIND     white (default), #rrggbb, gradient:K:#c1:#c2 (K 0..23, c1 the start),\n"
              "                        texture:NAME, card:FOLDER/NAME, picture:FILE\n"
              "  --preset NAME         \"Simple Collage\", \"Max Spacing\", \"Minimal Spacing\", \"Scatter Photos\",\n"
              "                        \"Random Collage\", \"Chaotic Collage\"\n"
@@ -216,16 +216,16 @@ TBitmap32 LoadInput(const std::string& path)
     }
 }
 
-void DrawBackground(TDocument& doc, const std::string& spec, const std::string& data)
+void DrawBackground(TDocument& doc, const std::string& background, const std::string& data)
 {
-    if (spec.empty() || spec == "white")
+    if (background.empty() || background == "white")
         return;
-    if (spec[0] == '#') {
-        doc.Canvas.Clear(Color32FromWinColor(HexColor(spec)));
+    if (background[0] == '#') {
+        doc.Canvas.Clear(Color32FromWinColor(HexColor(background)));
         return;
     }
-    const size_t colon = spec.find(':');
-    const std::string kind = spec.substr(0, colon), rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
+    const size_t colon = background.find(':');
+    const std::string kind = background.substr(0, colon), rest = colon == std::string::npos ? "" : background.substr(colon + 1);
     if (kind == "gradient") {
         const size_t a = rest.find(':'), b = rest.find(':', a == std::string::npos ? a : a + 1);
         if (a == std::string::npos || b == std::string::npos)
@@ -244,7 +244,7 @@ void DrawBackground(TDocument& doc, const std::string& spec, const std::string& 
     } else if (kind == "picture") {
         ApplyPictureBackground(doc.Canvas, LoadInput(rest), TPictureOptions{}, TBitmap32());
     } else {
-        throw TUsage("unknown background '" + spec + "'");
+        throw TUsage("unknown background '" + background + "'");
     }
     doc.Canvas.ResetAlpha(255);
 }
@@ -252,40 +252,32 @@ void DrawBackground(TDocument& doc, const std::string& spec, const std::string& 
 // Writes the document: a project, or its flattened picture by the extension.
 void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors)
 {
-    const std::string ext = Lower(fs::path(out).extension().string());
-    static const std::vector<std::string> known = {".tsa", ".bmp", ".jpg", ".jpeg", ".gif", ".png", ".tif", ".tiff"};
-    if (std::find(known.begin(), known.end(), ext) == known.end())
+    static const std::map<std::string, TSaveAsType> types = {
+        {".tsa", TSaveAsType::Project}, {".bmp", TSaveAsType::Bmp},  {".jpg", TSaveAsType::Jpeg}, {".jpeg", TSaveAsType::Jpeg},
+        {".gif", TSaveAsType::Gif},     {".png", TSaveAsType::Png},  {".tif", TSaveAsType::Tiff}, {".tiff", TSaveAsType::Tiff}};
+    const auto found = types.find(Lower(fs::path(out).extension().string()));
+    if (found == types.end())
         throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif)");
-    try {
-        if (ext == ".tsa") {
-            WriteProject(out, doc);
-            return;
-        }
+    const TSaveAsType type = found->second;
+    if (type != TSaveAsType::Project)
         doc.BuildFlatImage();
-        const TBitmap32& flat = doc.FlatImage;
-        if (ext == ".bmp")
-            SaveBmp32(out, flat);
-        else if (ext == ".jpg" || ext == ".jpeg")
-            SaveJpeg(out, flat, quality);
-        else if (ext == ".png")
-            SavePng24(out, flat);
-        else if (ext == ".tif" || ext == ".tiff")
-            SaveTiff24(out, flat);
-        else {
-            TGifDepth depth = TGifDepth::Bits24;
-            if (gifColors == "2")
-                depth = TGifDepth::Bits1;
-            else if (gifColors == "16")
-                depth = TGifDepth::Bits4;
-            else if (gifColors == "256")
-                depth = TGifDepth::Bits8;
-            else if (gifColors == "auto") {
-                const int n = CountColors(flat);
-                depth = n <= 2 ? TGifDepth::Bits1 : n <= 16 ? TGifDepth::Bits4 : n <= 256 ? TGifDepth::Bits8 : TGifDepth::Bits24;
-            } else
-                throw TUsage("--gif-colors takes 2, 16, 256 or auto");
-            SaveGif(out, flat, depth);
-        }
+    TGifDepth depth = TGifDepth::Bits24;
+    if (type == TSaveAsType::Gif) {
+        if (gifColors == "2")
+            depth = TGifDepth::Bits1;
+        else if (gifColors == "16")
+            depth = TGifDepth::Bits4;
+        else if (gifColors == "256")
+            depth = TGifDepth::Bits8;
+        else if (gifColors == "auto") {
+            // The fewest colours that keep every colour, else the quantiser's 256.
+            const int n = CountColors(doc.FlatImage);
+            depth = n <= 2 ? TGifDepth::Bits1 : n <= 16 ? TGifDepth::Bits4 : n <= 256 ? TGifDepth::Bits8 : TGifDepth::Bits24;
+        } else
+            throw TUsage("--gif-colors takes 2, 16, 256 or auto");
+    }
+    try {
+        WriteDocumentAs(out, doc, type, quality, depth);
     } catch (const Error& e) {
         throw TOutputError(e.what());
     }

@@ -59,32 +59,32 @@ struct Fixture : test::TestForm {
 TEST(CaptionDialog, PreviewsReplaceEachOtherAndCancelRemovesTheLast)
 {
     Fixture f;
-    const int base = CaptionLayerCount(f.Doc());
+    const int base = f.Doc().UserLayerCount();
     f.WithCaptionDialog([&](TTexter* t) {
         EXPECT_EQ(t->windowTitle(), "Caption");
         EXPECT_EQ(t->CaptionBaseCount(), base);
         for (int i = 0; i < 3; ++i) {
             Fixture::Click(t, "Button3");
-            EXPECT_EQ(CaptionLayerCount(f.Doc()), base + 1) << "preview " << i + 1;
+            EXPECT_EQ(f.Doc().UserLayerCount(), base + 1) << "preview " << i + 1;
             EXPECT_TRUE(t->isVisible());
         }
         Fixture::Click(t, "Button2");
         EXPECT_FALSE(t->isVisible());
     });
-    EXPECT_EQ(CaptionLayerCount(f.Doc()), base);
+    EXPECT_EQ(f.Doc().UserLayerCount(), base);
     EXPECT_EQ(f.Doc().Layer(0), f.photo);
 }
 
 TEST(CaptionDialog, PreviewThenOkLeavesOneSelectedCaptionWithInterpolation)
 {
     Fixture f;
-    const int base = CaptionLayerCount(f.Doc());
+    const int base = f.Doc().UserLayerCount();
     f.WithCaptionDialog([&](TTexter* t) {
         Fixture::Click(t, "Button3");
         Fixture::Click(t, "Button1");
         EXPECT_FALSE(t->isVisible());
     });
-    ASSERT_EQ(CaptionLayerCount(f.Doc()), base + 1);
+    ASSERT_EQ(f.Doc().UserLayerCount(), base + 1);
     auto* caption = AsBitmapLayer(f.Doc().SelectedLayer());
     ASSERT_NE(caption, nullptr);
     EXPECT_NE(caption, f.photo);
@@ -107,12 +107,12 @@ TEST(CaptionDialog, PreviewThenOkLeavesOneSelectedCaptionWithInterpolation)
 TEST(CaptionDialog, TheCloseBoxKeepsThePreview)
 {
     Fixture f;
-    const int base = CaptionLayerCount(f.Doc());
+    const int base = f.Doc().UserLayerCount();
     f.WithCaptionDialog([&](TTexter* t) {
         Fixture::Click(t, "Button3");
         t->close();
     });
-    EXPECT_EQ(CaptionLayerCount(f.Doc()), base + 1);
+    EXPECT_EQ(f.Doc().UserLayerCount(), base + 1);
 }
 
 TEST(CaptionDialog, TheSizeBoxRefusesWhatIsNotASizeAndKeepsTheSize)

@@ -153,7 +153,7 @@ TEST(Captions, TransparentCaptionLayerIsTheTextColourWithCoverageAsAlpha)
     TFakeEngine engine;
     TBitmapLayer* l = CreateCaptionLayer(doc, engine, Settings({{"Hi"}}, true, 0), 1, 100, 50);
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(CaptionLayerCount(doc), 2);
+    EXPECT_EQ(doc.UserLayerCount(), 2);
     EXPECT_EQ(doc.Layer(1), l);
     EXPECT_EQ(doc.SelectedLayer(), l);
     ASSERT_EQ(l->Bitmap.Width(), 28);
@@ -206,15 +206,15 @@ TEST(Captions, EachPreviewReplacesTheCaptionAboveTheBaseCount)
     TBitmapLayer* last = nullptr;
     for (const char* t : {"one", "two", "three"})
         last = CreateCaptionLayer(doc, engine, Settings({{t}}), 1, 50, 50);
-    EXPECT_EQ(CaptionLayerCount(doc), 2);
+    EXPECT_EQ(doc.UserLayerCount(), 2);
     EXPECT_EQ(doc.Layer(1), last);
     EXPECT_EQ(last->Bitmap.Width(), 7 * 5 + 14);
     EXPECT_EQ(AsBitmapLayer(doc.Layer(0))->Bitmap.Width(), 10) << "the photo below stays";
     CancelCaption(doc, 1);
-    EXPECT_EQ(CaptionLayerCount(doc), 1);
+    EXPECT_EQ(doc.UserLayerCount(), 1);
     EXPECT_EQ(AsBitmapLayer(doc.Layer(0))->Bitmap.Width(), 10);
     CancelCaption(doc, 1);
-    EXPECT_EQ(CaptionLayerCount(doc), 1) << "nothing above the base count: nothing deleted";
+    EXPECT_EQ(doc.UserLayerCount(), 1) << "nothing above the base count: nothing deleted";
 }
 
 TEST(Captions, ThePreviewsCountIsRightWhenNothingWasEverSelected)
@@ -224,13 +224,13 @@ TEST(Captions, ThePreviewsCountIsRightWhenNothingWasEverSelected)
     doc.ResetCanvas(300, 200, Color32(0, 0, 0));
     doc.AddBitmapLayer()->Bitmap.SetSize(10, 10);
     ASSERT_EQ(doc.SelectionFrame(), nullptr);
-    const int base = CaptionLayerCount(doc);
+    const int base = doc.UserLayerCount();
     TFakeEngine engine;
     for (const char* t : {"one", "two", "three"})
         CreateCaptionLayer(doc, engine, Settings({{t}}), base, 50, 50);
-    EXPECT_EQ(CaptionLayerCount(doc), base + 1);
+    EXPECT_EQ(doc.UserLayerCount(), base + 1);
     CancelCaption(doc, base);
-    EXPECT_EQ(CaptionLayerCount(doc), base);
+    EXPECT_EQ(doc.UserLayerCount(), base);
     EXPECT_EQ(AsBitmapLayer(doc.Layer(0))->Bitmap.Width(), 10);
 }
 
@@ -248,7 +248,7 @@ TEST(Captions, TooLargeCaptionIsRefusedAndTheEarlierPreviewStays)
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("32000"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(CaptionLayerCount(doc), 1);
+    EXPECT_EQ(doc.UserLayerCount(), 1);
     EXPECT_EQ(doc.SelectedLayer(), first);
     TCaptionSettings wide = Settings({{std::string(4570, 'x')}});
     EXPECT_THROW(RenderCaption(engine, wide, TCaptionMode::Normal), Error) << "4572 cells of 7 pixels";
@@ -277,6 +277,33 @@ TEST(Captions, TextSplitsIntoLinesWithoutTheLastEmptyOne)
         }
         EXPECT_EQ(got, want) << text;
     }
+}
+
+} // namespace
+} // namespace tessaria
+
+namespace tessaria {
+namespace {
+
+TEST(Captions, FontSizeTextIsAWholeNumberFromOneToAThousand)
+{
+    const std::pair<std::string, int> good[] = {{"30", 30}, {" 12 ", 12}, {"1", 1}, {"1000", 1000}, {"+7", 7}};
+    for (const auto& [text, size] : good) {
+        const TCaptionSize s = ParseCaptionFontSize(text);
+        EXPECT_TRUE(s.Problem.empty()) << text << ": " << s.Problem;
+        EXPECT_EQ(s.Size, size) << text;
+    }
+    const std::pair<std::string, std::string> bad[] = {
+        {"abc", "'abc' is not a valid integer value"},
+        {"12.5", "'12.5' is not a valid integer value"},
+        {"", "'' is not a valid integer value"},
+        {"99999999999999", "'99999999999999' is not a valid integer value"},
+        {"0", "'0' is not a valid font size: a size is from 1 to 1000 points"},
+        {"-4", "'-4' is not a valid font size: a size is from 1 to 1000 points"},
+        {"1001", "'1001' is not a valid font size: a size is from 1 to 1000 points"},
+    };
+    for (const auto& [text, message] : bad)
+        EXPECT_EQ(ParseCaptionFontSize(text).Problem, message) << text;
 }
 
 } // namespace

@@ -27,8 +27,6 @@ namespace tessaria {
 
 namespace {
 
-constexpr int kMaxFontSize = 1000;
-
 // Four lines of text set left, centred or right.
 QIcon AlignmentIcon(Qt::Alignment a, QColor ink)
 {
@@ -225,29 +223,23 @@ TTexter::TTexter(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
 
 int TTexter::Open()
 {
-    m_baseCount = CaptionLayerCount(m_doc);
+    m_baseCount = m_doc.UserLayerCount();
     m_rtf->setFocus();
     return exec();
 }
 
 bool TTexter::SetParams(bool quiet)
 {
-    const QString text = m_foSize->currentText();
-    bool isInteger = false;
-    const int size = text.trimmed().toInt(&isInteger);
-    bool ok = isInteger && size >= 1 && size <= kMaxFontSize;
+    const TCaptionSize size = ParseCaptionFontSize(m_foSize->currentText().toStdString());
+    const bool ok = size.Problem.empty();
     if (!ok && !quiet && !m_inMessage) {
         m_inMessage = true;
-        QMessageBox::warning(this, windowTitle(),
-                             isInteger ? QStringLiteral("'%1' is not a valid font size: a size is from 1 to %2 points")
-                                             .arg(text)
-                                             .arg(kMaxFontSize)
-                                       : QStringLiteral("'%1' is not a valid integer value").arg(text));
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(size.Problem));
         m_inMessage = false;
     }
     m_font.Name = m_fontos->currentText().toStdString();
     if (ok)
-        m_font.Size = size;
+        m_font.Size = size.Size;
     m_textColor = m_foColo->Color();
     m_backColor = m_bcColo->Color();
     ShowFont();

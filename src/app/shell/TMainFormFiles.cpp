@@ -237,16 +237,7 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
         }
         const TDocument& doc = m_doc;
         RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(target)).fileName()),
-                        [&doc, type, target, quality, depth] {
-                            switch (type) {
-                            case TSaveAsType::Project: WriteProject(target, doc); break;
-                            case TSaveAsType::Bmp: SaveBmp32(target, doc.FlatImage); break;
-                            case TSaveAsType::Jpeg: SaveJpeg(target, doc.FlatImage, quality); break;
-                            case TSaveAsType::Gif: SaveGif(target, doc.FlatImage, depth); break;
-                            case TSaveAsType::Png: SavePng24(target, doc.FlatImage); break;
-                            case TSaveAsType::Tiff: SaveTiff24(target, doc.FlatImage); break;
-                            }
-                        });
+                        [&doc, type, target, quality, depth] { WriteDocumentAs(target, doc, type, quality, depth); });
         ok = true;
     });
     if (!ok)

@@ -6,6 +6,9 @@
 #include "raster/Rounding.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 namespace tessaria {
 
@@ -121,20 +124,31 @@ TBitmap32 RenderCaption(ITextEngine& engine, const TCaptionSettings& s, TCaption
     return b;
 }
 
+TCaptionSize ParseCaptionFontSize(const std::string& text)
+{
+    // Blanks round the number are allowed; anything else makes it no number.
+    const size_t first = text.find_first_not_of(" \t"), last = text.find_last_not_of(" \t");
+    const std::string t = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    char* end = nullptr;
+    errno = 0;
+    const long v = t.empty() ? 0 : std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != 0 || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return {0, "'" + text + "' is not a valid integer value"};
+    if (v < 1 || v > kMaxCaptionFontSize)
+        return {0, "'" + text + "' is not a valid font size: a size is from 1 to " + std::to_string(kMaxCaptionFontSize) +
+                       " points"};
+    return {int(v), {}};
+}
+
 uint8_t CaptionMasterAlpha(int opacity)
 {
     const int p = std::clamp(opacity, 0, 100);
     return static_cast<uint8_t>(255 - RoundEven(p / 100.0 * 255));
 }
 
-int CaptionLayerCount(const TDocument& doc)
-{
-    return doc.UserLayerCount();
-}
-
 void CancelCaption(TDocument& doc, int baseCount)
 {
-    if (CaptionLayerCount(doc) > baseCount)
+    if (doc.UserLayerCount() > baseCount)
         DeleteSelectedLayer(doc);
 }
 
@@ -150,7 +164,7 @@ TBitmapLayer* CreateCaptionLayer(TDocument& doc, ITextEngine& engine, const TCap
         for (size_t i = 0; i < px.size(); ++i)
             px[i] = (px[i] & 0x00FFFFFFu) | (MaskIntensity(m[i]) << 24);
     }
-    if (CaptionLayerCount(doc) > baseCount)
+    if (doc.UserLayerCount() > baseCount)
         DeleteSelectedLayer(doc);
 
     TBitmapLayer* layer = doc.AddBitmapLayer();

@@ -58,6 +58,15 @@ struct TCaptionSettings {
 // line not counted (an empty text has none). Every line gets `align`.
 std::vector<TCaptionLine> SplitCaptionLines(const std::string& text, TCaptionAlign align = TCaptionAlign::Left);
 
+// The font size typed in the editor: the size, or the message that refuses the text (not a whole
+// number, or outside 1...kMaxCaptionFontSize).
+inline constexpr int kMaxCaptionFontSize = 1000;
+struct TCaptionSize {
+    int Size = 0;
+    std::string Problem; // empty when the size is taken
+};
+TCaptionSize ParseCaptionFontSize(const std::string& text);
+
 // The largest side a caption picture may have.
 inline constexpr int kMaxCaptionSide = 32000;
 
@@ -72,12 +81,9 @@ TBitmap32 RenderCaption(ITextEngine& engine, const TCaptionSettings& settings, T
 // 255 - round(p / 100 * 255): 0 -> 255, 50 -> 127, 80 -> 51.
 uint8_t CaptionMasterAlpha(int opacity);
 
-// The layers a caption count goes by: every layer of the view except the selection frame, which
-// stays in the list (hidden) once anything has been selected.
-int CaptionLayerCount(const TDocument& doc);
-
-// Makes the caption layer: when the document holds more than `baseCount` layers (counted as
-// above), the selected one, the caption of an earlier preview, is deleted first; the new layer goes to the top, centred on (cx, cy) in canvas
+// Makes the caption layer: when the document holds more than `baseCount` layers (as
+// TDocument::UserLayerCount counts them), the selected one, the caption of an earlier preview,
+// is deleted first; the new layer goes to the top, centred on (cx, cy) in canvas
 // coordinates, blended with the caption's master alpha, drawn with linear interpolation, and is
 // selected. Nothing changes when the caption cannot be drawn (Error).
 TBitmapLayer* CreateCaptionLayer(TDocument& doc, ITextEngine& engine, const TCaptionSettings& settings,

@@ -31,11 +31,6 @@ std::string DataFile(const std::string& appFolder, const std::string& folder, co
     return appFolder + folder + name;
 }
 
-TBitmap32 LoadOrThrow(const std::string& path)
-{
-    return LoadPicture(path); // throws Error naming the file
-}
-
 uint32_t TemplateColor(const std::string& text, const char* key)
 {
     const std::optional<uint32_t> c = StringToColor(text);
@@ -51,7 +46,7 @@ bool DrawPageBackground(TDocument& doc, const TTemplate& t, const TTemplateApply
         const std::string rel = SpecialPath(t.Special);
         if (rel.empty())
             throw Error("The template's background \"" + t.Special + "\" is not a picture of the backgrounds folders.");
-        const TBitmap32 picture = LoadOrThrow(s.AppFolder + rel);
+        const TBitmap32 picture = LoadPicture(s.AppFolder + rel);
         StretchDraw(doc.Canvas, TDoubleRect{0, 0, double(doc.Canvas.Width()), double(doc.Canvas.Height())}, picture,
                     TDrawSettings{TStretchFilter::Nearest, TDrawMode::Opaque, 255});
         doc.Canvas.ResetAlpha(255);
@@ -92,8 +87,8 @@ TBitmap32 SlotPicture(const TTemplateSlot& slot, int k, const std::vector<std::s
 {
     TBitmap32 picture;
     if (!slot.IsPhoto()) {
-        picture = slot.Cover != "no" ? LoadOrThrow(DataFile(s.AppFolder, "Covers/", slot.Cover, "cover"))
-                                     : LoadOrThrow(DataFile(s.AppFolder, "Decor/", slot.Decor, "decor"));
+        picture = slot.Cover != "no" ? LoadPicture(DataFile(s.AppFolder, "Covers/", slot.Cover, "cover"))
+                                     : LoadPicture(DataFile(s.AppFolder, "Decor/", slot.Decor, "decor"));
     } else {
         if (size_t(k) >= photos.size() || photos[size_t(k)].empty() || photos[size_t(k)] == kDecorationEntry)
             throw Error("No photo was chosen for slot " + std::to_string(k + 1) + " of the template.");

@@ -111,6 +111,19 @@ void LoadDocumentFile(const std::string& path, TDocument& doc)
     doc.CanvasSizeChanged();
 }
 
+void WriteDocumentAs(const std::string& path, const TDocument& doc, TSaveAsType type, int jpegQuality,
+                     TGifDepth gifDepth)
+{
+    switch (type) {
+    case TSaveAsType::Project: WriteProject(path, doc); break;
+    case TSaveAsType::Bmp: SaveBmp32(path, doc.FlatImage); break;
+    case TSaveAsType::Jpeg: SaveJpeg(path, doc.FlatImage, jpegQuality); break;
+    case TSaveAsType::Gif: SaveGif(path, doc.FlatImage, gifDepth); break;
+    case TSaveAsType::Png: SavePng24(path, doc.FlatImage); break;
+    case TSaveAsType::Tiff: SaveTiff24(path, doc.FlatImage); break;
+    }
+}
+
 int CountColors(const TBitmap32& bmp)
 {
     // A bit per 24-bit colour: 2 MiB, and one pass over the pixels.

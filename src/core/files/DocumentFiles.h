@@ -21,6 +21,11 @@ const char* SaveAsExtension(TSaveAsType type);
 // name already ends with that extension.
 std::string SaveAsTarget(const std::string& typed, TSaveAsType type);
 
+// Writes the document as `type` to `path`: the project itself, or its flattened picture
+// (doc.FlatImage, built by the caller) with the JPEG quality or GIF depth given.
+void WriteDocumentAs(const std::string& path, const TDocument& doc, TSaveAsType type, int jpegQuality,
+                     TGifDepth gifDepth);
+
 inline constexpr const char* kOpenFilter =
     "All supported formats|*.tsa;*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*png|GIF Image (*.gif)|*.gif|"
     "JPEG Image File (*.jpg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|"
