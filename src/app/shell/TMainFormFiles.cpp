@@ -198,13 +198,12 @@ bool TMainForm::SaveCommand()
         const TDocument& doc = m_doc;
         RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(path)).fileName()),
                         [&doc, kind, path] {
-                            switch (kind) {
-                            case TSaveKind::Bmp: SaveBmp32(path, doc.FlatImage); break;
-                            case TSaveKind::Project: WriteProject(path, doc); break;
-                            case TSaveKind::Gif: SaveGif(path, doc.FlatImage, TGifDepth::Bits24); break;
-                            case TSaveKind::Jpeg: SaveJpeg(path, doc.FlatImage, 100); break;
-                            case TSaveKind::None: break;
-                            }
+                            // "Save" writes JPEG at quality 100 and GIF through the quantiser.
+                            const TSaveAsType type = kind == TSaveKind::Project ? TSaveAsType::Project
+                                                     : kind == TSaveKind::Gif   ? TSaveAsType::Gif
+                                                     : kind == TSaveKind::Jpeg  ? TSaveAsType::Jpeg
+                                                                                : TSaveAsType::Bmp;
+                            WriteDocumentAs(path, doc, type, 100, TGifDepth::Bits24);
                         });
         ok = true;
     });
