@@ -32,7 +32,8 @@ build-test: deps
 test: build-test
 	cd $(TEST_DIR) && XDG_RUNTIME_DIR=$$(mktemp -d) ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@bash scripts/install-deps --bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIA_TESTS=OFF -DTESSARIA_APP=OFF -DTESSARIA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	python3 scripts/bench-table $(BENCH_DIR)/bin

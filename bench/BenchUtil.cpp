@@ -1,6 +1,9 @@
 #include "BenchUtil.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -54,6 +57,78 @@ TBitmap32 MixedAlpha(int w, int h, uint32_t seed)
     for (TColor32& p : b.Pixels())
         p = rng();
     return b;
+}
+
+const std::string& ScratchFolder()
+{
+    struct TFolder {
+        std::string path;
+        TFolder()
+        {
+            std::string tmpl = (std::filesystem::temp_directory_path() / "tessaria-bench-XXXXXX").string();
+            path = mkdtemp(tmpl.data());
+        }
+        ~TFolder() { std::filesystem::remove_all(path); }
+    };
+    static TFolder folder;
+    return folder.path;
+}
+
+bool VipsAvailable()
+{
+    static const bool found = std::system("vips --version > /dev/null 2>&1") == 0;
+    return found;
+}
+
+std::string VipsNativeFile(const TBitmap32& b, const std::string& name)
+{
+    const std::string ppm = ScratchFolder() + "/" + name + ".ppm", native = ScratchFolder() + "/" + name + ".v";
+    if (std::filesystem::exists(native))
+        return native;
+    std::FILE* f = std::fopen(ppm.c_str(), "wb");
+    std::fprintf(f, "P6\n%d %d\n255\n", b.Width(), b.Height());
+    std::vector<unsigned char> row(size_t(b.Width()) * 3);
+    for (int y = 0; y < b.Height(); ++y) {
+        for (int x = 0; x < b.Width(); ++x) {
+            const TColor32 c = b.Row(y)[x];
+            row[3 * x] = static_cast<unsigned char>(c >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(c >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(c);
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    std::fclose(f);
+    RunVips("copy " + ppm + " " + native);
+    std::filesystem::remove(ppm);
+    return native;
+}
+
+bool RunVips(const std::string& args)
+{
+    return std::system(("vips " + args + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+double Psnr4x4(const TBitmap32& a, const TBitmap32& b) { return PsnrBlocks(a, b, 4); }
+
+double PsnrBlocks(const TBitmap32& a, const TBitmap32& b, int n)
+{
+    double sum = 0;
+    long count = 0;
+    for (int by = 0; by + n <= a.Height(); by += n)
+        for (int bx = 0; bx + n <= a.Width(); bx += n)
+            for (int shift = 0; shift <= 16; shift += 8) {
+                int sa = 0, sb = 0;
+                for (int y = by; y < by + n; ++y)
+                    for (int x = bx; x < bx + n; ++x) {
+                        sa += (a.Row(y)[x] >> shift) & 0xFF;
+                        sb += (b.Row(y)[x] >> shift) & 0xFF;
+                    }
+                const double d = (sa - sb) / double(n * n);
+                sum += d * d;
+                ++count;
+            }
+    const double mse = sum / static_cast<double>(count);
+    return mse <= 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 } // namespace tessaria::bench

@@ -3,6 +3,7 @@
 #include "JpegPeer.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
+#include "common/AtomicFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,12 +119,68 @@ BENCHMARK(BM_GalleryThumbnails12MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecon
 void BM_JpegEncode(benchmark::State& state)
 {
     const int q = static_cast<int>(state.range(0));
+    Photo(); // made before the clock starts
     size_t size = 0;
     for (auto _ : state)
         size = EncodeJpeg(Photo(), q).size();
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_JpegEncode)->Arg(70)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// JPEG export as the program does it: the file written while it is compressed.
+void BM_JpegSave(benchmark::State& state)
+{
+    const int q = static_cast<int>(state.range(0));
+    Photo(); // made before the clock starts
+    const std::string out = bench::ScratchFolder() + "/ours.jpg";
+    for (auto _ : state)
+        SaveJpeg(out, Photo(), q);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
+}
+BENCHMARK(BM_JpegSave)->Arg(70)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: libjpeg-turbo alone compressing the same rows with the same settings into one
+// memory buffer kept across runs.
+void BM_LibjpegTurboEncode(benchmark::State& state)
+{
+    const TBitmap32& photo = Photo();
+    const int q = static_cast<int>(state.range(0));
+    unsigned long capacity = 64ul << 20;
+    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    std::fill_n(buffer, capacity, 0);
+    unsigned long size = 0;
+    for (auto _ : state) {
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr err;
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_compress(&cinfo);
+        size = capacity;
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+        cinfo.image_width = static_cast<JDIMENSION>(photo.Width());
+        cinfo.image_height = static_cast<JDIMENSION>(photo.Height());
+        cinfo.input_components = 4;
+        cinfo.in_color_space = JCS_EXT_BGRX;
+        jpeg_set_defaults(&cinfo);
+        jpeg_set_quality(&cinfo, q, TRUE);
+        cinfo.dct_method = JDCT_ISLOW;
+        if (q >= 90) {
+            cinfo.comp_info[0].h_samp_factor = 1;
+            cinfo.comp_info[0].v_samp_factor = 1;
+        }
+        jpeg_start_compress(&cinfo, TRUE);
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(photo.Row(static_cast<int>(cinfo.next_scanline))));
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        if (size > capacity) // the library grew the buffer: keep the larger one
+            capacity = size;
+    }
+    std::free(buffer);
+    state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_LibjpegTurboEncode)->Arg(70)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngEncode(benchmark::State& state)
 {
@@ -135,6 +192,35 @@ void BM_PngEncode(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_PngEncode)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// PNG export as the program does it: the file written while it is compressed.
+void BM_PngSave(benchmark::State& state)
+{
+    const bench::Threads threads(state);
+    Photo();
+    const std::string out = bench::ScratchFolder() + "/ours.png";
+    for (auto _ : state)
+        SavePng24(out, Photo());
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
+}
+BENCHMARK(BM_PngSave)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: `vips pngsave` at the same level and filter, from a native file (no decoding), start
+// to finish.
+void BM_VipsPngSave(benchmark::State& state)
+{
+    if (!bench::VipsAvailable()) {
+        state.SkipWithError("vips is not installed (libvips-tools)");
+        return;
+    }
+    const std::string in = bench::VipsNativeFile(Photo(), "photo");
+    const std::string out = bench::ScratchFolder() + "/vips.png";
+    for (auto _ : state)
+        if (!bench::RunVips("pngsave " + in + " " + out + " --compression 1 --filter sub"))
+            state.SkipWithError("vips pngsave failed");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
+}
+BENCHMARK(BM_VipsPngSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: libpng with its default settings (zlib level 6, adaptive filters) on the same picture.
 void BM_LibpngDefaultEncode(benchmark::State& state)
@@ -176,9 +262,31 @@ BENCHMARK(BM_LibpngDefaultEncode)->Unit(benchmark::kMillisecond)->Iterations(1)-
 void BM_GifEncodeAuto(benchmark::State& state)
 {
     Photo(); // made before the clock starts
+    std::vector<uint8_t> gif;
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncodeGif(Photo(), TGifDepth::Bits24));
+        gif = EncodeGif(Photo(), TGifDepth::Bits24);
+    const TBitmap32 back = DecodeGif(gif, "ours.gif");
+    state.counters["PSNR 4x4"] = bench::Psnr4x4(Photo(), back);
+    state.counters["PSNR"] = bench::PsnrBlocks(Photo(), back, 1);
 }
 BENCHMARK(BM_GifEncodeAuto)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The peer: `vips gifsave` with its defaults (libimagequant, dithering), from a native file.
+void BM_VipsGifSave(benchmark::State& state)
+{
+    if (!bench::VipsAvailable()) {
+        state.SkipWithError("vips is not installed (libvips-tools)");
+        return;
+    }
+    const std::string in = bench::VipsNativeFile(Photo(), "photo");
+    const std::string out = bench::ScratchFolder() + "/vips.gif";
+    for (auto _ : state)
+        if (!bench::RunVips("gifsave " + in + " " + out))
+            state.SkipWithError("vips gifsave failed");
+    const TBitmap32 back = DecodeGif(ReadWholeFile(out), "vips.gif");
+    state.counters["PSNR 4x4"] = bench::Psnr4x4(Photo(), back);
+    state.counters["PSNR"] = bench::PsnrBlocks(Photo(), back, 1);
+}
+BENCHMARK(BM_VipsGifSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

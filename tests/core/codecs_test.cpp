@@ -260,16 +260,21 @@ TEST(Png, RoundTripKeepsEveryRgbValueAndReadsAlpha)
     EXPECT_EQ(DecodePng(EncodeRgbaPng(alpha), "a.png"), alpha) << "PNG alpha is kept";
 }
 
-// Pictures of many bands (written in parallel) read back exactly, and the file does not
-// depend on the number of threads.
+// Pictures of many bands (written in parallel, more of them than are compressed at a time)
+// read back exactly, the file does not depend on the number of threads, and a save streams
+// the same bytes to the disk.
 TEST(Png, BandsJoinIntoOneExactStreamOnAnyNumberOfThreads)
 {
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 5000}, std::pair{700, 1499}, std::pair{5000, 211}}) {
+    TempDir dir;
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 5000}, std::pair{700, 1499}, std::pair{5000, 211},
+                        std::pair{400, 9000}}) {
         const TBitmap32 b = RandomBitmap(w, h, static_cast<uint32_t>(w + h), false);
         std::vector<std::vector<uint8_t>> files;
         tessaria::test::WithOneAndAllThreads([&] { files.push_back(EncodePng24(b)); });
         ASSERT_EQ(files[0], files[1]) << w << "x" << h;
         EXPECT_EQ(DecodePng(files[0], "b.png"), b) << w << "x" << h;
+        SavePng24(dir.File("b.png"), b);
+        EXPECT_EQ(ReadWholeFile(dir.File("b.png")), files[0]) << w << "x" << h;
     }
 }
 

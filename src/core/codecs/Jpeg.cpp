@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
+#include <span>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 #include <jerror.h>
@@ -242,10 +244,12 @@ TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int
 
 namespace {
 
-// Where the compressed bytes go: libjpeg's memory destination, or a file written as it is made.
+// Where the compressed bytes go: 64 KiB at a time to a sink (a file written as it is made, or
+// memory), so no growing buffer is copied over and over.
+using TJpegSink = std::function<void(std::span<const uint8_t>)>;
 struct TFileDestination {
     jpeg_destination_mgr pub;
-    AtomicFileWriter* writer = nullptr;
+    const TJpegSink* sink = nullptr;
     ErrorManager* err = nullptr;
     std::vector<JOCTET> buffer;
 };
@@ -255,7 +259,7 @@ bool FlushDestination(TFileDestination* d, size_t n)
 {
     bool ok = true;
     try {
-        d->writer->Write(std::span<const uint8_t>(d->buffer.data(), n));
+        (*d->sink)(std::span<const uint8_t>(d->buffer.data(), n));
     } catch (const std::exception& e) {
         std::snprintf(d->err->message, sizeof d->err->message, "%s", e.what());
         ok = false;
@@ -286,10 +290,9 @@ void TermFileDestination(j_compress_ptr cinfo)
         longjmp(d->err->jump, 2);
 }
 
-// Encodes into memory (`buffer`, `size`) or, with `writer`, straight into that file. Returns the
-// error message, empty when done; `writeFailed` tells a failure of the file from one of libjpeg.
-std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer, unsigned long* size,
-                       AtomicFileWriter* writer = nullptr, bool* writeFailed = nullptr)
+// Encodes into `sink`. Returns the error message, empty when done; `writeFailed` tells a failure
+// of the sink from one of libjpeg.
+std::string EncodeInto(const TBitmap32& bmp, int quality, const TJpegSink& sink, bool* writeFailed)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -300,26 +303,19 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, unsigned char** buffer
     cinfo.progress = nullptr;
     // Set up before setjmp, so nothing of it changes between setjmp and a longjmp.
     TFileDestination file;
-    if (writer) {
-        file.writer = writer;
-        file.err = &err;
-        file.buffer.resize(size_t(1) << 16);
-        file.pub.init_destination = InitFileDestination;
-        file.pub.empty_output_buffer = EmptyFileDestination;
-        file.pub.term_destination = TermFileDestination;
-    }
+    file.sink = &sink;
+    file.err = &err;
+    file.buffer.resize(size_t(1) << 16);
+    file.pub.init_destination = InitFileDestination;
+    file.pub.empty_output_buffer = EmptyFileDestination;
+    file.pub.term_destination = TermFileDestination;
     if (const int why = setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
-        if (writeFailed)
-            *writeFailed = why == 2;
+        *writeFailed = why == 2;
         return err.message;
     }
     jpeg_create_compress(&cinfo);
-    if (writer) {
-        cinfo.dest = &file.pub;
-    } else {
-        jpeg_mem_dest(&cinfo, buffer, size);
-    }
+    cinfo.dest = &file.pub;
     cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
     cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
     // The bitmap's own rows go in as they are: B, G, R and an ignored fourth byte.
@@ -361,13 +357,11 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
 {
     CheckJpegSize(bmp);
     quality = std::clamp(quality, 1, 100);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const std::string error = EncodeInto(bmp, quality, &buffer, &size);
     std::vector<uint8_t> out;
-    if (error.empty() && buffer)
-        out.assign(buffer, buffer + size);
-    std::free(buffer);
+    bool writeFailed = false;
+    const std::string error = EncodeInto(
+        bmp, quality, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); },
+        &writeFailed);
     if (!error.empty())
         FailWrite("JPEG", error);
     return out;
@@ -379,7 +373,8 @@ void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality)
     CheckJpegSize(bmp);
     AtomicFileWriter writer(path);
     bool writeFailed = false;
-    const std::string error = EncodeInto(bmp, std::clamp(quality, 1, 100), nullptr, nullptr, &writer, &writeFailed);
+    const std::string error = EncodeInto(
+        bmp, std::clamp(quality, 1, 100), [&](std::span<const uint8_t> bytes) { writer.Write(bytes); }, &writeFailed);
     if (writeFailed)
         throw Error(error);
     if (!error.empty())

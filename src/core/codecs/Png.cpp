@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <functional>
+#include <span>
 #include <png.h>
 #include <zlib.h>
 
@@ -58,20 +60,26 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 }
 
 // One band of rows, "sub"-filtered and deflated as a raw segment that ends on a byte boundary
-// (a sync flush; the last band finishes the stream), with the Adler-32 of its filtered bytes.
+// (a sync flush; the last band finishes the stream), with the Adler-32 of its filtered bytes
+// and the CRC of the IDAT chunk that carries it. The buffers are kept from band to band.
 struct Band {
-    std::vector<uint8_t> deflated;
+    std::vector<uint8_t> filtered;
+    std::vector<uint8_t> deflated; // "IDAT" followed by the segment
+    size_t size = 0;               // bytes of `deflated` in use
     uLong adler = 1;
     size_t length = 0;
+    uLong crc = 0;
     bool ok = false;
 };
 
-void DeflateBand(const TBitmap32& bmp, int top, int bottom, bool last, Band& band)
+void DeflateBand(const TBitmap32& bmp, int top, int bottom, bool first, bool last, Band& band)
 {
     const size_t rowBytes = static_cast<size_t>(bmp.Width()) * 3 + 1;
-    std::vector<uint8_t> filtered(rowBytes * static_cast<size_t>(bottom - top));
+    band.length = rowBytes * static_cast<size_t>(bottom - top);
+    if (band.filtered.size() < band.length)
+        band.filtered.resize(band.length);
     for (int y = top; y < bottom; ++y) {
-        uint8_t* d = filtered.data() + rowBytes * static_cast<size_t>(y - top);
+        uint8_t* d = band.filtered.data() + rowBytes * static_cast<size_t>(y - top);
         d[0] = 1; // "sub": each byte less the same channel of the pixel to its left
         const TColor32* s = bmp.Row(y);
         uint32_t prev = 0;
@@ -83,72 +91,95 @@ void DeflateBand(const TBitmap32& bmp, int top, int bottom, bool last, Band& ban
             prev = c;
         }
     }
-    band.length = filtered.size();
-    band.adler = adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(filtered.size()));
+    band.adler = adler32(adler32(0, nullptr, 0), band.filtered.data(), static_cast<uInt>(band.length));
+    band.ok = false;
     z_stream z{};
     if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return;
-    band.deflated.resize(deflateBound(&z, static_cast<uLong>(filtered.size())) + 16);
-    z.next_in = filtered.data();
-    z.avail_in = static_cast<uInt>(filtered.size());
-    z.next_out = band.deflated.data();
-    z.avail_out = static_cast<uInt>(band.deflated.size());
+    const size_t head = first ? 6 : 4; // "IDAT", and the zlib header before the first segment
+    const size_t need = head + deflateBound(&z, static_cast<uLong>(band.length)) + 16;
+    if (band.deflated.size() < need)
+        band.deflated.resize(need);
+    std::copy_n("IDAT\x78\x01", head, band.deflated.begin()); // deflate, 32 K window, fastest level
+    z.next_in = band.filtered.data();
+    z.avail_in = static_cast<uInt>(band.length);
+    z.next_out = band.deflated.data() + head;
+    z.avail_out = static_cast<uInt>(need - head);
     const int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     band.ok = last ? r == Z_STREAM_END : (r == Z_OK && z.avail_in == 0);
-    band.deflated.resize(band.deflated.size() - z.avail_out);
+    band.size = need - z.avail_out;
+    band.crc = crc32(0, band.deflated.data(), static_cast<uInt>(band.size));
     deflateEnd(&z);
 }
 
-} // namespace
-
-// The picture is cut into bands of rows that are filtered and deflated on the worker pool;
-// their raw deflate segments, each ending on a sync flush, join into one zlib stream. The
-// bands depend only on the picture's height, so the file is the same on any number of threads.
-std::vector<uint8_t> EncodePng24(const TBitmap32& bmp)
+// Writes the PNG to `sink` piece by piece: the picture is cut into bands of rows that are
+// filtered and deflated on the worker pool a few at a time, and each band goes out as an IDAT
+// chunk of its own as soon as the bands before it are out. Their raw deflate segments, each
+// ending on a sync flush, make one zlib stream. The bands depend only on the picture's size, so
+// the file is the same on any number of threads.
+void WritePng24(const TBitmap32& bmp, const std::function<void(std::span<const uint8_t>)>& sink)
 {
     if (bmp.Empty())
         FailWrite("PNG", "the picture is empty");
-    const int rowsPerBand = std::max(1, (1 << 20) / (bmp.Width() * 3 + 1)); // about 1 MB of rows
-    const int bands = (bmp.Height() + rowsPerBand - 1) / rowsPerBand;
-    std::vector<Band> parts(static_cast<size_t>(bands));
-    ParallelFor(bands, 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-            DeflateBand(bmp, i * rowsPerBand, std::min(bmp.Height(), (i + 1) * rowsPerBand), i == bands - 1,
-                        parts[static_cast<size_t>(i)]);
-    });
-    uLong adler = adler32(0, nullptr, 0);
-    size_t total = 2 + 4;
-    for (const Band& b : parts) {
-        if (!b.ok)
-            FailWrite("PNG", "the PNG encoder failed");
-        adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
-        total += b.deflated.size();
-    }
-    std::vector<uint8_t> stream;
-    stream.reserve(total);
-    stream.insert(stream.end(), {0x78, 0x01}); // deflate, 32 K window, fastest level
-    for (const Band& b : parts)
-        stream.insert(stream.end(), b.deflated.begin(), b.deflated.end());
-    Put32(stream, static_cast<uint32_t>(adler));
-
-    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.reserve(stream.size() + stream.size() / (1 << 20) * 12 + 64);
+    std::vector<uint8_t> head{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     Put32(header, static_cast<uint32_t>(bmp.Width()));
     Put32(header, static_cast<uint32_t>(bmp.Height()));
     header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, adaptive filters, no interlace
-    PutChunk(out, "IHDR", header.data(), header.size());
-    const size_t chunk = size_t(1) << 20;
-    for (size_t at = 0; at < stream.size(); at += chunk)
-        PutChunk(out, "IDAT", stream.data() + at, std::min(chunk, stream.size() - at));
-    PutChunk(out, "IEND", nullptr, 0);
+    PutChunk(head, "IHDR", header.data(), header.size());
+    sink(head);
+
+    const int rowsPerBand = std::max(1, (1 << 20) / (bmp.Width() * 3 + 1)); // about 1 MB of rows
+    const int bands = (bmp.Height() + rowsPerBand - 1) / rowsPerBand;
+    const int window = std::min(bands, 2 * std::max(1, WorkerCount()));
+    std::vector<Band> slots(static_cast<size_t>(window));
+    uLong adler = adler32(0, nullptr, 0);
+    for (int done = 0; done < bands; done += window) {
+        const int count = std::min(window, bands - done);
+        ParallelFor(count, 1, [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) {
+                const int i = done + k;
+                DeflateBand(bmp, i * rowsPerBand, std::min(bmp.Height(), (i + 1) * rowsPerBand), i == 0,
+                            i == bands - 1, slots[static_cast<size_t>(k)]);
+            }
+        });
+        for (int k = 0; k < count; ++k) {
+            const Band& b = slots[static_cast<size_t>(k)];
+            if (!b.ok)
+                FailWrite("PNG", "the PNG encoder failed");
+            adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
+            uint8_t size[4], crc[4];
+            const auto put = [](uint8_t* at, uint32_t v) {
+                at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
+            };
+            put(size, static_cast<uint32_t>(b.size - 4));
+            put(crc, static_cast<uint32_t>(b.crc));
+            sink(size);
+            sink(std::span<const uint8_t>(b.deflated.data(), b.size));
+            sink(crc);
+        }
+    }
+    std::vector<uint8_t> tail, sum;
+    Put32(sum, static_cast<uint32_t>(adler));
+    PutChunk(tail, "IDAT", sum.data(), sum.size());
+    PutChunk(tail, "IEND", nullptr, 0);
+    sink(tail);
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodePng24(const TBitmap32& bmp)
+{
+    std::vector<uint8_t> out;
+    WritePng24(bmp, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
     return out;
 }
 
 void SavePng24(const std::string& path, const TBitmap32& bmp)
 {
-    const auto bytes = EncodePng24(bmp);
-    WriteFileAtomically(path, bytes);
+    AtomicFileWriter writer(path);
+    WritePng24(bmp, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
+    writer.Commit();
 }
 
 } // namespace tessaria
