@@ -418,6 +418,38 @@ TEST(Gif, DitheredPhotosKeepTheirAverageAndRareColoursSurvive)
     EXPECT_EQ(kept.Pixel(1499, 0), Color32(200, 10, 10));
 }
 
+// A grainy photo whose colours fill a large part of the colour cube, the hard case for 256
+// colours: seen from a little away (4 x 4 pixels averaged), the GIF stays close to it.
+TEST(Gif, GrainyPhotoStaysCloseWhenSeenFromAWay)
+{
+    const int w = 900, h = 600;
+    TBitmap32 photo(w, h);
+    uint32_t seed = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 28) - 8;
+            auto c = [](double v) { return std::clamp(static_cast<int>(v), 0, 255); };
+            photo.SetPixel(x, y, Color32(c(128 + 100 * std::sin(x * 0.009) + n), c(128 + 100 * std::sin(y * 0.02 + x * 0.003) + n),
+                                         c(128 + 90 * std::cos((x + y) * 0.006) + n)));
+        }
+    const TBitmap32 back = DecodeGif(EncodeGif(photo, TGifDepth::Bits24), "p.gif");
+    double sum = 0;
+    long count = 0;
+    for (int by = 0; by + 4 <= h; by += 4)
+        for (int bx = 0; bx + 4 <= w; bx += 4)
+            for (int shift = 0; shift <= 16; shift += 8) {
+                int d = 0;
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x)
+                        d += int((photo.Pixel(x, y) >> shift) & 0xFF) - int((back.Pixel(x, y) >> shift) & 0xFF);
+                sum += (d / 16.0) * (d / 16.0);
+                ++count;
+            }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (sum / count));
+    EXPECT_GE(psnr, 42.0); // 39.5 with the palette of a faster setting and no posterization
+}
+
 TEST(Ico, LargestImageWinsAndTheAndMaskMakesTransparency)
 {
     // One 2 x 2 24-bit DIB entry with an AND mask, and one 4 x 4 PNG entry.
