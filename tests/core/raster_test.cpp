@@ -323,7 +323,12 @@ TEST_P(StretchTest, LargeAreasMatchReferenceOnThreads)
     const Size sizes[] = {{37, 23, {-3.25, 1.5, 697.75, 385.0}},
                           {1, 5, {0.5, 0, 611, 300}},
                           {2, 2, {-1, -1, 640, 333.3}},
-                          {900, 700, {2.7, 3.1, 610.2, 390.9}}};
+                          {900, 700, {2.7, 3.1, 610.2, 390.9}},
+                          // slight reductions and sources just wider than eight pixels: groups of
+                          // eight outputs from eight neighbouring pixels or not, and the row's end
+                          {700, 50, {-0.4, 0, 650.3, 390}},
+                          {10, 3, {0.3, 0, 9.1, 200}},
+                          {9, 4, {-2.2, 0.5, 690, 390}}};
     tessaria::test::AtEverySimdLevel([&] {
         tessaria::test::WithOneAndAllThreads([&] {
             for (const Size& z : sizes) {

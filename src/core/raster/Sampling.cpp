@@ -80,12 +80,49 @@ AxisMap::AxisMap(double dstStart, double dstLen, int srcStart, int srcLen, int f
     }
 }
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels per step with AVX2 where the eight come from at most eight neighbouring source
+// pixels (any enlargement, and slight reductions): those are loaded at once and put in place
+// by one permutation. Other groups take the pixels one by one. Returns how many were done.
+__attribute__((target("avx2"))) int SampleRowNearestAvx2(const TColor32* row, int rowWidth, const int* ix, int n,
+                                                          TColor32* out)
+{
+    const __m256i seven = _mm256_set1_epi32(7);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int first = ix[i];
+        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ix + i));
+        const __m256i offset = _mm256_sub_epi32(idx, _mm256_set1_epi32(first));
+        // Offsets from 0 to 7 in every lane (unsigned: a negative one is huge).
+        const bool near = first + 8 <= rowWidth &&
+                          _mm256_testz_si256(_mm256_andnot_si256(seven, offset), _mm256_set1_epi32(-1));
+        if (near) {
+            const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(pixels, offset));
+        } else {
+            for (int k = 0; k < 8; ++k)
+                out[i + k] = row[ix[i + k]];
+        }
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor32* out)
 {
     const TColor32* row = src.Row(srcY);
     const int n = static_cast<int>(mx.index0.size());
     const int* ix = mx.index0.data();
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2())
+        i = SampleRowNearestAvx2(row, src.Width(), ix, n, out);
+#endif
+    for (; i < n; ++i)
         out[i] = row[ix[i]];
 }
 
