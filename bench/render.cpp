@@ -15,6 +15,7 @@ TDocument& Collage() { return bench::Collage(30); }
 // Every layer sampled afresh (no kept copies): the first paint at a new zoom.
 void BM_RenderViewFitToWindow(benchmark::State& state)
 {
+    const bench::Threads threads(state);
     TDocument& doc = Collage();
     const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
     TBitmap32 viewport(1600, 1000);
@@ -23,12 +24,13 @@ void BM_RenderViewFitToWindow(benchmark::State& state)
         RenderView(doc, viewport, scale, 3, 2);
     }
 }
-BENCHMARK(BM_RenderViewFitToWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderViewFitToWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with every layer half see-through (master alpha 200): nothing hides anything, so
 // every layer is sampled whole.
 void BM_RenderViewFitToWindowSeeThrough(benchmark::State& state)
 {
+    const bench::Threads threads(state);
     TDocument& doc = Collage();
     for (int i = 0; i < doc.LayerCount(); ++i)
         AsBitmapLayer(doc.Layer(i))->Bitmap.MasterAlpha = 200;
@@ -41,7 +43,40 @@ void BM_RenderViewFitToWindowSeeThrough(benchmark::State& state)
     for (int i = 0; i < doc.LayerCount(); ++i)
         AsBitmapLayer(doc.Layer(i))->Bitmap.MasterAlpha = 255;
 }
-BENCHMARK(BM_RenderViewFitToWindowSeeThrough)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderViewFitToWindowSeeThrough)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first paint after a wheel step, when the view was idle long enough before it to make the
+// copies of the next zoom steps ahead (arg 0: layers hide each other; 1: every layer see-through).
+void BM_FirstPaintAtThePreparedZoom(benchmark::State& state)
+{
+    const bench::Threads threads(state);
+    TDocument& doc = Collage();
+    const bool seeThrough = state.range(1) != 0;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        AsBitmapLayer(doc.Layer(i))->Bitmap.MasterAlpha = seeThrough ? 200 : 255;
+    const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
+    const float next = WheelStep(scale, false);
+    TBitmap32 viewport(1600, 1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TRenderCache cache;
+        FillChessBoard(viewport);
+        RenderView(doc, viewport, scale, 3, 2, &cache);
+        while (!PrepareView(doc, 1600, 1000, next, 3, 2, cache, 1)) {
+        }
+        state.ResumeTiming();
+        FillChessBoard(viewport);
+        RenderView(doc, viewport, next, 3, 2, &cache);
+    }
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        AsBitmapLayer(doc.Layer(i))->Bitmap.MasterAlpha = 255;
+}
+BENCHMARK(BM_FirstPaintAtThePreparedZoom)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A repaint with the view's kept copies (exposure, scrolling back, selection changes).
 void BM_RenderViewFitToWindowCached(benchmark::State& state)

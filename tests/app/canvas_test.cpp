@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWheelEvent>
 #include <QtPrintSupport/QPrinter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -76,6 +78,32 @@ TEST(Canvas, ClickSelectsAndEmptyCanvasDeselects)
     Mouse(f.Vp(), QEvent::MouseButtonRelease, f.At(10, 10), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(f.Doc().SelectedLayer(), nullptr);
     EXPECT_FALSE(f.form->LayerPropertiesPanel()->isVisible());
+}
+
+// Once the view has been idle for a moment it makes the scaled pictures of the next zoom steps
+// in and out, so the wheel's next step paints without sampling any layer.
+TEST(Canvas, IdleViewPreparesTheNextZoomSteps)
+{
+    Fixture f;
+    TImgView32* view = f.form->ImgView();
+    f.Doc().SetScale(0.5f);
+    view->Relayout();
+    view->viewport()->repaint();
+    const size_t current = view->RenderCache().Count();
+    EXPECT_EQ(current, 2u) << "the canvas and the layer";
+    QElapsedTimer waited;
+    waited.start();
+    while (view->RenderCache().Count() < 3 * current && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(view->RenderCache().Count(), 3 * current) << "both neighbouring zooms are ready";
+    const uint64_t made = view->RenderCache().Made();
+    const QPointF centre(f.Vp()->width() / 2.0, f.Vp()->height() / 2.0);
+    QWheelEvent wheel(centre, f.Vp()->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.Vp(), &wheel);
+    view->viewport()->repaint();
+    EXPECT_FLOAT_EQ(f.Doc().Scale(), 0.55f);
+    EXPECT_EQ(view->RenderCache().Made(), made) << "the zoomed repaint found its pictures made";
 }
 
 TEST(Canvas, DragMovesAndHandlesResize)

@@ -568,6 +568,46 @@ TEST(Render, KeptCopiesAreOnlyThoseTheLastRepaintUsed)
     EXPECT_EQ(cache.Bytes(), 0u);
 }
 
+// Copies made ahead for the next zoom step (while the window is idle, a few at a time) are
+// found by the repaint at that zoom, which then samples no layer and draws the same pixels; they
+// survive repaints at the current zoom, and are dropped when forgotten or once used and left.
+TEST(Render, CopiesMadeAheadServeTheNextZoomStep)
+{
+    TDocument doc;
+    MakeMixedCollage(doc);
+    TRenderCache cache;
+    Kept(doc, cache, 400, 260, 0.5, 2, 1);
+    const size_t current = cache.Count();
+    int calls = 1;
+    while (!PrepareView(doc, 400, 260, 0.55, -3, 1, cache, 2))
+        ++calls;
+    EXPECT_GE(calls, 3) << "two copies a call";
+    EXPECT_EQ(cache.Count(), current + 7);
+    EXPECT_TRUE(PrepareView(doc, 400, 260, 0.55, -3, 1, cache, 2)) << "nothing is missing any more";
+    Kept(doc, cache, 400, 260, 0.5, 2, 1); // a repaint at the current zoom keeps them
+    EXPECT_EQ(cache.Count(), current + 7);
+    const uint64_t made = cache.Made();
+    EXPECT_EQ(Kept(doc, cache, 400, 260, 0.55, -3, 1), Fresh(doc, 400, 260, 0.55, -3, 1));
+    EXPECT_EQ(cache.Made(), made) << "the zoomed repaint found every copy";
+    EXPECT_EQ(cache.Count(), 7u) << "the copies of the zoom left behind are gone";
+    // Made ahead for a zoom the user did not choose: forgotten on request.
+    PrepareView(doc, 400, 260, 0.6, 0, 0, cache, 100);
+    EXPECT_EQ(cache.Count(), 14u);
+    cache.ForgetPrepared();
+    EXPECT_EQ(cache.Count(), 7u);
+    // A layer edited after its copy was made ahead is sampled afresh; the next round of making
+    // ahead replaces the stale copy.
+    PrepareView(doc, 400, 260, 0.45, 0, 0, cache, 100);
+    EXPECT_EQ(cache.Count(), 14u);
+    AsBitmapLayer(doc.Layer(2))->Bitmap.Row(0)[0] ^= 0x00FFFFFFu;
+    cache.StartPreparing();
+    PrepareView(doc, 400, 260, 0.45, 0, 0, cache, 100);
+    EXPECT_EQ(cache.Count(), 15u);
+    cache.FinishPreparing();
+    EXPECT_EQ(cache.Count(), 14u) << "the stale copy is gone, the current zoom's copies stay";
+    EXPECT_EQ(Kept(doc, cache, 400, 260, 0.45, 0, 0), Fresh(doc, 400, 260, 0.45, 0, 0));
+}
+
 // Pictures that hide what lies beneath them (opaque drawing, or all-opaque bitmaps blended at
 // full master alpha with nearest or linear sampling) let the compositor skip what they cover;
 // the result must equal drawing everything. Mixed with see-through layers, cubic sampling (not

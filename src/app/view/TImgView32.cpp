@@ -17,6 +17,8 @@ namespace tessaria {
 
 namespace {
 constexpr double kHandleSize = 7; // screen pixels, odd so it centres on the corner
+// How long the view waits after a repaint before it makes the next zoom steps' copies (ms).
+constexpr int kIdleBeforePreparing = 300;
 }
 
 TImgView32::TImgView32(TDocument& doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(doc)
@@ -26,6 +28,9 @@ TImgView32::TImgView32(TDocument& doc, QWidget* parent) : QAbstractScrollArea(pa
     viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_prepareTimer = new QTimer(this);
+    m_prepareTimer->setSingleShot(true);
+    connect(m_prepareTimer, &QTimer::timeout, this, &TImgView32::PrepareNextZoomSteps);
 }
 
 void TImgView32::SetChess(bool chess)
@@ -49,6 +54,51 @@ QPointF TImgView32::CanvasOrigin() const
     const double x = cw < vs.width() ? std::floor((vs.width() - cw) / 2) : -horizontalScrollBar()->value();
     const double y = ch < vs.height() ? std::floor((vs.height() - ch) / 2) : -verticalScrollBar()->value();
     return {x, y};
+}
+
+QPointF TImgView32::OriginAt(double s) const
+{
+    const double cw = m_doc.Canvas.Width() * s, ch = m_doc.Canvas.Height() * s;
+    const QSize vs = viewport()->size();
+    // As Relayout would set the scroll ranges, and the bars keep their values within them.
+    const int maxX = std::max(0, static_cast<int>(std::ceil(cw)) - vs.width());
+    const int maxY = std::max(0, static_cast<int>(std::ceil(ch)) - vs.height());
+    const double x = cw < vs.width() ? std::floor((vs.width() - cw) / 2) : -std::min(horizontalScrollBar()->value(), maxX);
+    const double y = ch < vs.height() ? std::floor((vs.height() - ch) / 2) : -std::min(verticalScrollBar()->value(), maxY);
+    return {x, y};
+}
+
+void TImgView32::PrepareNextZoomSteps()
+{
+    if (!m_doc.HasDocument() || m_doc.Canvas.Empty())
+        return;
+    const double s = m_doc.Scale();
+    if (m_prepareStep == 0) {
+        if (s != m_preparedScale)
+            m_renderCache.ForgetPrepared();
+        m_preparedScale = s;
+        m_renderCache.StartPreparing();
+        m_prepareStep = 1;
+    }
+    // Kept copies for three zooms stay within a generous bound; beyond it nothing is made ahead.
+    constexpr size_t kBudget = size_t(512) << 20;
+    const double dpr = viewport()->devicePixelRatioF();
+    const QSize ds = DeviceSize(viewport()->size(), dpr);
+    while (m_prepareStep <= 2) {
+        if (m_renderCache.Bytes() > kBudget)
+            break;
+        const double target = WheelStep(static_cast<float>(s), m_prepareStep == 2);
+        const QPointF o = OriginAt(target);
+        // One copy per step, so input and repaints come first.
+        if (!PrepareView(m_doc, ds.width(), ds.height(), target * dpr, std::round(o.x() * dpr),
+                         std::round(o.y() * dpr), m_renderCache, 1)) {
+            m_prepareTimer->start(0);
+            return;
+        }
+        ++m_prepareStep;
+    }
+    m_renderCache.FinishPreparing();
+    m_prepareStep = 3;
 }
 
 QPointF TImgView32::ScreenToCanvas(QPointF p) const
@@ -163,6 +213,9 @@ void TImgView32::paintEvent(QPaintEvent*)
     img.setDevicePixelRatio(dpr);
     QPainter p(viewport());
     p.drawImage(0, 0, img);
+    // What shows may have changed: a new round of making copies ahead once the view is idle.
+    m_prepareStep = 0;
+    m_prepareTimer->start(kIdleBeforePreparing);
     const TRubberbandLayer* frame = m_doc.SelectionFrame();
     if (frame && frame->Visible && frame->ChildLayer) {
         const QRectF f = ScreenRectOf(frame->Location);

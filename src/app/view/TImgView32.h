@@ -5,6 +5,7 @@
 #include "document/Render.h"
 
 #include <QtGui/QColor>
+#include <QtCore/QTimer>
 #include <QtWidgets/QAbstractScrollArea>
 
 namespace tessaria {
@@ -35,6 +36,9 @@ public:
     // screen's device pixels (its devicePixelRatio tells how many a logical pixel holds).
     QImage Snapshot();
 
+    // The scaled layer pictures kept between repaints (and made ahead for the next zoom steps).
+    const TRenderCache& RenderCache() const { return m_renderCache; }
+
     // Hit test: the topmost layer with mouse events under a viewport point, or null.
     TPositionedLayer* LayerAt(QPointF viewportPoint) const;
     // Which handle of the frame lies under the point: 0 none, 1..8 handles, 9 inside.
@@ -64,6 +68,11 @@ protected:
 
 private:
     void RenderInto(TBitmap32& buffer, double dpr) const;
+    // Where canvas pixel (0, 0) would be on screen at `scale` with the scroll bars as they are
+    // (their values clamped to the ranges that scale gives).
+    QPointF OriginAt(double scale) const;
+    // One idle step of making the scaled copies for the next zoom steps in and out.
+    void PrepareNextZoomSteps();
     static QSize DeviceSize(QSize logical, double dpr);
     QRectF ScreenRectOf(const TFloatRect& r) const;
     QRectF HandleRect(const QRectF& frame, int handle) const;
@@ -71,6 +80,10 @@ private:
     TDocument& m_doc;
     // Scaled layer pictures kept between repaints (a drag redraws only the moving layer).
     mutable TRenderCache m_renderCache;
+    // Makes the next zoom steps' copies once the view has been idle for a moment.
+    QTimer* m_prepareTimer = nullptr;
+    double m_preparedScale = 0; // the scale the copies made ahead were made around
+    int m_prepareStep = 0;      // 0: a new round; 1: zoom in; 2: zoom out; 3: done
     bool m_chess = true;
     QColor m_color = QColor(128, 128, 128);
     TBitmap32 m_buffer;

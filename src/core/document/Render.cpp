@@ -215,21 +215,23 @@ void DrawPlanned(const TDocument& doc, TBitmap32& target, const std::vector<TPic
 
 // Finds or makes the scaled copy of `bitmap` for screen rectangle `r`; leaves `p.scaled` empty
 // when it would be too large to keep or is not needed (one-to-one drawing is a plain copy).
-void Place(TRenderCache& cache, const TBitmap32& bitmap, const TDoubleRect& r, const TRect& viewport, TPlacement& p)
+// `ahead`: made for a later repaint, not used by this one. Returns true when a copy was made.
+bool Place(TRenderCache& cache, const TBitmap32& bitmap, const TDoubleRect& r, const TRect& viewport, TPlacement& p,
+           bool ahead = false)
 {
     p.bitmap = &bitmap;
     p.rect = r;
     const TRect covered = CoveredRect(r);
     if (Intersect(covered, viewport).IsEmpty())
-        return;
+        return false;
     const double dw = r.Right - r.Left, dh = r.Bottom - r.Top;
     if (dw == bitmap.Width() && dh == bitmap.Height() && r.Left == std::floor(r.Left) && r.Top == std::floor(r.Top))
-        return; // drawn as a plain copy anyway
+        return false; // drawn as a plain copy anyway
     if (!(std::fabs(r.Left) < 1e9 && std::fabs(r.Top) < 1e9))
-        return;
+        return false;
     const int64_t area = int64_t(covered.Width()) * covered.Height();
     if (area > 2 * int64_t(viewport.Width()) * viewport.Height() || area > (int64_t(1) << 24))
-        return;
+        return false;
     const double fx = std::floor(r.Left), fy = std::floor(r.Top);
     const TDoubleRect local{r.Left - fx, r.Top - fy, r.Right - fx, r.Bottom - fy}; // exact differences
     // The copy's pixel (0, 0) is screen pixel (fx, fy); its covered part starts at 0 or 1.
@@ -243,7 +245,8 @@ void Place(TRenderCache& cache, const TBitmap32& bitmap, const TDoubleRect& r, c
             hit = e.get();
             break;
         }
-    if (!hit) {
+    const bool make = !hit;
+    if (make) {
         auto e = std::make_unique<TRenderCache::TEntry>();
         e->source = &bitmap;
         e->pixels = bitmap.Bits();
@@ -253,14 +256,22 @@ void Place(TRenderCache& cache, const TBitmap32& bitmap, const TDoubleRect& r, c
         e->picture.SetSizeUninitialized(part.Right, part.Bottom); // pixels outside `part` are never drawn
         StretchDraw(e->picture, local, part, bitmap, bitmap.BoundsRect(),
                     TDrawSettings{bitmap.StretchFilter, TDrawMode::Opaque, 255});
+        e->prepared = ahead;
         hit = e.get();
         cache.m_entries.push_back(std::move(e));
+        ++cache.m_made;
     }
-    hit->used = true;
+    if (ahead) {
+        hit->wanted = true;
+    } else {
+        hit->used = true;
+        hit->prepared = false;
+    }
     p.scaled = &hit->picture;
     p.x = static_cast<int>(fx);
     p.y = static_cast<int>(fy);
     p.part = part;
+    return make;
 }
 
 // Runs band(rows) over horizontal bands on the worker pool; every pixel's value is independent
@@ -291,11 +302,50 @@ void RenderView(const TDocument& doc, TBitmap32& viewport, double scale, double 
         for (size_t k = 0; k < plans.size(); ++k)
             if (plans[k].bitmap && !plans[k].parts.empty())
                 Place(*cache, *plans[k].bitmap, plans[k].rect, view, placements[k]);
-        std::erase_if(cache->m_entries, [](const auto& e) { return !e->used; });
+        std::erase_if(cache->m_entries, [](const auto& e) { return !e->used && !e->prepared; });
     }
     InBands(viewport.Width(), viewport.Height(), [&](const TRect& band) {
         DrawPlanned(doc, viewport, plans, cache ? &placements : nullptr, scale, offsetX, offsetY, true, band);
     });
+}
+
+bool PrepareView(const TDocument& doc, int viewportWidth, int viewportHeight, double scale, double offsetX,
+                 double offsetY, TRenderCache& cache, int limit)
+{
+    if (doc.Canvas.Empty() || viewportWidth <= 0 || viewportHeight <= 0)
+        return true;
+    // The same plan RenderView makes, so the copies are those it will look for.
+    const TDoubleRect canvasRect{offsetX, offsetY, offsetX + doc.Canvas.Width() * scale,
+                                 offsetY + doc.Canvas.Height() * scale};
+    const TRect view{0, 0, viewportWidth, viewportHeight};
+    const std::vector<TPicturePlan> plans = PlanFrame(doc, scale, offsetX, offsetY, view, true, canvasRect);
+    int made = 0;
+    for (const TPicturePlan& plan : plans) {
+        if (!plan.bitmap || plan.parts.empty())
+            continue;
+        if (made == limit)
+            return false;
+        TPlacement placement;
+        if (Place(cache, *plan.bitmap, plan.rect, view, placement, true))
+            ++made;
+    }
+    return true;
+}
+
+void TRenderCache::ForgetPrepared()
+{
+    std::erase_if(m_entries, [](const auto& e) { return e->prepared; });
+}
+
+void TRenderCache::StartPreparing()
+{
+    for (auto& e : m_entries)
+        e->wanted = false;
+}
+
+void TRenderCache::FinishPreparing()
+{
+    std::erase_if(m_entries, [](const auto& e) { return e->prepared && !e->wanted; });
 }
 
 TBitmap32 RenderFlat(const TDocument& doc)

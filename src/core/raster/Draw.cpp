@@ -19,6 +19,18 @@ namespace tessaria {
 
 namespace {
 
+// How many rows ahead a reduction fetches its source rows.
+constexpr int kPrefetchRows = 3;
+
+// Asks for columns [from, to) of a row to be brought into the cache.
+inline void PrefetchSpan(const TColor32* row, int from, int to)
+{
+    const char* p = reinterpret_cast<const char*>(row + from);
+    const char* end = reinterpret_cast<const char*>(row + to);
+    for (; p < end; p += 64)
+        __builtin_prefetch(p, 0, 3);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Four pixels at a time with SSE4.1.
 __attribute__((target("sse4.1"))) int BlendRowSse41(const TColor32* src, TColor32* dst, int count, uint32_t master)
@@ -205,6 +217,11 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
     const AxisMap my(dstRect.Top, dh, srcRect.Top, srcRect.Height(), area.Top, area.Height(), how.Filter);
     const int width = area.Width();
     const bool opaque = how.Mode == TDrawMode::Opaque;
+    // Reductions read source rows far apart, which the processor does not fetch ahead by itself.
+    const bool prefetch = how.Filter != TStretchFilter::Cubic && srcRect.Height() > area.Height() &&
+                          !mx.index0.empty();
+    const int spanBegin = prefetch ? mx.index0.front() : 0;
+    const int spanEnd = prefetch ? (how.Filter == TStretchFilter::Linear ? mx.index1.back() : mx.index0.back()) + 1 : 0;
     // Rows are independent; each band samples its own rows (large areas only).
     ParallelFor(area.Height(), RowsPerTask(width), [&](int rowBegin, int rowEnd) {
         std::vector<TColor32> line(opaque ? 0 : static_cast<size_t>(width));
@@ -250,6 +267,13 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
         for (int j = rowBegin; j < rowEnd; ++j) {
             TColor32* target = dst.Row(area.Top + j) + area.Left;
             const bool repeat = sameAsPrevious(j);
+            // The source rows of the row after next are fetched while this one is made.
+            const int ahead = j + kPrefetchRows;
+            if (prefetch && ahead < rowEnd && my.index0[ahead] != my.index0[ahead - 1]) {
+                PrefetchSpan(src.Row(my.index0[ahead]), spanBegin, spanEnd);
+                if (how.Filter == TStretchFilter::Linear)
+                    PrefetchSpan(src.Row(my.index1[ahead]), spanBegin, spanEnd);
+            }
             if (opaque && repeat) {
                 std::memcpy(target, dst.Row(area.Top + j - 1) + area.Left, static_cast<size_t>(width) * sizeof(TColor32));
                 continue;
