@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -106,6 +107,34 @@ std::string VipsNativeFile(const TBitmap32& b, const std::string& name)
 bool RunVips(const std::string& args)
 {
     return std::system(("vips " + args + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+namespace {
+size_t StatusKiB(const char* key)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    size_t kib = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0)
+            kib = std::strtoull(line + n, nullptr, 10);
+    std::fclose(f);
+    return kib;
+}
+} // namespace
+
+size_t CurrentMemoryBytes() { return StatusKiB("VmRSS:") * 1024; }
+size_t PeakMemoryBytes() { return StatusKiB("VmHWM:") * 1024; }
+
+void ResetPeakMemory()
+{
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 double Psnr4x4(const TBitmap32& a, const TBitmap32& b) { return PsnrBlocks(a, b, 4); }

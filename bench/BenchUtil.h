@@ -35,6 +35,11 @@ std::string VipsNativeFile(const TBitmap32& b, const std::string& name);
 // Runs `vips ARGS`; false when it fails.
 bool RunVips(const std::string& args);
 
+// Resident memory of this process (VmRSS), and its peak (VmHWM) since ResetPeakMemory.
+size_t CurrentMemoryBytes();
+size_t PeakMemoryBytes();
+void ResetPeakMemory();
+
 // The PSNR of `b` against `a` (RGB) after both are averaged over 4 x 4 blocks: how close a
 // dithered picture looks when seen from a little away.
 double Psnr4x4(const TBitmap32& a, const TBitmap32& b);

@@ -2,6 +2,7 @@
 #include "BenchUtil.h"
 #include "common/AtomicFile.h"
 #include "document/Document.h"
+#include "files/DocumentFiles.h"
 #include "files/ProjectFile.h"
 
 #include <benchmark/benchmark.h>
@@ -70,5 +71,84 @@ void BM_ProjectLoad(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Memory taken by the commands on the 30-layer project (456 MB of pictures): the peak above
+// what the process held before, as a share of the document's own pictures, and what stays
+// after. Opening reads the layers straight from the mapped file, giving its pages back picture
+// by picture; saving a project writes from the layers; an export makes the flattened picture,
+// writes it and gives it back.
+size_t PictureBytes(const TDocument& doc)
+{
+    size_t n = doc.Canvas.Pixels().size() * 4;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+            n += l->Bitmap.Pixels().size() * 4;
+    return n;
+}
+
+template <typename F>
+void MeasureMemory(benchmark::State& state, size_t documentBytes, F command)
+{
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        ReleaseCachedPixels(); // what earlier commands left for reuse does not hide this one's cost
+        const size_t before = bench::CurrentMemoryBytes();
+        bench::ResetPeakMemory();
+        command();
+        peak = double(bench::PeakMemoryBytes()) - double(before);
+        kept = double(bench::CurrentMemoryBytes()) - double(before);
+        kept -= double(CachedPixelBytes()); // kept for reuse, given back after a minute idle
+    }
+    state.counters["peak MB"] = peak / 1e6;
+    state.counters["peak/document"] = peak / double(documentBytes);
+    state.counters["kept MB"] = kept / 1e6;
+}
+
+const std::string& Project30()
+{
+    static const std::string path = [] {
+        const std::string p = bench::ScratchFolder() + "/thirty.tsa";
+        WriteProject(p, bench::Collage(30));
+        return p;
+    }();
+    return path;
+}
+
+void BM_MemoryOpenProject30(benchmark::State& state)
+{
+    const std::string& path = Project30();
+    const size_t bytes = PictureBytes(bench::Collage(30));
+    MeasureMemory(state, bytes, [&] {
+        TDocument doc;
+        LoadDocumentFile(path, doc);
+        benchmark::DoNotOptimize(doc.LayerCount());
+        // the document is measured while it is open: its own pictures are the 1.0
+        const size_t held = bench::CurrentMemoryBytes();
+        benchmark::DoNotOptimize(held);
+    });
+}
+BENCHMARK(BM_MemoryOpenProject30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_MemorySaveProject30(benchmark::State& state)
+{
+    TDocument& doc = bench::Collage(30);
+    const std::string path = bench::ScratchFolder() + "/saved.tsa";
+    MeasureMemory(state, PictureBytes(doc), [&] {
+        WriteDocumentAs(path, doc, TSaveAsType::Project, 100, TGifDepth::Bits24);
+    });
+}
+BENCHMARK(BM_MemorySaveProject30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_MemoryExportPng30(benchmark::State& state)
+{
+    TDocument& doc = bench::Collage(30);
+    const std::string path = bench::ScratchFolder() + "/export.png";
+    MeasureMemory(state, PictureBytes(doc), [&] {
+        doc.BuildFlatImage();
+        const TFlatImageScope dropAfter(doc);
+        WriteDocumentAs(path, doc, TSaveAsType::Png, 100, TGifDepth::Bits24);
+    });
+}
+BENCHMARK(BM_MemoryExportPng30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -152,11 +152,14 @@ TEST(Files, SaveRewritesTheProjectAndExportPresetsTheFilter)
     ASSERT_EQ(f.form->FileName(), f.Path("x.tsa"));
     f.Doc().Canvas.Clear(Color32(1, 2, 3));
     f.Doc().Changed();
+    f.Doc().SelectLayer(f.Doc().Layer(0));
     ASSERT_TRUE(f.form->SaveCommand());
     TDocument back;
     ReadProject(ReadWholeFile(f.Path("x.tsa")), "x.tsa", back);
     EXPECT_EQ(back.Canvas.Pixel(0, 0), Color32(1, 2, 3));
     EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkSaved);
+    EXPECT_EQ(f.Doc().SelectedLayer(), nullptr) << "saving deselects, as before";
+    EXPECT_TRUE(f.Doc().FlatImage.Empty()) << "no flattened picture is kept after a save";
 
     QString selected;
     AnswerNextModal([&selected](QWidget* w) {
@@ -257,7 +260,8 @@ TEST(Files, JpegAndGifOptions)
     QTimer::singleShot(50, [] { AnswerNextModal([](QWidget* w) { qobject_cast<TCompress*>(w)->SaveButton()->click(); }); });
     ASSERT_TRUE(f.form->SaveAsCommand());
     const auto q5 = ReadWholeFile(f.Path("q.jpg"));
-    EXPECT_LT(q5.size(), EncodeJpeg(f.Doc().FlatImage, 70).size()) << "written at quality 5";
+    EXPECT_LT(q5.size(), EncodeJpeg(RenderFlat(f.Doc()), 70).size()) << "written at quality 5";
+    EXPECT_TRUE(f.Doc().FlatImage.Empty()) << "the flattened picture is given back once written";
 
     // GIF: one solid colour gives the information line "1"; closing without Save writes nothing.
     AnswerFileDialog(f.P("g"), f.form->SaveDialog()->nameFilters()[3]);

@@ -176,6 +176,26 @@ TEST(ProjectFile, EveryLayerPropertySurvivesExactly)
     EXPECT_EQ(k, 4);
 }
 
+// Read from a mapped file, whose pages are given back picture by picture, a project gives the
+// same document as from memory; pages given back are read again from the file when needed.
+TEST(ProjectFile, ReadingFromAMappedFileGivesTheSameDocument)
+{
+    TDocument doc;
+    doc.Canvas = RandomBitmap(301, 203, 1);
+    for (int i = 0; i < 5; ++i)
+        Add(doc, MixedAlphaBitmap(257 + i * 31, 129 + i * 17, 20 + i), {float(i * 10), 5, float(i * 10 + 90), 70});
+    TempDir dir;
+    WriteProject(dir.File("m.tsa"), doc);
+    const std::vector<uint8_t> expected = EncodeProject(doc);
+    const TMappedFile file(dir.File("m.tsa"));
+    for (int pass = 0; pass < 2; ++pass) {
+        TDocument back;
+        ReadProject(file, "m.tsa", back);
+        EXPECT_EQ(EncodeProject(back), expected) << "pass " << pass;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().end()), expected);
+}
+
 TEST(ProjectFile, ManyLayersAndOutOfRangeFields)
 {
     // Sixty layers make a size list of over 256 bytes, so every byte of the trailer counts.

@@ -193,7 +193,12 @@ bool TMainForm::SaveCommand()
         return SaveAsCommand();
     bool ok = false;
     RunCommand([&] {
-        m_doc.BuildFlatImage();
+        // A project is written from its layers; the flattened picture is made only for a
+        // picture file, and given back as soon as it is written.
+        m_doc.SelectLayer(nullptr);
+        if (kind != TSaveKind::Project)
+            m_doc.BuildFlatImage();
+        const TFlatImageScope dropAfter(m_doc);
         const std::string path = m_fileName;
         const TDocument& doc = m_doc;
         RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(path)).fileName()),
@@ -220,6 +225,10 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
     const std::string target = SaveAsTarget(typed, type);
     bool ok = false;
     RunCommand([&] {
+        m_doc.SelectLayer(nullptr);
+        if (type != TSaveAsType::Project)
+            m_doc.BuildFlatImage();
+        const TFlatImageScope dropAfter(m_doc);
         // The questions first; then the writing, beside the window.
         int quality = 0;
         TGifDepth depth{};
@@ -270,7 +279,6 @@ bool TMainForm::SaveAsCommand()
         return false;
     const int index = static_cast<int>(m_saveFilters.indexOf(m_saveDialog->selectedNameFilter())) + 1;
     m_saveFilterIndex = index >= 1 ? index : 1;
-    m_doc.BuildFlatImage();
     return WriteAs(typed, m_saveFilterIndex);
 }
 
@@ -285,8 +293,8 @@ void TMainForm::FullScreenPreview()
     if (!m_doc.HasDocument())
         return;
     m_doc.BuildFlatImage();
-    const TBitmap32& f = m_doc.FlatImage;
-    m_full->SetPicture(ToQImage(f, QImage::Format_RGB32));
+    m_full->SetPicture(ToQImage(m_doc.FlatImage, QImage::Format_RGB32));
+    m_doc.DropFlatImage();
     m_full->exec();
     m_full->SetPicture(QImage());
     m_view->viewport()->update();

@@ -561,6 +561,7 @@ void TMainForm::CopyCommand()
         const TBusyCursor busy;
         m_doc.BuildFlatImage();
         QGuiApplication::clipboard()->setImage(ToQImage(m_doc.FlatImage));
+        m_doc.DropFlatImage();
         m_doc.Changed();
     });
 }
@@ -637,8 +638,8 @@ void TMainForm::PrintCommand()
     CopyCommand();
     m_view->viewport()->update();
     QImage picture = QGuiApplication::clipboard()->image();
-    if (picture.isNull())
-        picture = ToQImage(m_doc.FlatImage);
+    if (picture.isNull()) // no clipboard to be had: the flattened collage straight away
+        picture = ToQImage(RenderFlat(m_doc));
     if (picture.width() < 2 && picture.height() < 2)
         return;
     m_printPreview->Run(picture);

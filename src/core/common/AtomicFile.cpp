@@ -228,7 +228,9 @@ TMappedFile::TMappedFile(const std::string& path, uint64_t maxBytes)
     const int fd = OpenRegularFile(path, maxBytes, size);
     m_size = static_cast<size_t>(size);
     if (m_size > 0) {
-        void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        // Pages come in as they are read (with read-ahead), so a reader that releases what it has
+        // read never holds the whole file.
+        void* p = mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             madvise(p, m_size, MADV_SEQUENTIAL);
             m_data = static_cast<const uint8_t*>(p);
@@ -241,6 +243,17 @@ TMappedFile::TMappedFile(const std::string& path, uint64_t maxBytes)
         m_data = m_fallback.data();
         m_size = m_fallback.size();
     }
+}
+
+void TMappedFile::Release(std::span<const uint8_t> part) const
+{
+    if (!m_mapped || part.empty() || part.data() < m_data || part.data() + part.size() > m_data + m_size)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(part.data()) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(part.data()) + part.size()) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 TMappedFile::~TMappedFile()

@@ -59,6 +59,9 @@ public:
     TMappedFile(const TMappedFile&) = delete;
     TMappedFile& operator=(const TMappedFile&) = delete;
     std::span<const uint8_t> Bytes() const { return {m_data, m_size}; }
+    // Tells the system that `part` (of Bytes()) has been read: its whole pages leave this
+    // process's memory (they are read again from the file if touched again).
+    void Release(std::span<const uint8_t> part) const;
 
 private:
     const uint8_t* m_data = nullptr;

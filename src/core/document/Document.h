@@ -112,6 +112,8 @@ public:
     void ResetCanvas(int width, int height, TColor32 color);
     // Canvas and every visible layer merged at canvas size into FlatImage (deselects first).
     void BuildFlatImage();
+    // Gives FlatImage's memory back (a command that built it calls this when it is done).
+    void DropFlatImage() { FlatImage = TBitmap32(); }
     TBitmap32 FlatImage;
 
     // --- change tracking --------------------------------------------------------------
@@ -134,6 +136,19 @@ private:
     TRubberbandLayer* m_frame = nullptr;
     IDocumentObserver* m_observer = nullptr;
     float m_scale = 1;
+};
+
+// Gives a document's flattened picture back when it goes out of scope, also when the command
+// that built it fails.
+class TFlatImageScope {
+public:
+    explicit TFlatImageScope(TDocument& doc) : m_doc(doc) {}
+    ~TFlatImageScope() { m_doc.DropFlatImage(); }
+    TFlatImageScope(const TFlatImageScope&) = delete;
+    TFlatImageScope& operator=(const TFlatImageScope&) = delete;
+
+private:
+    TDocument& m_doc;
 };
 
 } // namespace tessaria

@@ -256,6 +256,7 @@ TCutResult CutSelection(TDocument& doc)
     TBitmap32 piece(w, h);
     // The part of FlatImage inside the rectangle; parts outside the canvas stay transparent.
     Draw(piece, -l, -t, doc.FlatImage.BoundsRect(), doc.FlatImage, TDrawSettings{TStretchFilter::Nearest, TDrawMode::Opaque, 255});
+    doc.DropFlatImage();
     doc.Canvas.FillRect(l, t, rr, b, 0x00FFFFFFu);
     out.Picture = std::move(piece);
     doc.Changed();

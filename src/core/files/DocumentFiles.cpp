@@ -97,7 +97,7 @@ void LoadDocumentFile(const std::string& path, TDocument& doc)
     const std::string e = ExtensionOf(path);
     if (e == ".tsa" || e == ".TSA") {
         const TMappedFile file(path);
-        ReadProject(file.Bytes(), path, doc);
+        ReadProject(file, path, doc);
         return;
     }
     const auto data = ReadWholeFile(path, kMaxPictureFileBytes);

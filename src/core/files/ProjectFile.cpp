@@ -158,7 +158,9 @@ void WriteProject(const std::string& path, const TDocument& doc)
     writer.Commit();
 }
 
-void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocument& doc)
+namespace {
+
+void ReadProjectFrom(std::span<const uint8_t> data, const std::string& name, TDocument& doc, const TMappedFile* file)
 {
     const uint64_t size = data.size();
     if (size < 4)
@@ -206,7 +208,10 @@ void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocume
         if (!IsPlainBitmapStream(bytes))
             Bad(name, std::string("the ") + what + " is not an uncompressed 32-bit bitmap of the size it claims");
         try {
-            return DecodeBmp(bytes, name);
+            TBitmap32 picture = DecodeBmp(bytes, name);
+            if (file)
+                file->Release(bytes);
+            return picture;
         } catch (const Error&) {
             Bad(name, std::string("the ") + what + " cannot be decoded");
         }
@@ -264,6 +269,18 @@ void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocume
     doc.SelectLayer(nullptr);
     if (top)
         doc.SelectLayer(top);
+}
+
+} // namespace
+
+void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocument& doc)
+{
+    ReadProjectFrom(data, name, doc, nullptr);
+}
+
+void ReadProject(const TMappedFile& file, const std::string& name, TDocument& doc)
+{
+    ReadProjectFrom(file.Bytes(), name, doc, &file);
 }
 
 } // namespace tessaria

@@ -2,6 +2,7 @@
 // 108-byte record per layer, a list of block sizes and a trailer. The file is read from its
 // end. The byte layout is described in docs/PROJECT_FORMAT.md and at the top of ProjectFile.cpp.
 #pragma once
+#include "common/AtomicFile.h"
 #include "document/Document.h"
 
 #include <cstdint>
@@ -23,5 +24,8 @@ void WriteProject(const std::string& path, const TDocument& doc);
 // inconsistency throws Error naming `name`; `doc` is then left in an unspecified state, so
 // callers read into a fresh document and keep it only on success.
 void ReadProject(std::span<const uint8_t> data, const std::string& name, TDocument& doc);
+// The same from a mapped file, whose pages are given back as each picture is read: opening takes
+// little more memory than the document it makes.
+void ReadProject(const TMappedFile& file, const std::string& name, TDocument& doc);
 
 } // namespace tessaria
