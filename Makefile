@@ -34,7 +34,7 @@ test: build-test
 
 bench:
 	@bash scripts/install-deps --bench
-	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIA_TESTS=OFF -DTESSARIA_APP=OFF -DTESSARIA_BENCH=ON
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARIA_TESTS=OFF -DTESSARIA_APP=ON -DTESSARIA_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	python3 scripts/bench-table $(BENCH_DIR)/bin
 

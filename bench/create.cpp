@@ -4,6 +4,9 @@
 #include "codecs/Picture.h"
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
+#include "document/Render.h"
+#include "document/Zoom.h"
+#include "edit/LayerCommands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,10 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <ctime>
 #include <thread>
 
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 using namespace tessaria;
 
@@ -44,6 +51,84 @@ TPhotoFiles& Files()
     static TPhotoFiles f;
     return f;
 }
+
+// An 18-megapixel camera JPEG (5184 x 3456, 4:2:0, quality 92), with an EXIF orientation.
+std::string CameraJpeg(int orientation)
+{
+    static std::map<int, std::string> made;
+    std::string& path = made[orientation];
+    if (!path.empty())
+        return path;
+    const TBitmap32 photo = bench::PhotoLike(5184, 3456, 21);
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &data, &size);
+    cinfo.image_width = 5184;
+    cinfo.image_height = 3456;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 92, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    // EXIF: a little-endian TIFF header and one IFD entry, Orientation (0x0112, SHORT).
+    const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
+                                  1, 0, 0, 0, static_cast<unsigned char>(orientation), 0, 0, 0, 0, 0, 0, 0};
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(photo.Row(static_cast<int>(cinfo.next_scanline))));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    path = bench::ScratchFolder() + "/camera" + std::to_string(orientation) + ".jpg";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    std::free(data);
+    return path;
+}
+
+double ProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// "Add New Photo" of an 18-megapixel camera JPEG onto a 3000 x 2000 collage of eight photos, up to
+// the first paint of a 1600 x 1000 view at fit-to-window (its other layers' copies already kept).
+// The processor time of every thread is counted; state.range(0) is the EXIF orientation.
+void BM_AddPhoto18MP(benchmark::State& state)
+{
+    const std::string path = CameraJpeg(int(state.range(0)));
+    TDocument doc;
+    doc.ResetCanvas(3000, 2000, Color32(255, 255, 255));
+    const TBitmap32 small = bench::PhotoLike(900, 600, 3);
+    for (int i = 0; i < 8; ++i)
+        AddPhotoLayer(doc, small, 400 + 300 * (i % 4), 500 + 900 * (i / 4));
+    const float scale = *FitToWindowScale(3000, 2000, 1600, 1000);
+    TBitmap32 viewport(1600, 1000);
+    TRenderCache cache;
+    RenderView(doc, viewport, scale, 0, 0, &cache);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ProcessCpuMs();
+        AddPhotoLayer(doc, LoadPicture(path), 1500, 1000);
+        FillChessBoard(viewport);
+        RenderView(doc, viewport, scale, 0, 0, &cache);
+        cpu += ProcessCpuMs() - start;
+        state.PauseTiming();
+        DeleteSelectedLayer(doc);
+        ReleaseCachedPixels(); // the next photo finds no picture memory kept for reuse
+        state.ResumeTiming();
+    }
+    state.counters["CPU ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_AddPhoto18MP)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // state.range(0): worker threads; state.range(1): the preset (0 "Simple Collage", 4 "Random Collage").
 void BM_AutoCollage25x12MP(benchmark::State& state)

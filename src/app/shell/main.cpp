@@ -3,11 +3,14 @@
 #include "shell/AppFolder.h"
 #include "shell/TMainForm.h"
 
+#include <QtCore/QEvent>
 #include <QtCore/QMetaObject>
+#include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -34,6 +37,23 @@ int AnswerOption(int argc, char** argv)
     return -1;
 }
 
+// With TESSARIA_STARTUP_PROBE set, the program quits as soon as its window has painted for the
+// first time: start-up is then timed from outside, start to visible window.
+class TFirstPaintProbe : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +70,9 @@ int main(int argc, char** argv)
         fallback.addFile(QString::fromStdString(tessaria::AppFolder()) + QStringLiteral("Icons/tessaria-%1.png").arg(size));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessaria.Tessaria"), fallback));
     tessaria::RegisterMetafileDecoder();
+    TFirstPaintProbe probe;
+    if (std::getenv("TESSARIA_STARTUP_PROBE"))
+        app.installEventFilter(&probe);
     tessaria::TMainForm form;
     form.show();
     // The file named on the command line opens once the window is up.
