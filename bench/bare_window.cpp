@@ -10,6 +10,10 @@
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 namespace {
 class TFirstPaint : public QObject {
 protected:
@@ -17,6 +21,15 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
+            // The probe's value is when the program was started (CLOCK_MONOTONIC, ns): the time to
+            // this first paint goes to the standard output.
+            const char* started = std::getenv("TESSARIA_STARTUP_PROBE");
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double start = started ? std::atof(started) : 0;
+            if (start > 0)
+                std::printf("first paint %.3f ms\n", (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - start) / 1e6);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(watched, event);

@@ -109,16 +109,17 @@ public:
     // "Save changes to the file?" when the document changed: true when it may be closed.
     bool AskSaveChanges();
     const std::string& FileName() const { return m_fileName; }
-    QFileDialog* OpenDialog() const { return m_openDialog; }
-    QFileDialog* SaveDialog() const { return m_saveDialog; }
-    TCompress* CompressDialog() const { return m_compress; }
-    TGifType* GifDialog() const { return m_gifType; }
-    TFull* FullDialog() const { return m_full; }
+    // The dialogs are made on first use (start-up stays short).
+    QFileDialog* OpenDialog();
+    QFileDialog* SaveDialog();
+    TCompress* CompressDialog();
+    TGifType* GifDialog();
+    TFull* FullDialog();
     int SaveFilterIndex() const { return m_saveFilterIndex; }
 
     // "New": the new project dialog, then a white canvas of the chosen size.
     void NewCommand();
-    class TTemplates* NewProjectDialog() const { return m_templates; }
+    class TTemplates* NewProjectDialog();
 
     // --- backgrounds ---------------------------------------------------------------------
     // The enabling rule of the Background tab: each control follows its radio button.
@@ -180,9 +181,9 @@ public:
     void FlattenCommand();
     void PrintCommand();
     void PrintSetupCommand();
-    QFileDialog* PictureDialog() const { return m_pictureDialog; }
-    QPrinter* Printer() const { return m_printer.get(); }
-    class TPrintPreview* PrintPreview() const { return m_printPreview; }
+    QFileDialog* PictureDialog();
+    QPrinter* Printer();
+    class TPrintPreview* PrintPreview();
     // Whether the clipboard holds a picture.
     static bool ClipboardHasBitmap();
 

@@ -46,39 +46,77 @@ void TMainForm::PrepareFileDialog(QFileDialog* dialog)
 
 void TMainForm::BuildFileDialogs()
 {
-    m_openDialog = new QFileDialog(this, QStringLiteral("Open"));
-    PrepareFileDialog(m_openDialog);
-    m_openDialog->setFileMode(QFileDialog::ExistingFile);
-    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    m_openDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kOpenFilter)));
-
     m_saveFilters = QtNameFilters(kSaveFilter);
-    m_saveDialog = new QFileDialog(this, QStringLiteral("Save As"));
-    PrepareFileDialog(m_saveDialog);
-    m_saveDialog->setFileMode(QFileDialog::AnyFile);
-    m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    m_saveDialog->setNameFilters(m_saveFilters);
-    m_saveDialog->setSizeGripEnabled(true);
-    // The dialog adds the chosen type's extension itself, so it asks about the real target.
-    connect(m_saveDialog, &QFileDialog::filterSelected, this, [this](const QString& f) {
-        const int index = static_cast<int>(m_saveFilters.indexOf(f)) + 1;
-        if (index >= 1)
-            m_saveDialog->setDefaultSuffix(QString::fromLatin1(SaveAsExtension(static_cast<TSaveAsType>(index)) + 1));
-    });
+}
 
-    m_templates = new TTemplates(this);
-    m_compress = new TCompress(this);
-    m_gifType = new TGifType(this);
-    m_full = new TFull(this);
+QFileDialog* TMainForm::OpenDialog()
+{
+    if (!m_openDialog) {
+        m_openDialog = new QFileDialog(this, QStringLiteral("Open"));
+        PrepareFileDialog(m_openDialog);
+        m_openDialog->setFileMode(QFileDialog::ExistingFile);
+        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_openDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kOpenFilter)));
+    }
+    return m_openDialog;
+}
+
+QFileDialog* TMainForm::SaveDialog()
+{
+    if (!m_saveDialog) {
+        m_saveDialog = new QFileDialog(this, QStringLiteral("Save As"));
+        PrepareFileDialog(m_saveDialog);
+        m_saveDialog->setFileMode(QFileDialog::AnyFile);
+        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_saveDialog->setNameFilters(m_saveFilters);
+        m_saveDialog->setSizeGripEnabled(true);
+        // The dialog adds the chosen type's extension itself, so it asks about the real target.
+        connect(m_saveDialog, &QFileDialog::filterSelected, this, [this](const QString& f) {
+            const int index = static_cast<int>(m_saveFilters.indexOf(f)) + 1;
+            if (index >= 1)
+                m_saveDialog->setDefaultSuffix(QString::fromLatin1(SaveAsExtension(static_cast<TSaveAsType>(index)) + 1));
+        });
+    }
+    return m_saveDialog;
+}
+
+TTemplates* TMainForm::NewProjectDialog()
+{
+    if (!m_templates)
+        m_templates = new TTemplates(this);
+    return m_templates;
+}
+
+TCompress* TMainForm::CompressDialog()
+{
+    if (!m_compress)
+        m_compress = new TCompress(this);
+    return m_compress;
+}
+
+TGifType* TMainForm::GifDialog()
+{
+    if (!m_gifType)
+        m_gifType = new TGifType(this);
+    return m_gifType;
+}
+
+TFull* TMainForm::FullDialog()
+{
+    if (!m_full)
+        m_full = new TFull(this);
+    return m_full;
 }
 
 void TMainForm::NewCommand()
 {
     if (m_doc.HasDocument() && !AskSaveChanges())
         return;
-    m_openDialog->selectFile(QString());
-    m_saveDialog->selectFile(QString());
-    if (m_templates->exec() == QDialog::Accepted) {
+    if (m_openDialog)
+        m_openDialog->selectFile(QString());
+    if (m_saveDialog)
+        m_saveDialog->selectFile(QString());
+    if (NewProjectDialog()->exec() == QDialog::Accepted) {
         const TNewProjectModel& model = m_templates->Model();
         m_doc.ResetCanvas(model.NewProjectWidth, model.NewProjectHeight, Color32(255, 255, 255));
         m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
@@ -139,7 +177,7 @@ void TMainForm::OpenCommand()
 {
     if (m_doc.HasDocument() && !AskSaveChanges())
         return;
-    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
+    if (OpenDialog()->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty())
         return;
     const std::string path = m_openDialog->selectedFiles().first().toStdString();
     if (path.empty() || !OpenDocument(path))
@@ -234,11 +272,11 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
         TGifDepth depth{};
         if (type == TSaveAsType::Jpeg) {
             m_view->viewport()->update();
-            if (m_compress->exec() != QDialog::Accepted)
+            if (CompressDialog()->exec() != QDialog::Accepted)
                 return; // closed without "Save": nothing written
             quality = m_compress->Quality();
         } else if (type == TSaveAsType::Gif) {
-            m_gifType->ShowColorCount(CountColors(m_doc.FlatImage));
+            GifDialog()->ShowColorCount(CountColors(m_doc.FlatImage));
             if (m_gifType->exec() != QDialog::Accepted)
                 return;
             depth = m_gifType->Depth();
@@ -269,7 +307,7 @@ bool TMainForm::SaveAsCommand()
     if (!m_doc.HasDocument())
         return false;
     const QString filter = m_saveFilters.value(m_saveFilterIndex - 1);
-    m_saveDialog->selectNameFilter(filter);
+    SaveDialog()->selectNameFilter(filter);
     m_saveDialog->setDefaultSuffix(
         QString::fromLatin1(SaveAsExtension(static_cast<TSaveAsType>(m_saveFilterIndex)) + 1));
     if (m_saveDialog->exec() != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
@@ -293,7 +331,7 @@ void TMainForm::FullScreenPreview()
     if (!m_doc.HasDocument())
         return;
     m_doc.BuildFlatImage();
-    m_full->SetPicture(ToQImage(m_doc.FlatImage, QImage::Format_RGB32));
+    FullDialog()->SetPicture(ToQImage(m_doc.FlatImage, QImage::Format_RGB32));
     m_doc.DropFlatImage();
     m_full->exec();
     m_full->SetPicture(QImage());

@@ -159,12 +159,31 @@ void TMainForm::WireLayerCommands()
     connect(Action("File/Print Setup"), &QAction::triggered, this, &TMainForm::PrintSetupCommand);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateMenus);
 
-    m_pictureDialog = new QFileDialog(this, QStringLiteral("Add New Photo"));
-    PrepareFileDialog(m_pictureDialog);
-    m_pictureDialog->setFileMode(QFileDialog::ExistingFiles);
-    m_pictureDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kPictureFilter)));
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printPreview = new TPrintPreview(*m_printer, this);
+}
+
+QFileDialog* TMainForm::PictureDialog()
+{
+    if (!m_pictureDialog) {
+        m_pictureDialog = new QFileDialog(this, QStringLiteral("Add New Photo"));
+        PrepareFileDialog(m_pictureDialog);
+        m_pictureDialog->setFileMode(QFileDialog::ExistingFiles);
+        m_pictureDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kPictureFilter)));
+    }
+    return m_pictureDialog;
+}
+
+QPrinter* TMainForm::Printer()
+{
+    if (!m_printer) // one printer for Print Setup and the print preview, so its choices carry over
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
+
+TPrintPreview* TMainForm::PrintPreview()
+{
+    if (!m_printPreview)
+        m_printPreview = new TPrintPreview(*Printer(), this);
+    return m_printPreview;
 }
 
 void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
@@ -289,8 +308,10 @@ void TMainForm::CollageTemplates()
         });
     }
     m_start->setVisible(false);
-    m_openDialog->selectFile(QString());
-    m_saveDialog->selectFile(QString());
+    if (m_openDialog)
+        m_openDialog->selectFile(QString());
+    if (m_saveDialog)
+        m_saveDialog->selectFile(QString());
     m_colw->Open();
     m_start->setVisible(!m_doc.HasDocument());
     UpdateMenus();
@@ -471,7 +492,7 @@ void TMainForm::AddNewPhoto()
 {
     if (!m_doc.HasDocument())
         return;
-    if (m_pictureDialog->exec() != QDialog::Accepted || m_pictureDialog->selectedFiles().isEmpty())
+    if (PictureDialog()->exec() != QDialog::Accepted || m_pictureDialog->selectedFiles().isEmpty())
         return;
     const QPointF c = ViewCentre();
     AddPhotoFiles(m_pictureDialog->selectedFiles(), c.x(), c.y());
@@ -626,7 +647,7 @@ void TMainForm::FlattenCommand()
 
 void TMainForm::PrintSetupCommand()
 {
-    QPageSetupDialog dialog(m_printer.get(), this);
+    QPageSetupDialog dialog(Printer(), this);
     dialog.exec();
 }
 
@@ -642,7 +663,7 @@ void TMainForm::PrintCommand()
         picture = ToQImage(RenderFlat(m_doc));
     if (picture.width() < 2 && picture.height() < 2)
         return;
-    m_printPreview->Run(picture);
+    PrintPreview()->Run(picture);
 }
 
 } // namespace tessaria

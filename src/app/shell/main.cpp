@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -38,13 +39,22 @@ int AnswerOption(int argc, char** argv)
 }
 
 // With TESSARIA_STARTUP_PROBE set, the program quits as soon as its window has painted for the
-// first time: start-up is then timed from outside, start to visible window.
+// first time: start-up is timed start to visible window (the benchmarks' start-up race).
 class TFirstPaintProbe : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
+            // The probe's value is when the program was started (CLOCK_MONOTONIC, ns): the time to
+            // this first paint goes to the standard output.
+            const char* started = std::getenv("TESSARIA_STARTUP_PROBE");
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double start = started ? std::atof(started) : 0;
+            if (start > 0)
+                std::printf("first paint %.3f ms\n", (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - start) / 1e6);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(watched, event);

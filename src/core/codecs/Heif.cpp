@@ -1,7 +1,10 @@
 // HEIF, HEIC and AVIF pictures through libheif: the primary picture, with the file's rotation
-// and mirroring applied; the size is checked before it is decoded.
+// and mirroring applied; the size is checked before it is decoded. libheif, and the AV1 and
+// HEVC decoders it brings, are loaded the first time such a picture is read rather than when
+// the program starts (they are a good part of its start-up otherwise).
 #include "codecs/CodecUtil.h"
 
+#include <dlfcn.h>
 #include <libheif/heif.h>
 
 #include <memory>
@@ -12,14 +15,66 @@ using namespace codec;
 
 namespace {
 
+// The libheif functions used here, looked up once; `ok` is false when the library is missing.
+struct THeifApi {
+    decltype(&heif_context_alloc) context_alloc = nullptr;
+    decltype(&heif_context_free) context_free = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) read_from_memory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primary_handle = nullptr;
+    decltype(&heif_image_handle_get_width) handle_width = nullptr;
+    decltype(&heif_image_handle_get_height) handle_height = nullptr;
+    decltype(&heif_image_handle_release) handle_release = nullptr;
+    decltype(&heif_decode_image) decode_image = nullptr;
+    decltype(&heif_image_get_width) image_width = nullptr;
+    decltype(&heif_image_get_height) image_height = nullptr;
+    decltype(&heif_image_get_plane_readonly) plane = nullptr;
+    decltype(&heif_image_release) image_release = nullptr;
+    bool ok = false;
+};
+
+template <typename F>
+void Bind(void* lib, const char* symbol, F& f, bool& ok)
+{
+    f = reinterpret_cast<F>(dlsym(lib, symbol));
+    ok = ok && f != nullptr;
+}
+
+const THeifApi& Heif()
+{
+    static const THeifApi api = [] {
+        THeifApi a;
+        void* lib = dlopen("libheif.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            lib = dlopen("libheif.so", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return a;
+        bool ok = true;
+        Bind(lib, "heif_context_alloc", a.context_alloc, ok);
+        Bind(lib, "heif_context_free", a.context_free, ok);
+        Bind(lib, "heif_context_read_from_memory_without_copy", a.read_from_memory, ok);
+        Bind(lib, "heif_context_get_primary_image_handle", a.primary_handle, ok);
+        Bind(lib, "heif_image_handle_get_width", a.handle_width, ok);
+        Bind(lib, "heif_image_handle_get_height", a.handle_height, ok);
+        Bind(lib, "heif_image_handle_release", a.handle_release, ok);
+        Bind(lib, "heif_decode_image", a.decode_image, ok);
+        Bind(lib, "heif_image_get_width", a.image_width, ok);
+        Bind(lib, "heif_image_get_height", a.image_height, ok);
+        Bind(lib, "heif_image_get_plane_readonly", a.plane, ok);
+        Bind(lib, "heif_image_release", a.image_release, ok);
+        a.ok = ok;
+        return a;
+    }();
+    return api;
+}
+
 struct TContextFree {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_context* c) const { Heif().context_free(c); }
 };
 struct THandleFree {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image_handle* h) const { Heif().handle_release(h); }
 };
 struct TImageFree {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image* i) const { Heif().image_release(i); }
 };
 
 void Check(const heif_error& e, const std::string& name, const char* what)
@@ -32,25 +87,28 @@ void Check(const heif_error& e, const std::string& name, const char* what)
 
 TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
 {
-    std::unique_ptr<heif_context, TContextFree> ctx(heif_context_alloc());
+    const THeifApi& heif = Heif();
+    if (!heif.ok)
+        Fail(name, "HEIF and AVIF pictures need libheif, which is not installed");
+    std::unique_ptr<heif_context, TContextFree> ctx(heif.context_alloc());
     if (!ctx)
         Fail(name, "there is not enough memory");
-    Check(heif_context_read_from_memory_without_copy(ctx.get(), data.data(), data.size(), nullptr), name,
+    Check(heif.read_from_memory(ctx.get(), data.data(), data.size(), nullptr), name,
           "it is not a HEIF or AVIF picture, or it is damaged");
     heif_image_handle* raw = nullptr;
-    Check(heif_context_get_primary_image_handle(ctx.get(), &raw), name, "it holds no picture");
+    Check(heif.primary_handle(ctx.get(), &raw), name, "it holds no picture");
     std::unique_ptr<heif_image_handle, THandleFree> handle(raw);
     // The size as shown (after the file's own rotation), checked before decoding.
-    CheckSize(name, heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+    CheckSize(name, heif.handle_width(handle.get()), heif.handle_height(handle.get()));
     heif_image* rawImage = nullptr;
-    Check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr), name,
+    Check(heif.decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr), name,
           "the picture cannot be decoded");
     std::unique_ptr<heif_image, TImageFree> image(rawImage);
-    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int w = heif.image_width(image.get(), heif_channel_interleaved);
+    const int h = heif.image_height(image.get(), heif_channel_interleaved);
     CheckSize(name, w, h);
     int stride = 0;
-    const uint8_t* src = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* src = heif.plane(image.get(), heif_channel_interleaved, &stride);
     if (!src || stride < w * 4)
         Fail(name, "the decoded picture has no pixels");
     TBitmap32 out;
