@@ -148,27 +148,29 @@ public:
     // --- adjustments ----------------------------------------------------------------------
     // Runs a slider dialog with the layer shown fully opaque meanwhile.
     void ShowAdjustmentDialog(QDialog* dialog);
-    class TBrid* BrightnessDialog() const { return m_brid; }
-    class TGamma* BalanceDialog() const { return m_gamma; }
+    class TBrid* BrightnessDialog();
+    class TGamma* BalanceDialog();
     void ColorizeCommand();
     void ImageSizeCommand();
-    class TBrowser* EffectsBrowser() const { return m_browser; }
+    class TBrowser* EffectsBrowser();
     // The Atmosphere tab's "Apply" with the thumbnail at `position` (-1: none).
     void ApplyAtmosphere(int position);
     QComboBox* AtmosphereTarget() const { return m_apEffect; }
-    class TRasm* ImageSizeDialog() const { return m_rasm; }
+    class TRasm* ImageSizeDialog();
 
     // --- masks and decorations --------------------------------------------------------------
     void ShowMasks();
-    class TMaski* MasksDialog() const { return m_maski; }
-    class TFrama* FramesDialog() const { return m_frama; }
-    class TNadSha* ShadowDialog() const { return m_nadSha; }
-    class TSVCH* HaloDialog() const { return m_svch; }
-    class TSbor* BordersDialog() const { return m_sbor; }
-    class TEButos* ButtonDialog() const { return m_eButos; }
-    class TPovor* RotateDialog() const { return m_povor; }
-    class TProGeomo* PerspectiveDialog() const { return m_proGeomo; }
-    class TCropLa* CropDialog() const { return m_cropLa; }
+    class TMaski* MasksDialog();
+    // The decoration dialogs are made together, the first time one of them is wanted.
+    void MakeDecorationDialogs();
+    class TFrama* FramesDialog() { MakeDecorationDialogs(); return m_frama; }
+    class TNadSha* ShadowDialog() { MakeDecorationDialogs(); return m_nadSha; }
+    class TSVCH* HaloDialog() { MakeDecorationDialogs(); return m_svch; }
+    class TSbor* BordersDialog() { MakeDecorationDialogs(); return m_sbor; }
+    class TEButos* ButtonDialog() { MakeDecorationDialogs(); return m_eButos; }
+    class TPovor* RotateDialog() { MakeDecorationDialogs(); return m_povor; }
+    class TProGeomo* PerspectiveDialog() { MakeDecorationDialogs(); return m_proGeomo; }
+    class TCropLa* CropDialog() { MakeDecorationDialogs(); return m_cropLa; }
     class TAddSome* AutoCollageDialog() const { return m_addSome; }
     class TColw* TemplatesWizard() const { return m_colw; }
 

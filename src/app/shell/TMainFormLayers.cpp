@@ -113,16 +113,11 @@ void TMainForm::WireLayerCommands()
         m_unbuilt.remove(Action(path));
         connect(Action(path), &QAction::triggered, this, &TMainForm::ShowMasks);
     }
-    m_maski = new TMaski(m_doc, this);
-    m_brid = new TBrid(m_doc, this);
-    m_gamma = new TGamma(m_doc, this);
-    m_rasm = new TRasm(m_doc, this);
-    m_browser = new TBrowser(m_doc, this);
     m_unbuilt.remove(Action("Process/Effects Browser"));
     connect(Action("Process/Effects Browser"), &QAction::triggered, this, [this] {
         if (!m_doc.HasDocument())
             return;
-        m_browser->exec();
+        EffectsBrowser()->exec();
         UpdateMenus();
     });
     m_unbuilt.remove(Action("Image/Image Size"));
@@ -140,8 +135,8 @@ void TMainForm::WireLayerCommands()
     for (const char* path : {"Process/Colorize", "Image/Brightness / Contrast ...", "Image/Color Balance"})
         m_unbuilt.remove(Action(path));
     connect(Action("Process/Colorize"), &QAction::triggered, this, &TMainForm::ColorizeCommand);
-    connect(Action("Image/Brightness / Contrast ..."), &QAction::triggered, this, [this] { ShowAdjustmentDialog(m_brid); });
-    connect(Action("Image/Color Balance"), &QAction::triggered, this, [this] { ShowAdjustmentDialog(m_gamma); });
+    connect(Action("Image/Brightness / Contrast ..."), &QAction::triggered, this, [this] { ShowAdjustmentDialog(BrightnessDialog()); });
+    connect(Action("Image/Color Balance"), &QAction::triggered, this, [this] { ShowAdjustmentDialog(BalanceDialog()); });
     // The menus' Delete shortcut belongs to the canvas view.
     m_view->addAction(Action("Selection/Delete Layer"));
     wire("Edit/Select", [this] { SelectRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
@@ -159,6 +154,42 @@ void TMainForm::WireLayerCommands()
     connect(Action("File/Print Setup"), &QAction::triggered, this, &TMainForm::PrintSetupCommand);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateMenus);
 
+}
+
+// The dialogs below are made the first time they are wanted.
+TMaski* TMainForm::MasksDialog()
+{
+    if (!m_maski)
+        m_maski = new TMaski(m_doc, this);
+    return m_maski;
+}
+
+TBrid* TMainForm::BrightnessDialog()
+{
+    if (!m_brid)
+        m_brid = new TBrid(m_doc, this);
+    return m_brid;
+}
+
+TGamma* TMainForm::BalanceDialog()
+{
+    if (!m_gamma)
+        m_gamma = new TGamma(m_doc, this);
+    return m_gamma;
+}
+
+TRasm* TMainForm::ImageSizeDialog()
+{
+    if (!m_rasm)
+        m_rasm = new TRasm(m_doc, this);
+    return m_rasm;
+}
+
+TBrowser* TMainForm::EffectsBrowser()
+{
+    if (!m_browser)
+        m_browser = new TBrowser(m_doc, this);
+    return m_browser;
 }
 
 QFileDialog* TMainForm::PictureDialog()
@@ -224,7 +255,7 @@ void TMainForm::ApplyAtmosphere(int position)
 
 void TMainForm::ImageSizeCommand()
 {
-    if (!m_doc.HasDocument() || m_rasm->exec() != QDialog::Accepted)
+    if (!m_doc.HasDocument() || ImageSizeDialog()->exec() != QDialog::Accepted)
         return;
     LayerCommand([this] { ResizeImage(m_doc, m_rasm->Model().Width(), m_rasm->Model().Height(), m_rasm->Filter()); });
     UpdateStatusSize();
@@ -249,7 +280,7 @@ void TMainForm::ShowMasks()
 {
     // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
     const QRect g = frameGeometry();
-    m_maski->move(g.left() + g.width() - 332, g.top() + 80);
+    MasksDialog()->move(g.left() + g.width() - 332, g.top() + 80);
     m_maski->exec();
     UpdateMenus();
     m_view->viewport()->update();
@@ -281,11 +312,11 @@ void TMainForm::CollageTemplates()
         m_colw->SetApplySettings([this] {
             TTemplateApplySettings s;
             s.AppFolder = AppFolder();
-            s.Shadow = m_nadSha->Settings();
-            s.Halo = m_svch->Settings();
-            s.Frame = m_frama->Settings();
-            s.Button = m_eButos->Settings();
-            s.RotateBilinear = m_povor->Bilinear()->isChecked();
+            s.Shadow = ShadowDialog()->Settings();
+            s.Halo = HaloDialog()->Settings();
+            s.Frame = FramesDialog()->Settings();
+            s.Button = ButtonDialog()->Settings();
+            s.RotateBilinear = RotateDialog()->Bilinear()->isChecked();
             auto* round = m_propertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
             if (round && round->isChecked())
                 s.GeometryRoundMask = AppFolder() + "Masks/M01.png";
@@ -293,7 +324,7 @@ void TMainForm::CollageTemplates()
             return s;
         });
         TTemplateHost host;
-        host.Crop = m_cropLa;
+        host.Crop = CropDialog();
         host.Step = [this] { m_view->viewport()->update(); };
         host.GradientChosen = [this](int kind, uint32_t start, uint32_t end) {
             SetGradientColors(start, end);
@@ -337,13 +368,10 @@ void TMainForm::MakeAutoCollage()
     m_view->viewport()->update();
 }
 
-void TMainForm::WireDecorations()
+void TMainForm::MakeDecorationDialogs()
 {
-    WireCanvasCut();
-    m_unbuilt.remove(Action("Image/Make Auto Collage"));
-    connect(Action("Image/Make Auto Collage"), &QAction::triggered, this, &TMainForm::MakeAutoCollage);
-    m_unbuilt.remove(Action("Image/Add Caption"));
-    connect(Action("Image/Add Caption"), &QAction::triggered, this, &TMainForm::AddCaption);
+    if (m_frama)
+        return;
     m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);
     m_nadSha = new TNadSha(m_doc, this);
     m_svch = new TSVCH(m_doc, m_allColor, this);
@@ -363,6 +391,15 @@ void TMainForm::WireDecorations()
         FitToWindow();
         refresh();
     });
+}
+
+void TMainForm::WireDecorations()
+{
+    WireCanvasCut();
+    m_unbuilt.remove(Action("Image/Make Auto Collage"));
+    connect(Action("Image/Make Auto Collage"), &QAction::triggered, this, &TMainForm::MakeAutoCollage);
+    m_unbuilt.remove(Action("Image/Add Caption"));
+    connect(Action("Image/Add Caption"), &QAction::triggered, this, &TMainForm::AddCaption);
     // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
     auto besidePanel = [this](QDialog* d) {
         const QRect g = frameGeometry();
@@ -377,48 +414,48 @@ void TMainForm::WireDecorations()
     connectAll({"Image/Add Picture Frame"}, [this, besidePanel] {
         if (!m_doc.HasDocument())
             return;
-        besidePanel(m_frama);
-        m_frama->resize(m_frama->width(), 450);
-        ShowDecoration(m_frama);
+        besidePanel(FramesDialog());
+        FramesDialog()->resize(FramesDialog()->width(), 450);
+        ShowDecoration(FramesDialog());
     });
     connectAll({"Selection/Add Shadow", "Popup/Add Shadow"}, [this, besidePanel] {
         if (!AsBitmapLayer(m_doc.SelectedLayer()))
             return;
-        besidePanel(m_nadSha);
-        ShowDecoration(m_nadSha);
+        besidePanel(ShadowDialog());
+        ShowDecoration(ShadowDialog());
     });
     connectAll({"Image/Add Borders", "Selection/Add Borders", "Popup/Add Borders"}, [this] {
         if (m_doc.HasDocument())
-            ShowDecoration(m_sbor);
+            ShowDecoration(BordersDialog());
     });
     connectAll({"Selection/Rotate/Free Rotate", "Popup/Rotate/Free Rotate"}, [this] {
         if (!AsBitmapLayer(m_doc.SelectedLayer()))
             return;
-        m_povor->move(geometry().center() - QPoint(m_povor->width() / 2, m_povor->height() / 2));
-        ShowDecoration(m_povor);
+        RotateDialog()->move(geometry().center() - QPoint(RotateDialog()->width() / 2, RotateDialog()->height() / 2));
+        ShowDecoration(RotateDialog());
     });
     connectAll({"Selection/Crop Layer", "Popup/Crop Layer"}, [this] {
         if (!AsBitmapLayer(m_doc.SelectedLayer()))
             return;
-        m_cropLa->move(geometry().center() - QPoint(m_cropLa->width() / 2, m_cropLa->height() / 2));
-        m_cropLa->Run();
+        CropDialog()->move(geometry().center() - QPoint(CropDialog()->width() / 2, CropDialog()->height() / 2));
+        CropDialog()->Run();
         UpdateMenus();
         m_view->viewport()->update();
     });
     connectAll({"Process/Perspective Correction"}, [this] {
         if (!m_doc.HasDocument())
             return;
-        m_proGeomo->adjustSize();
-        m_proGeomo->move(geometry().center() - QPoint(m_proGeomo->width() / 2, m_proGeomo->height() / 2));
-        ShowDecoration(m_proGeomo);
+        PerspectiveDialog()->adjustSize();
+        PerspectiveDialog()->move(geometry().center() - QPoint(PerspectiveDialog()->width() / 2, PerspectiveDialog()->height() / 2));
+        ShowDecoration(PerspectiveDialog());
         UpdateStatusSize();
     });
     connectAll({"Image/Button Effect"}, [this] {
         if (!m_doc.HasDocument())
             return;
-        m_eButos->move(geometry().center() - QPoint(m_eButos->width() / 2, m_eButos->height() / 2));
-        ShowDecoration(m_eButos);
-        if (m_eButos->result() == QDialog::Accepted)
+        ButtonDialog()->move(geometry().center() - QPoint(ButtonDialog()->width() / 2, ButtonDialog()->height() / 2));
+        ShowDecoration(ButtonDialog());
+        if (ButtonDialog()->result() == QDialog::Accepted)
             m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
     });
     if (auto* halo = m_pnlBitmapLayer->findChild<QPushButton*>(QStringLiteral("LayerButton Halo Effect"))) {
@@ -428,8 +465,8 @@ void TMainForm::WireDecorations()
             // Level with the layer properties panel, 27 pixels in from the window's right edge.
             const QPoint panelTop = m_pnlBitmapLayer->mapToGlobal(QPoint(0, 0));
             const QRect g = frameGeometry();
-            m_svch->move(g.left() + g.width() - m_svch->width() - 27, panelTop.y() + 75);
-            ShowDecoration(m_svch);
+            HaloDialog()->move(g.left() + g.width() - HaloDialog()->width() - 27, panelTop.y() + 75);
+            ShowDecoration(HaloDialog());
         });
     }
 }

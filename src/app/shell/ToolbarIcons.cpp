@@ -1,9 +1,17 @@
 #include "shell/ToolbarIcons.h"
 
+#include <QtCore/QHash>
+#include <QtGui/QIconEngine>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tessaria {
 
@@ -130,21 +138,67 @@ void Draw(QPainter& p, const QString& name)
 
 } // namespace
 
-QIcon ToolbarIcon(const QString& name)
-{
-    QIcon icon;
-    for (int size : {24, 48, 96}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(size / 48.0, size / 48.0);
-        Draw(p, name);
-        p.end();
-        icon.addPixmap(pm);
+namespace {
+
+// Draws the picture at the size asked for, when it is first shown (not when the window is made),
+// and keeps each size it drew. Disabled pictures are the style's greyed version.
+class TToolbarIconEngine : public QIconEngine {
+public:
+    explicit TToolbarIconEngine(QString name) : m_name(std::move(name)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap pm = scaledPixmap(rect.size(), mode, state, dpr);
+        painter->drawPixmap(rect, pm);
     }
-    return icon;
-}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const int side = std::max(1, static_cast<int>(std::lround(std::min(size.width(), size.height()) * scale)));
+        const QString key = QStringLiteral("%1/%2").arg(side).arg(mode == QIcon::Disabled ? 1 : 0);
+        if (const auto it = m_made.constFind(key); it != m_made.constEnd())
+            return *it;
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.scale(side / 48.0, side / 48.0);
+            Draw(p, m_name);
+        }
+        if (mode == QIcon::Disabled) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            pm = QApplication::style()->generatedIconPixmap(QIcon::Disabled, pm, &option);
+        }
+        pm.setDevicePixelRatio(scale);
+        m_made.insert(key, pm);
+        return pm;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+
+    QIconEngine* clone() const override { return new TToolbarIconEngine(m_name); }
+    QString key() const override { return QStringLiteral("TToolbarIconEngine"); }
+
+private:
+    QString m_name;
+    QHash<QString, QPixmap> m_made;
+};
+
+} // namespace
+
+QIcon ToolbarIcon(const QString& name) { return QIcon(new TToolbarIconEngine(name)); }
 
 } // namespace tessaria
