@@ -358,6 +358,9 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
     CheckJpegSize(bmp);
     quality = std::clamp(quality, 1, 100);
     std::vector<uint8_t> out;
+    // Room for a typical photo's file (pages are only touched as they are written), so the
+    // buffer seldom moves while it grows.
+    out.reserve(static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height()) / (quality >= 90 ? 1 : 6) + 4096);
     bool writeFailed = false;
     const std::string error = EncodeInto(
         bmp, quality, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); },
