@@ -168,6 +168,31 @@ std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& jpeg, int o
     return out;
 }
 
+
+// A camera's EXIF block: IFD0 with the orientation, IFD1 pointing at a small JPEG picture.
+std::vector<uint8_t> WithExifThumbnail(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& small,
+                                       int orientation)
+{
+    auto put16 = [](std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); };
+    auto put32 = [](std::vector<uint8_t>& v, uint32_t x) {
+        v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
+    };
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    put16(tiff, 1); // IFD0: the orientation
+    put16(tiff, 0x0112), put16(tiff, 3), put32(tiff, 1), put16(tiff, uint32_t(orientation)), put16(tiff, 0);
+    put32(tiff, 26); // IFD1 follows
+    put16(tiff, 2);
+    put16(tiff, 0x0201), put16(tiff, 4), put32(tiff, 1), put32(tiff, 56); // where the picture starts
+    put16(tiff, 0x0202), put16(tiff, 4), put32(tiff, 1), put32(tiff, uint32_t(small.size()));
+    put32(tiff, 0);
+    tiff.insert(tiff.end(), small.begin(), small.end());
+    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
 } // namespace
 
 TEST(Bmp, ThirtyTwoBitsRoundTripKeepsAlphaBitForBit)
@@ -661,6 +686,49 @@ TEST(Thumbnail, JpegIsScaledToFitTheBox)
     EXPECT_EQ(p.Height(), 40);
     WriteBytes(dir.File("s.png"), EncodePng24(TBitmap32(10, 5, Color32(1, 1, 1))));
     EXPECT_EQ(LoadThumbnail(dir.File("s.png"), 100, 100).Width(), 10) << "never enlarged";
+}
+
+// A camera's own small picture in the EXIF data is used for a thumbnail when it shows the whole
+// photo at least at the size wanted (turned as the photo is); otherwise the photo is decoded.
+TEST(Thumbnail, TheCamerasOwnSmallPictureServesWhenItIsGoodEnough)
+{
+    TempDir dir;
+    const std::vector<uint8_t> photo = EncodeJpeg(TBitmap32(640, 480, Color32(0, 0, 255)), 90); // blue
+    TBitmap32 half(160, 120, Color32(255, 0, 0)); // red left half, green right half
+    half.FillRect(80, 0, 160, 120, Color32(0, 255, 0));
+    const std::vector<uint8_t> small = EncodeJpeg(half, 95);
+    auto isRed = [](TColor32 c) { return RedOf(c) > 200 && GreenOf(c) < 60 && BlueOf(c) < 60; };
+    auto isBlue = [](TColor32 c) { return BlueOf(c) > 200 && RedOf(c) < 60; };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int box;
+        bool fromSmall;
+    };
+    std::vector<uint8_t> damaged = small;
+    std::fill(damaged.begin() + 200, damaged.end() - 2, uint8_t(0x5A));
+    const Case cases[] = {
+        {"small enough box", WithExifThumbnail(photo, small, 1), 120, true},
+        {"exactly the small picture's size", WithExifThumbnail(photo, small, 1), 160, true},
+        {"a box larger than the small picture", WithExifThumbnail(photo, small, 1), 200, false},
+        {"another shape (cropped since)", WithExifThumbnail(photo, EncodeJpeg(TBitmap32(160, 100, Color32(255, 0, 0)), 95), 1), 100, false},
+        {"a damaged small picture", WithExifThumbnail(photo, damaged, 1), 100, false},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir.File("c.jpg"), c.file);
+        const TBitmap32 t = LoadThumbnail(dir.File("c.jpg"), c.box, c.box);
+        ASSERT_EQ(t.Width(), std::min(c.box, 640)) << c.what;
+        EXPECT_EQ(isRed(t.Pixel(2, t.Height() / 2)), c.fromSmall) << c.what;
+        EXPECT_EQ(isBlue(t.Pixel(2, t.Height() / 2)), !c.fromSmall) << c.what;
+    }
+    // Turned clockwise by the orientation: the left (red) half ends up on top.
+    WriteBytes(dir.File("r.jpg"), WithExifThumbnail(photo, small, 6));
+    const TBitmap32 t = LoadThumbnail(dir.File("r.jpg"), 120, 120);
+    ASSERT_EQ(t.Width(), 90);
+    ASSERT_EQ(t.Height(), 120);
+    EXPECT_TRUE(isRed(t.Pixel(45, 10)));
+    EXPECT_TRUE(GreenOf(t.Pixel(45, 110)) > 200 && RedOf(t.Pixel(45, 110)) < 60);
+    EXPECT_EQ(JpegExifThumbnail(WithExifOrientation(photo, 6)), std::vector<uint8_t>()) << "no small picture";
 }
 
 // Worker threads deliver every picture once, in list order, each exactly the thumbnail the

@@ -190,30 +190,56 @@ void ApplyExifOrientation(TBitmap32& bmp, int orientation)
     }
 }
 
-int JpegExifOrientation(std::span<const uint8_t> data)
+namespace {
+
+// The EXIF APP1 segment's payload ("Exif\0\0" and the TIFF structure), found by walking the
+// markers up to the first scan; empty when there is none.
+std::span<const uint8_t> ExifSegment(std::span<const uint8_t> data)
 {
-    // Walk the markers up to the first scan looking for the EXIF APP1 segment.
     size_t i = 2;
     if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return 1;
+        return {};
     while (i + 4 <= data.size()) {
         if (data[i] != 0xFF)
-            return 1;
+            return {};
         const uint8_t marker = data[i + 1];
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0xFF) {
             i += marker == 0xFF ? 1 : 2;
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
-            return 1;
+            return {};
         const size_t len = (size_t(data[i + 2]) << 8) | data[i + 3];
         if (len < 2 || i + 2 + len > data.size())
-            return 1;
+            return {};
         if (marker == 0xE1 && len > 8 && std::memcmp(&data[i + 4], "Exif\0\0", 6) == 0)
-            return OrientationFromExif(std::vector<uint8_t>(data.begin() + i + 4, data.begin() + i + 2 + len));
+            return data.subspan(i + 4, len - 2);
         i += 2 + len;
     }
-    return 1;
+    return {};
+}
+
+} // namespace
+
+int JpegExifOrientation(std::span<const uint8_t> data)
+{
+    const std::span<const uint8_t> exif = ExifSegment(data);
+    return exif.empty() ? 1 : OrientationFromExif(std::vector<uint8_t>(exif.begin(), exif.end()));
+}
+
+std::vector<uint8_t> JpegExifThumbnail(std::span<const uint8_t> data)
+{
+    const std::span<const uint8_t> exif = ExifSegment(data);
+    if (exif.empty())
+        return {};
+    ExifData* ed = exif_data_new_from_data(exif.data(), static_cast<unsigned>(exif.size()));
+    if (!ed)
+        return {};
+    std::vector<uint8_t> thumbnail;
+    if (ed->data && ed->size > 4 && ed->data[0] == 0xFF && ed->data[1] == 0xD8)
+        thumbnail.assign(ed->data, ed->data + ed->size);
+    exif_data_unref(ed);
+    return thumbnail;
 }
 
 TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int scaleDenom)

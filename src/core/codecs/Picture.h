@@ -58,6 +58,9 @@ std::string CheckMetafileStructure(std::span<const uint8_t> data, TPictureFormat
 bool JpegDimensions(std::span<const uint8_t> data, int& width, int& height);
 // The EXIF orientation (1..8) of a JPEG file's bytes; 1 when there is none.
 int JpegExifOrientation(std::span<const uint8_t> data);
+// The small JPEG picture a camera stores in the EXIF data (as stored: not turned by the
+// orientation), or nothing.
+std::vector<uint8_t> JpegExifThumbnail(std::span<const uint8_t> data);
 // The orientation (1..8) an EXIF block ("Exif\0\0" and a TIFF structure) gives; 1 when none.
 int OrientationFromExif(const std::vector<uint8_t>& exif);
 // Turns and mirrors a decoded picture so that a picture with EXIF orientation `orientation`

@@ -6,6 +6,7 @@
 #include "raster/Rounding.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaria {
 
@@ -60,7 +61,28 @@ TBitmap32 LoadThumbnail(const std::string& path, int maxWidth, int maxHeight)
     int w = 0, h = 0;
     if (!JpegDimensions(data, w, h))
         return FitWithin(DecodeJpeg(data, path), maxWidth, maxHeight);
-    if (JpegExifOrientation(data) >= 5)
+    const int orientation = JpegExifOrientation(data);
+    // A camera's own small picture serves when it shows the whole photo (the same shape, so not
+    // one left over from before a crop) at least at the size wanted; nothing else is decoded.
+    if (const std::vector<uint8_t> small = JpegExifThumbnail(data); !small.empty()) {
+        int tw = 0, th = 0;
+        const double shown = std::min(double(maxWidth) / (orientation >= 5 ? h : w),
+                                      double(maxHeight) / (orientation >= 5 ? w : h));
+        if (JpegDimensions(small, tw, th) && tw > 0 && th > 0 &&
+            std::fabs(double(tw) / th - double(w) / h) <= 0.01 * double(w) / h && tw >= std::ceil(w * shown) &&
+            th >= std::ceil(h * shown)) {
+            try {
+                TBitmap32 picture = DecodeJpeg(small, path);
+                if (picture.Width() == tw && picture.Height() == th) {
+                    ApplyExifOrientation(picture, orientation);
+                    return FitWithin(picture, maxWidth, maxHeight);
+                }
+            } catch (const Error&) {
+                // a damaged small picture: the photo itself is read below
+            }
+        }
+    }
+    if (orientation >= 5)
         std::swap(w, h);
     // The largest DCT reduction whose result still covers the thumbnail.
     const double k = std::min(double(maxWidth) / w, double(maxHeight) / h);
