@@ -1,8 +1,8 @@
 // The yardstick for start-up: a bare Qt 6 main window with a menu bar, a tool bar and a status
 // bar, which quits as soon as it has painted for the first time (as Tessaria does with
 // TESSARIA_STARTUP_PROBE set).
-#include <QtCore/QEvent>
-#include <QtCore/QTimer>
+#include "shell/FirstPaintProbe.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMainWindow>
@@ -10,41 +10,11 @@
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
-namespace {
-class TFirstPaint : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            // The probe's value is when the program was started (CLOCK_MONOTONIC, ns): the time to
-            // this first paint goes to the standard output.
-            const char* started = std::getenv("TESSARIA_STARTUP_PROBE");
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const double start = started ? std::atof(started) : 0;
-            if (start > 0)
-                std::printf("first paint %.3f ms\n", (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - start) / 1e6);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_seen = false;
-};
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    TFirstPaint probe;
-    app.installEventFilter(&probe);
+    tessaria::TFirstPaintProbe probe;
+    probe.InstallIfAsked(app);
     QMainWindow window;
     for (const char* title : {"&File", "&Edit", "&Image", "&View", "&Help"}) {
         QMenu* menu = window.menuBar()->addMenu(QString::fromLatin1(title));

@@ -62,30 +62,6 @@ void BM_JpegDecodeThumbnailScale(benchmark::State& state)
 }
 BENCHMARK(BM_JpegDecodeThumbnailScale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The EXIF block a camera writes: IFD0 (orientation 1) and IFD1 pointing at a small JPEG.
-std::vector<uint8_t> WithCameraThumbnail(const unsigned char* jpeg, size_t size, const std::vector<uint8_t>& small)
-{
-    auto put16 = [](std::vector<uint8_t>& v, uint32_t x) { v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8)}); };
-    auto put32 = [](std::vector<uint8_t>& v, uint32_t x) {
-        v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
-    };
-    std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
-    put16(app1, 1);
-    put16(app1, 0x0112), put16(app1, 3), put32(app1, 1), put32(app1, 1);
-    put32(app1, 26);
-    put16(app1, 2);
-    put16(app1, 0x0201), put16(app1, 4), put32(app1, 1), put32(app1, 56);
-    put16(app1, 0x0202), put16(app1, 4), put32(app1, 1), put32(app1, uint32_t(small.size()));
-    put32(app1, 0);
-    app1.insert(app1.end(), small.begin(), small.end());
-    app1[2] = uint8_t((app1.size() - 2) >> 8);
-    app1[3] = uint8_t(app1.size() - 2);
-    std::vector<uint8_t> out(jpeg, jpeg + 2);
-    out.insert(out.end(), app1.begin(), app1.end());
-    out.insert(out.end(), jpeg + 2, jpeg + size);
-    return out;
-}
-
 // A folder of sixteen 12-megapixel camera-like JPEGs (4:2:0, quality 90), written once; with
 // `cameraThumbnails`, each carries the 160 x 120 picture cameras store in the EXIF data.
 struct TPhotoFolder {
@@ -96,47 +72,30 @@ struct TPhotoFolder {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tessaria-bench-XXXXXX").string();
         dir = mkdtemp(tmpl.data());
         const TBitmap32 photo = bench::PhotoLike(4000, 3000, 9);
-        unsigned char* data = nullptr;
-        unsigned long size = 0;
-        jpeg_compress_struct cinfo;
-        jpeg_error_mgr err;
-        cinfo.err = jpeg_std_error(&err);
-        jpeg_create_compress(&cinfo);
-        jpeg_mem_dest(&cinfo, &data, &size);
-        cinfo.image_width = 4000;
-        cinfo.image_height = 3000;
-        cinfo.input_components = 4;
-        cinfo.in_color_space = JCS_EXT_BGRX;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 90, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        while (cinfo.next_scanline < cinfo.image_height) {
-            JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(photo.Row(static_cast<int>(cinfo.next_scanline))));
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_compress(&cinfo);
-        jpeg_destroy_compress(&cinfo);
-        std::vector<uint8_t> bytes(data, data + size);
+        std::vector<uint8_t> small;
         if (cameraThumbnails) {
-            TBitmap32 small(160, 120);
-            StretchDraw(small, TDoubleRect{0, 0, 160, 120}, photo, TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
-            bytes = WithCameraThumbnail(data, size, EncodeJpeg(small, 90));
+            TBitmap32 reduced(160, 120);
+            StretchDraw(reduced, TDoubleRect{0, 0, 160, 120}, photo,
+                        TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
+            small = EncodeJpeg(reduced, 90);
         }
+        const std::vector<uint8_t> bytes = bench::CameraJpeg(photo, 90, cameraThumbnails ? bench::CameraExif(1, small) : std::vector<uint8_t>{});
         for (int i = 0; i < 16; ++i) {
             files.push_back((dir / ("photo" + std::to_string(i) + ".jpg")).string());
             std::FILE* f = std::fopen(files.back().c_str(), "wb");
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }
-        std::free(data);
     }
     ~TPhotoFolder() { std::filesystem::remove_all(dir); }
 };
 
-// The gallery: thumbnails of the whole folder on state.range(0) worker threads.
+// The gallery: thumbnails of the whole folder on state.range(0) worker threads; with
+// state.range(1), the folder as a camera writes it (each photo with its 160 x 120 EXIF picture).
 void BM_GalleryThumbnails12MP(benchmark::State& state)
 {
-    static TPhotoFolder folder;
+    static TPhotoFolder plain(false), camera(true);
+    const TPhotoFolder& folder = state.range(1) ? camera : plain;
     for (auto _ : state) {
         TThumbnailLoader loader(folder.files, 160, 120, [](int, TBitmap32 t, const std::string&) {
             benchmark::DoNotOptimize(t);
@@ -146,22 +105,13 @@ void BM_GalleryThumbnails12MP(benchmark::State& state)
     state.counters["photos/s"] =
         benchmark::Counter(double(folder.files.size()) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_GalleryThumbnails12MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The same folder as a camera writes it: each photo carries its 160 x 120 EXIF picture.
-void BM_GalleryThumbnailsCamera12MP(benchmark::State& state)
-{
-    static TPhotoFolder folder(true);
-    for (auto _ : state) {
-        TThumbnailLoader loader(folder.files, 160, 120, [](int, TBitmap32 t, const std::string&) {
-            benchmark::DoNotOptimize(t);
-        }, static_cast<int>(state.range(0)));
-        loader.Wait();
-    }
-    state.counters["photos/s"] =
-        benchmark::Counter(double(folder.files.size()) * state.iterations(), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_GalleryThumbnailsCamera12MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GalleryThumbnails12MP)
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_JpegEncode(benchmark::State& state)
 {

@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 using namespace tessaria;
 
 namespace {
@@ -53,42 +51,17 @@ TPhotoFiles& Files()
 }
 
 // An 18-megapixel camera JPEG (5184 x 3456, 4:2:0, quality 92), with an EXIF orientation.
-std::string CameraJpeg(int orientation)
+std::string CameraFile(int orientation)
 {
     static std::map<int, std::string> made;
     std::string& path = made[orientation];
     if (!path.empty())
         return path;
-    const TBitmap32 photo = bench::PhotoLike(5184, 3456, 21);
-    unsigned char* data = nullptr;
-    unsigned long size = 0;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &data, &size);
-    cinfo.image_width = 5184;
-    cinfo.image_height = 3456;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 92, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    // EXIF: a little-endian TIFF header and one IFD entry, Orientation (0x0112, SHORT).
-    const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
-                                  1, 0, 0, 0, static_cast<unsigned char>(orientation), 0, 0, 0, 0, 0, 0, 0};
-    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(photo.Row(static_cast<int>(cinfo.next_scanline))));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    const std::vector<uint8_t> bytes = bench::CameraJpeg(bench::PhotoLike(5184, 3456, 21), 92, bench::CameraExif(orientation));
     path = bench::ScratchFolder() + "/camera" + std::to_string(orientation) + ".jpg";
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data, 1, size, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    std::free(data);
     return path;
 }
 
@@ -104,7 +77,7 @@ double ProcessCpuMs()
 // The processor time of every thread is counted; state.range(0) is the EXIF orientation.
 void BM_AddPhoto18MP(benchmark::State& state)
 {
-    const std::string path = CameraJpeg(int(state.range(0)));
+    const std::string path = CameraFile(int(state.range(0)));
     TDocument doc;
     doc.ResetCanvas(3000, 2000, Color32(255, 255, 255));
     const TBitmap32 small = bench::PhotoLike(900, 600, 3);

@@ -10,6 +10,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtWidgets/QMainWindow>
 
+#include <utility>
+
 #include <functional>
 #include <memory>
 
@@ -208,6 +210,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // A dialog made the first time it is wanted: `slot` is filled with a new T(args...) once.
+    template <typename T, typename... Args>
+    static T* MadeOnFirstUse(T*& slot, Args&&... args)
+    {
+        if (!slot)
+            slot = new T(std::forward<Args>(args)...);
+        return slot;
+    }
+
     QAction* AddAction(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key = {},
                        bool built = true);
     void BuildMenus();

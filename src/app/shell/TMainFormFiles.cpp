@@ -80,33 +80,13 @@ QFileDialog* TMainForm::SaveDialog()
     return m_saveDialog;
 }
 
-TTemplates* TMainForm::NewProjectDialog()
-{
-    if (!m_templates)
-        m_templates = new TTemplates(this);
-    return m_templates;
-}
+TTemplates* TMainForm::NewProjectDialog() { return MadeOnFirstUse(m_templates, this); }
 
-TCompress* TMainForm::CompressDialog()
-{
-    if (!m_compress)
-        m_compress = new TCompress(this);
-    return m_compress;
-}
+TCompress* TMainForm::CompressDialog() { return MadeOnFirstUse(m_compress, this); }
 
-TGifType* TMainForm::GifDialog()
-{
-    if (!m_gifType)
-        m_gifType = new TGifType(this);
-    return m_gifType;
-}
+TGifType* TMainForm::GifDialog() { return MadeOnFirstUse(m_gifType, this); }
 
-TFull* TMainForm::FullDialog()
-{
-    if (!m_full)
-        m_full = new TFull(this);
-    return m_full;
-}
+TFull* TMainForm::FullDialog() { return MadeOnFirstUse(m_full, this); }
 
 void TMainForm::NewCommand()
 {

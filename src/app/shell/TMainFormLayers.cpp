@@ -157,40 +157,15 @@ void TMainForm::WireLayerCommands()
 }
 
 // The dialogs below are made the first time they are wanted.
-TMaski* TMainForm::MasksDialog()
-{
-    if (!m_maski)
-        m_maski = new TMaski(m_doc, this);
-    return m_maski;
-}
+TMaski* TMainForm::MasksDialog() { return MadeOnFirstUse(m_maski, m_doc, this); }
 
-TBrid* TMainForm::BrightnessDialog()
-{
-    if (!m_brid)
-        m_brid = new TBrid(m_doc, this);
-    return m_brid;
-}
+TBrid* TMainForm::BrightnessDialog() { return MadeOnFirstUse(m_brid, m_doc, this); }
 
-TGamma* TMainForm::BalanceDialog()
-{
-    if (!m_gamma)
-        m_gamma = new TGamma(m_doc, this);
-    return m_gamma;
-}
+TGamma* TMainForm::BalanceDialog() { return MadeOnFirstUse(m_gamma, m_doc, this); }
 
-TRasm* TMainForm::ImageSizeDialog()
-{
-    if (!m_rasm)
-        m_rasm = new TRasm(m_doc, this);
-    return m_rasm;
-}
+TRasm* TMainForm::ImageSizeDialog() { return MadeOnFirstUse(m_rasm, m_doc, this); }
 
-TBrowser* TMainForm::EffectsBrowser()
-{
-    if (!m_browser)
-        m_browser = new TBrowser(m_doc, this);
-    return m_browser;
-}
+TBrowser* TMainForm::EffectsBrowser() { return MadeOnFirstUse(m_browser, m_doc, this); }
 
 QFileDialog* TMainForm::PictureDialog()
 {
@@ -210,12 +185,7 @@ QPrinter* TMainForm::Printer()
     return m_printer.get();
 }
 
-TPrintPreview* TMainForm::PrintPreview()
-{
-    if (!m_printPreview)
-        m_printPreview = new TPrintPreview(*Printer(), this);
-    return m_printPreview;
-}
+TPrintPreview* TMainForm::PrintPreview() { return MadeOnFirstUse(m_printPreview, *Printer(), this); }
 
 void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
 {

@@ -1,17 +1,14 @@
 // Tessaria: a photo-collage editor.
 #include "codecs/MetafileDecoder.h"
 #include "shell/AppFolder.h"
+#include "shell/FirstPaintProbe.h"
 #include "shell/TMainForm.h"
 
-#include <QtCore/QEvent>
 #include <QtCore/QMetaObject>
-#include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 
 namespace {
@@ -38,32 +35,6 @@ int AnswerOption(int argc, char** argv)
     return -1;
 }
 
-// With TESSARIA_STARTUP_PROBE set, the program quits as soon as its window has painted for the
-// first time: start-up is timed start to visible window (the benchmarks' start-up race).
-class TFirstPaintProbe : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            // The probe's value is when the program was started (CLOCK_MONOTONIC, ns): the time to
-            // this first paint goes to the standard output.
-            const char* started = std::getenv("TESSARIA_STARTUP_PROBE");
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            const double start = started ? std::atof(started) : 0;
-            if (start > 0)
-                std::printf("first paint %.3f ms\n", (double(now.tv_sec) * 1e9 + double(now.tv_nsec) - start) / 1e6);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_seen = false;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,9 +51,8 @@ int main(int argc, char** argv)
         fallback.addFile(QString::fromStdString(tessaria::AppFolder()) + QStringLiteral("Icons/tessaria-%1.png").arg(size));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessaria.Tessaria"), fallback));
     tessaria::RegisterMetafileDecoder();
-    TFirstPaintProbe probe;
-    if (std::getenv("TESSARIA_STARTUP_PROBE"))
-        app.installEventFilter(&probe);
+    tessaria::TFirstPaintProbe probe; // for the start-up benchmark
+    probe.InstallIfAsked(app);
     tessaria::TMainForm form;
     form.show();
     // The file named on the command line opens once the window is up.
