@@ -31,7 +31,9 @@ TCollapsiblePanel::TCollapsiblePanel(const QString& title, int height, int maxim
     f.setPixelSize(13);
     f.setBold(true);
     caption->setFont(f);
-    caption->setStyleSheet("color: white;");
+    QPalette white = caption->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    caption->setPalette(white);
     hl->addWidget(caption);
     hl->addStretch();
     if (maximizedHeight > 0) {

@@ -30,6 +30,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
@@ -86,7 +87,14 @@ public:
     {
         m_active = active;
         setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setStyleSheet(active ? "color: #0645ad; text-decoration: underline;" : "color: #808080;");
+        // Palette and font rather than a style sheet: style sheets make every widget they touch
+        // slower to build and paint.
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, active ? QColor(0x06, 0x45, 0xad) : QColor(0x80, 0x80, 0x80));
+        setPalette(p);
+        QFont f = font();
+        f.setUnderline(active);
+        setFont(f);
     }
 
 protected:
@@ -452,6 +460,20 @@ void TMainForm::BuildToolbar()
 }
 
 namespace {
+// Tabs with little room around their text, so the five Collage Properties tabs fit the panel.
+class TCompactTabStyle : public QProxyStyle {
+public:
+    explicit TCompactTabStyle(QObject* owner) { setParent(owner); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 4;
+        if (metric == PM_TabBarTabVSpace)
+            return 6;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // The side panel's scroller: its sections always take the visible width (less the scroll bar
 // when it shows), so they scroll up and down only.
 class TSidePanelScroll : public QScrollArea {
@@ -548,7 +570,7 @@ void TMainForm::BuildSidePanel()
         m_propertyTabs->setUsesScrollButtons(false);
         m_propertyTabs->tabBar()->setExpanding(false);
         m_propertyTabs->tabBar()->setElideMode(Qt::ElideNone);
-        m_propertyTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 2px; }"));
+        m_propertyTabs->tabBar()->setStyle(new TCompactTabStyle(m_propertyTabs->tabBar()));
         QFont tabFont = m_propertyTabs->tabBar()->font();
         tabFont.setPointSizeF(tabFont.pointSizeF() * 0.88);
         m_propertyTabs->tabBar()->setFont(tabFont);
