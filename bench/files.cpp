@@ -144,8 +144,7 @@ void BM_MemoryExportPng30(benchmark::State& state)
     TDocument& doc = bench::Collage(30);
     const std::string path = bench::ScratchFolder() + "/export.png";
     MeasureMemory(state, PictureBytes(doc), [&] {
-        doc.BuildFlatImage();
-        const TFlatImageScope dropAfter(doc);
+        const TFlatImageScope dropAfter = PrepareToWrite(doc, TSaveAsType::Png);
         WriteDocumentAs(path, doc, TSaveAsType::Png, 100, TGifDepth::Bits24);
     });
 }

@@ -259,8 +259,7 @@ void WriteOutput(TDocument& doc, const std::string& out, int quality, const std:
     if (found == types.end())
         throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif)");
     const TSaveAsType type = found->second;
-    if (type != TSaveAsType::Project)
-        doc.BuildFlatImage();
+    const TFlatImageScope dropAfter = PrepareToWrite(doc, type);
     TGifDepth depth = TGifDepth::Bits24;
     if (type == TSaveAsType::Gif) {
         if (gifColors == "2")

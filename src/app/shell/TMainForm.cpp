@@ -11,6 +11,7 @@
 #include "document/Zoom.h"
 #include "edit/LayerCommands.h"
 #include "files/DocumentFiles.h"
+#include "files/NameFilters.h"
 #include "history/History.h"
 #include "shell/AppFolder.h"
 #include "shell/TAboutTSA.h"
@@ -144,7 +145,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_view->setObjectName(QStringLiteral("ImgView"));
 
     BuildMenus();
-    BuildFileDialogs();
+    m_saveFilters = QtNameFilters(kSaveFilter); // the file dialogs themselves are made on first use
     WireLayerCommands();
     BuildToolbar();
     BuildSidePanel();

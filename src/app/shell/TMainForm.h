@@ -8,6 +8,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtCore/QElapsedTimer>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMainWindow>
 
 #include <utility>
@@ -19,7 +20,6 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QFileDialog;
 class QPrinter;
 class QRadioButton;
 class QColorDialog;
@@ -232,7 +232,6 @@ private:
     void UpdateStatusSize();
     void SetEnabled(QAction* a, bool on);
     void StartGalleryLoading();
-    void BuildFileDialogs();
     QWidget* BuildBackgroundTab();
     QWidget* BuildSelectorTab();
     // The canvas snapshot every background handler takes first.
@@ -288,7 +287,9 @@ private:
     QElapsedTimer m_lastActivity; // since the last command (menus are brought up to date after each)
     // A new project on screen: its panels, "New project" in the status bar, fitted to the window.
     void ShowNewProject();
-    void PrepareFileDialog(QFileDialog* dialog);
+    // A file dialog of this window: the desktop's own where there is a desktop, first opened in
+    // the pictures folder.
+    QFileDialog* NewFileDialog(const QString& title, QFileDialog::FileMode mode, const QStringList& filters);
     // Pictures added as layers from (cx, cy) on, each 30 units right and down of the one before.
     void AddPhotoFiles(const QStringList& paths, double cx, double cy);
     // Files dropped from a file manager: a project opens, pictures are added at the drop point.

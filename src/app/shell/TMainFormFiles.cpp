@@ -28,47 +28,33 @@
 
 namespace tessaria {
 
-namespace {
-
-// "Desc|*.a;*.b|..." as Qt name filters "Desc (*.a *.b)".
-
-} // namespace
-
-void TMainForm::PrepareFileDialog(QFileDialog* dialog)
+QFileDialog* TMainForm::NewFileDialog(const QString& title, QFileDialog::FileMode mode, const QStringList& filters)
 {
+    auto* dialog = new QFileDialog(this, title);
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setNameFilters(filters);
     // The desktop's own dialog (or its portal) in normal use; Qt's own where there is no desktop.
     if (QGuiApplication::platformName() == QLatin1String("offscreen") || qEnvironmentVariableIsSet("TESSARIA_QT_DIALOGS"))
         dialog->setOption(QFileDialog::DontUseNativeDialog);
     // The first use starts in the pictures folder; the dialog remembers the last folder after that.
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     dialog->setDirectory(!pictures.isEmpty() && QDir(pictures).exists() ? pictures : QDir::homePath());
-}
-
-void TMainForm::BuildFileDialogs()
-{
-    m_saveFilters = QtNameFilters(kSaveFilter);
+    return dialog;
 }
 
 QFileDialog* TMainForm::OpenDialog()
 {
-    if (!m_openDialog) {
-        m_openDialog = new QFileDialog(this, QStringLiteral("Open"));
-        PrepareFileDialog(m_openDialog);
-        m_openDialog->setFileMode(QFileDialog::ExistingFile);
-        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-        m_openDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kOpenFilter)));
-    }
+    if (!m_openDialog)
+        m_openDialog = NewFileDialog(QStringLiteral("Open"), QFileDialog::ExistingFile,
+                                     WithLoaderTypes(QtNameFilters(kOpenFilter)));
     return m_openDialog;
 }
 
 QFileDialog* TMainForm::SaveDialog()
 {
     if (!m_saveDialog) {
-        m_saveDialog = new QFileDialog(this, QStringLiteral("Save As"));
-        PrepareFileDialog(m_saveDialog);
-        m_saveDialog->setFileMode(QFileDialog::AnyFile);
-        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
-        m_saveDialog->setNameFilters(m_saveFilters);
+        m_saveDialog = NewFileDialog(QStringLiteral("Save As"), QFileDialog::AnyFile, m_saveFilters);
         m_saveDialog->setSizeGripEnabled(true);
         // The dialog adds the chosen type's extension itself, so it asks about the real target.
         connect(m_saveDialog, &QFileDialog::filterSelected, this, [this](const QString& f) {
@@ -211,21 +197,17 @@ bool TMainForm::SaveCommand()
         return SaveAsCommand();
     bool ok = false;
     RunCommand([&] {
-        // A project is written from its layers; the flattened picture is made only for a
-        // picture file, and given back as soon as it is written.
-        m_doc.SelectLayer(nullptr);
-        if (kind != TSaveKind::Project)
-            m_doc.BuildFlatImage();
-        const TFlatImageScope dropAfter(m_doc);
+        const TSaveAsType type = kind == TSaveKind::Project ? TSaveAsType::Project
+                                 : kind == TSaveKind::Gif   ? TSaveAsType::Gif
+                                 : kind == TSaveKind::Jpeg  ? TSaveAsType::Jpeg
+                                                            : TSaveAsType::Bmp;
+        m_doc.SelectLayer(nullptr); // saving deselects, whatever the type
+        const TFlatImageScope dropAfter = PrepareToWrite(m_doc, type);
         const std::string path = m_fileName;
         const TDocument& doc = m_doc;
         RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(path)).fileName()),
-                        [&doc, kind, path] {
+                        [&doc, type, path] {
                             // "Save" writes JPEG at quality 100 and GIF through the quantiser.
-                            const TSaveAsType type = kind == TSaveKind::Project ? TSaveAsType::Project
-                                                     : kind == TSaveKind::Gif   ? TSaveAsType::Gif
-                                                     : kind == TSaveKind::Jpeg  ? TSaveAsType::Jpeg
-                                                                                : TSaveAsType::Bmp;
                             WriteDocumentAs(path, doc, type, 100, TGifDepth::Bits24);
                         });
         ok = true;
@@ -243,10 +225,8 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
     const std::string target = SaveAsTarget(typed, type);
     bool ok = false;
     RunCommand([&] {
-        m_doc.SelectLayer(nullptr);
-        if (type != TSaveAsType::Project)
-            m_doc.BuildFlatImage();
-        const TFlatImageScope dropAfter(m_doc);
+        m_doc.SelectLayer(nullptr); // saving deselects, whatever the type
+        const TFlatImageScope dropAfter = PrepareToWrite(m_doc, type);
         // The questions first; then the writing, beside the window.
         int quality = 0;
         TGifDepth depth{};

@@ -169,12 +169,9 @@ TBrowser* TMainForm::EffectsBrowser() { return MadeOnFirstUse(m_browser, m_doc, 
 
 QFileDialog* TMainForm::PictureDialog()
 {
-    if (!m_pictureDialog) {
-        m_pictureDialog = new QFileDialog(this, QStringLiteral("Add New Photo"));
-        PrepareFileDialog(m_pictureDialog);
-        m_pictureDialog->setFileMode(QFileDialog::ExistingFiles);
-        m_pictureDialog->setNameFilters(WithLoaderTypes(QtNameFilters(kPictureFilter)));
-    }
+    if (!m_pictureDialog)
+        m_pictureDialog = NewFileDialog(QStringLiteral("Add New Photo"), QFileDialog::ExistingFiles,
+                                        WithLoaderTypes(QtNameFilters(kPictureFilter)));
     return m_pictureDialog;
 }
 

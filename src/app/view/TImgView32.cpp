@@ -45,27 +45,28 @@ void TImgView32::SetBackgroundColor(QColor c)
     viewport()->update();
 }
 
-QPointF TImgView32::CanvasOrigin() const
+QPointF TImgView32::OriginFor(double s, int scrollX, int scrollY) const
 {
-    const double s = m_doc.Scale();
     const double cw = m_doc.Canvas.Width() * s, ch = m_doc.Canvas.Height() * s;
     const QSize vs = viewport()->size();
     // A canvas smaller than the view is centred; a larger one scrolls.
-    const double x = cw < vs.width() ? std::floor((vs.width() - cw) / 2) : -horizontalScrollBar()->value();
-    const double y = ch < vs.height() ? std::floor((vs.height() - ch) / 2) : -verticalScrollBar()->value();
+    const double x = cw < vs.width() ? std::floor((vs.width() - cw) / 2) : -scrollX;
+    const double y = ch < vs.height() ? std::floor((vs.height() - ch) / 2) : -scrollY;
     return {x, y};
+}
+
+QPointF TImgView32::CanvasOrigin() const
+{
+    return OriginFor(m_doc.Scale(), horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 QPointF TImgView32::OriginAt(double s) const
 {
-    const double cw = m_doc.Canvas.Width() * s, ch = m_doc.Canvas.Height() * s;
-    const QSize vs = viewport()->size();
     // As Relayout would set the scroll ranges, and the bars keep their values within them.
-    const int maxX = std::max(0, static_cast<int>(std::ceil(cw)) - vs.width());
-    const int maxY = std::max(0, static_cast<int>(std::ceil(ch)) - vs.height());
-    const double x = cw < vs.width() ? std::floor((vs.width() - cw) / 2) : -std::min(horizontalScrollBar()->value(), maxX);
-    const double y = ch < vs.height() ? std::floor((vs.height() - ch) / 2) : -std::min(verticalScrollBar()->value(), maxY);
-    return {x, y};
+    const QSize vs = viewport()->size();
+    const int maxX = std::max(0, static_cast<int>(std::ceil(m_doc.Canvas.Width() * s)) - vs.width());
+    const int maxY = std::max(0, static_cast<int>(std::ceil(m_doc.Canvas.Height() * s)) - vs.height());
+    return OriginFor(s, std::min(horizontalScrollBar()->value(), maxX), std::min(verticalScrollBar()->value(), maxY));
 }
 
 void TImgView32::PrepareNextZoomSteps()

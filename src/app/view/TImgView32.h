@@ -68,6 +68,8 @@ protected:
 
 private:
     void RenderInto(TBitmap32& buffer, double dpr) const;
+    // Where canvas pixel (0, 0) is on screen at `scale` with the scroll bars at these values.
+    QPointF OriginFor(double scale, int scrollX, int scrollY) const;
     // Where canvas pixel (0, 0) would be on screen at `scale` with the scroll bars as they are
     // (their values clamped to the ranges that scale gives).
     QPointF OriginAt(double scale) const;

@@ -148,12 +148,9 @@ void WritePng24(const TBitmap32& bmp, const std::function<void(std::span<const u
             if (!b.ok)
                 FailWrite("PNG", "the PNG encoder failed");
             adler = adler32_combine(adler, b.adler, static_cast<z_off_t>(b.length));
-            uint8_t size[4], crc[4];
-            const auto put = [](uint8_t* at, uint32_t v) {
-                at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
-            };
-            put(size, static_cast<uint32_t>(b.size - 4));
-            put(crc, static_cast<uint32_t>(b.crc));
+            std::vector<uint8_t> size, crc;
+            Put32(size, static_cast<uint32_t>(b.size - 4));
+            Put32(crc, static_cast<uint32_t>(b.crc));
             sink(size);
             sink(std::span<const uint8_t>(b.deflated.data(), b.size));
             sink(crc);

@@ -182,6 +182,15 @@ std::vector<TPicturePlan> PlanFrame(const TDocument& doc, double scale, double o
     return plans;
 }
 
+// The plan of a view: the canvas at (offsetX, offsetY) and the layers, at `scale`.
+std::vector<TPicturePlan> PlanView(const TDocument& doc, const TRect& view, double scale, double offsetX,
+                                   double offsetY)
+{
+    const TDoubleRect canvasRect{offsetX, offsetY, offsetX + doc.Canvas.Width() * scale,
+                                 offsetY + doc.Canvas.Height() * scale};
+    return PlanFrame(doc, scale, offsetX, offsetY, view, true, canvasRect);
+}
+
 // Draws the planned pictures and the screen markers, within `band`, in layer order.
 void DrawPlanned(const TDocument& doc, TBitmap32& target, const std::vector<TPicturePlan>& plans,
                  const std::vector<TPlacement>* placements, double scale, double ox, double oy, bool screen,
@@ -289,10 +298,8 @@ void RenderView(const TDocument& doc, TBitmap32& viewport, double scale, double 
 {
     if (doc.Canvas.Empty() || viewport.Empty())
         return;
-    const TDoubleRect canvasRect{offsetX, offsetY, offsetX + doc.Canvas.Width() * scale,
-                                 offsetY + doc.Canvas.Height() * scale};
     const TRect view = viewport.BoundsRect();
-    const std::vector<TPicturePlan> plans = PlanFrame(doc, scale, offsetX, offsetY, view, true, canvasRect);
+    const std::vector<TPicturePlan> plans = PlanView(doc, view, scale, offsetX, offsetY);
     std::vector<TPlacement> placements;
     if (cache) {
         // Scaled copies first (each made on all cores) of what shows, then the bands draw from them.
@@ -315,10 +322,8 @@ bool PrepareView(const TDocument& doc, int viewportWidth, int viewportHeight, do
     if (doc.Canvas.Empty() || viewportWidth <= 0 || viewportHeight <= 0)
         return true;
     // The same plan RenderView makes, so the copies are those it will look for.
-    const TDoubleRect canvasRect{offsetX, offsetY, offsetX + doc.Canvas.Width() * scale,
-                                 offsetY + doc.Canvas.Height() * scale};
     const TRect view{0, 0, viewportWidth, viewportHeight};
-    const std::vector<TPicturePlan> plans = PlanFrame(doc, scale, offsetX, offsetY, view, true, canvasRect);
+    const std::vector<TPicturePlan> plans = PlanView(doc, view, scale, offsetX, offsetY);
     int made = 0;
     for (const TPicturePlan& plan : plans) {
         if (!plan.bitmap || plan.parts.empty())

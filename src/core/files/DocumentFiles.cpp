@@ -111,6 +111,13 @@ void LoadDocumentFile(const std::string& path, TDocument& doc)
     doc.CanvasSizeChanged();
 }
 
+TFlatImageScope PrepareToWrite(TDocument& doc, TSaveAsType type)
+{
+    if (type != TSaveAsType::Project)
+        doc.BuildFlatImage();
+    return TFlatImageScope(doc);
+}
+
 void WriteDocumentAs(const std::string& path, const TDocument& doc, TSaveAsType type, int jpegQuality,
                      TGifDepth gifDepth)
 {

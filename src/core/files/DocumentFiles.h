@@ -21,8 +21,13 @@ const char* SaveAsExtension(TSaveAsType type);
 // name already ends with that extension.
 std::string SaveAsTarget(const std::string& typed, TSaveAsType type);
 
+// Makes the document ready to be written as `type`: a picture type needs the flattened picture,
+// which is built (deselecting); a project is written from its layers and builds nothing. The
+// returned scope gives the flattened picture back when it ends.
+[[nodiscard]] TFlatImageScope PrepareToWrite(TDocument& doc, TSaveAsType type);
+
 // Writes the document as `type` to `path`: the project itself, or its flattened picture
-// (doc.FlatImage, built by the caller) with the JPEG quality or GIF depth given.
+// (doc.FlatImage, made by PrepareToWrite) with the JPEG quality or GIF depth given.
 void WriteDocumentAs(const std::string& path, const TDocument& doc, TSaveAsType type, int jpegQuality,
                      TGifDepth gifDepth);
 
