@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -92,22 +93,65 @@ struct TArgs {
     }
 };
 
-const std::vector<std::string> kFlags = {"--json", "--quiet", "--help", "--list"};
+// The options each command takes; "--data", "--quiet" and "--help" go with every command.
+struct TOptionSpec {
+    const char* name;
+    bool takesValue;
+};
+const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
+    {"", {{"--data", true}, {"--quiet", false}, {"--help", false}}},
+    {"info", {{"--json", false}}},
+    {"export", {{"--quality", true}, {"--gif-colors", true}}},
+    {"auto",
+     {{"--output", true}, {"--canvas", true}, {"--background", true}, {"--preset", true}, {"--canvas-spacing", true},
+      {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}}},
+    {"template",
+     {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--template", true},
+      {"--crop", true}, {"--processing", true}, {"--list", false}}},
+};
 
+// The option of that name, among every command's (nullptr for none).
+const TOptionSpec* FindOption(const std::string& name)
+{
+    for (const auto& [command, specs] : kOptions)
+        for (const TOptionSpec& o : specs)
+            if (name == o.name)
+                return &o;
+    return nullptr;
+}
+
+bool LooksLikeOption(const std::string& s)
+{
+    return s.size() > 1 && s[0] == '-' && (s[1] == '-' || std::isalpha(static_cast<unsigned char>(s[1])));
+}
+
+// Options anywhere among the words; "--" ends them, so that a file may be called "-x.png".
 TArgs Parse(int argc, char** argv)
 {
     TArgs a;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string s = argv[i];
-        if (s.size() > 1 && s[0] == '-' && s != "-") {
-            std::string name = s == "-o" ? "--output" : s;
-            if (std::find(kFlags.begin(), kFlags.end(), name) != kFlags.end() || name == "-h") {
-                a.options[name == "-h" ? "--help" : name] = "";
+        if (!optionsEnded && s == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && s.size() > 1 && s[0] == '-') {
+            const std::string name = s == "-o" ? "--output" : s == "-h" ? "--help" : s;
+            const TOptionSpec* o = FindOption(name);
+            if (!o)
+                throw TUsage("unknown option '" + s + "'");
+            if (!o->takesValue) {
+                a.options[name] = "";
                 continue;
             }
             if (i + 1 >= argc)
                 throw TUsage("the option " + s + " needs a value");
-            a.options[name] = argv[++i];
+            const std::string value = argv[++i];
+            if (LooksLikeOption(value))
+                throw TUsage("the option " + s + " needs a value, not the option '" + value +
+                             "' (a file whose name starts with '-' can be written ./" + value + ")");
+            a.options[name] = value;
             continue;
         }
         if (a.command.empty())
@@ -118,6 +162,22 @@ TArgs Parse(int argc, char** argv)
     return a;
 }
 
+// Every option given must be one the command takes.
+void CheckOptionsOf(const TArgs& a)
+{
+    const auto own = kOptions.find(a.command);
+    if (own == kOptions.end())
+        return; // an unknown command is told as such
+    for (const auto& [name, value] : a.options) {
+        const auto taken = [&](const std::vector<TOptionSpec>& specs) {
+            return std::any_of(specs.begin(), specs.end(), [&](const TOptionSpec& o) { return name == o.name; });
+        };
+        if (!taken(kOptions.at("")) && !taken(own->second))
+            throw TUsage("the option " + (name == "--output" ? std::string("-o") : name) + " does not go with " +
+                         a.command);
+    }
+}
+
 int ToInt(const std::string& text, const std::string& option, int lo, int hi)
 {
     char* end = nullptr;
@@ -126,6 +186,17 @@ int ToInt(const std::string& text, const std::string& option, int lo, int hi)
         throw TUsage(option + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                      ", not '" + text + "'");
     return int(v);
+}
+
+uint64_t ToSeed(const std::string& text)
+{
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        *end != 0 || errno == ERANGE)
+        throw TUsage("--seed takes a whole number from 0 to 18446744073709551615, not '" + text + "'");
+    return uint64_t(v);
 }
 
 std::string DataFolder(const TArgs& a)
@@ -249,8 +320,7 @@ void DrawBackground(TDocument& doc, const std::string& background, const std::st
     doc.Canvas.ResetAlpha(255);
 }
 
-// Writes the document: a project, or its flattened picture by the extension.
-void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors)
+TSaveAsType OutputType(const std::string& out)
 {
     static const std::map<std::string, TSaveAsType> types = {
         {".tsa", TSaveAsType::Project}, {".bmp", TSaveAsType::Bmp},  {".jpg", TSaveAsType::Jpeg}, {".jpeg", TSaveAsType::Jpeg},
@@ -258,7 +328,27 @@ void WriteOutput(TDocument& doc, const std::string& out, int quality, const std:
     const auto found = types.find(Lower(fs::path(out).extension().string()));
     if (found == types.end())
         throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif)");
-    const TSaveAsType type = found->second;
+    return found->second;
+}
+
+// Before any work: the output's type is known and its folder exists and can be written to.
+void CheckOutput(const std::string& out)
+{
+    OutputType(out);
+    fs::path folder = fs::path(out).parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        throw TOutputError("cannot write " + out + ": the folder " + folder.string() + " does not exist");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        throw TOutputError("cannot write " + out + ": the folder " + folder.string() + " cannot be written to");
+}
+
+// Writes the document: a project, or its flattened picture by the extension.
+void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors)
+{
+    const TSaveAsType type = OutputType(out);
     const TFlatImageScope dropAfter = PrepareToWrite(doc, type);
     TGifDepth depth = TGifDepth::Bits24;
     if (type == TSaveAsType::Gif) {
@@ -289,22 +379,86 @@ std::string Output(const TArgs& a)
     return a.Get("--output");
 }
 
+// "1 slot", "4 slots".
+std::string Count(int n, const std::string& word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+int PhotoSlotCount(const TTemplate& t)
+{
+    return int(std::count_if(t.Slots.begin(), t.Slots.end(), [](const TTemplateSlot& s) { return s.IsPhoto(); }));
+}
+
 const char* DrawModeName(TDrawMode m) { return m == TDrawMode::Blend ? "blend" : "opaque"; }
 
+// The length of the well-formed UTF-8 sequence at s[i] (no overlong forms, surrogates or code
+// points past U+10FFFF), or 0.
+size_t Utf8SequenceAt(const std::string& s, size_t i)
+{
+    const auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned b0 = byte(i);
+    const auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return byte(k) >= lo && byte(k) <= hi; };
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return cont(i + 1) ? 2 : 0;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+        return cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        return cont(i + 1, lo, hi) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool IsUtf8(const std::string& s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = Utf8SequenceAt(s, i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped, and each byte that is not
+// part of well-formed UTF-8 written as U+FFFD (the name's own bytes go beside it, see Info).
 std::string JsonString(const std::string& s)
 {
     std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\', out += c;
-        else if (static_cast<unsigned char>(c) < 0x20) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = Utf8SequenceAt(s, i);
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7F) {
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
             out += buf;
-        } else
-            out += c;
+        } else {
+            out.append(s, i, n);
+        }
+        i += n;
     }
     return out + "\"";
+}
+
+std::string HexBytes(const std::string& s)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : s) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
 }
 
 int Info(const TArgs& a)
@@ -319,7 +473,9 @@ int Info(const TArgs& a)
     }
     const bool json = a.Has("--json");
     if (json)
-        std::printf("{\"file\": %s, \"canvas\": {\"width\": %d, \"height\": %d}, \"layers\": [", JsonString(a.positional[0]).c_str(),
+        std::printf("{\"file\": %s, %s\"canvas\": {\"width\": %d, \"height\": %d}, \"layers\": [",
+                    JsonString(a.positional[0]).c_str(),
+                    IsUtf8(a.positional[0]) ? "" : ("\"path_bytes\": \"" + HexBytes(a.positional[0]) + "\", ").c_str(),
                     doc.Canvas.Width(), doc.Canvas.Height());
     else
         std::printf("%s\ncanvas %d x %d, %d layers\n", a.positional[0].c_str(), doc.Canvas.Width(), doc.Canvas.Height(),
@@ -359,14 +515,18 @@ int Export(const TArgs& a)
 {
     if (a.positional.size() != 2)
         throw TUsage("export takes a project and an output file");
+    const int quality = a.Has("--quality") ? ToInt(a.Get("--quality"), "--quality", 1, 100) : 70;
+    const std::string gifColors = a.Get("--gif-colors", "auto");
+    if (gifColors != "2" && gifColors != "16" && gifColors != "256" && gifColors != "auto")
+        throw TUsage("--gif-colors takes 2, 16, 256 or auto");
+    CheckOutput(a.positional[1]);
     TDocument doc;
     try {
         LoadDocumentFile(a.positional[0], doc);
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
-    WriteOutput(doc, a.positional[1], a.Has("--quality") ? ToInt(a.Get("--quality"), "--quality", 1, 100) : 70,
-                a.Get("--gif-colors", "auto"));
+    WriteOutput(doc, a.positional[1], quality, gifColors);
     return kDone;
 }
 
@@ -403,10 +563,16 @@ int Auto(const TArgs& a)
         s.RandPos = true, s.PosAmp = ToInt(a.Get("--random-location"), "--random-location", 1, 150);
     if (a.Has("--random-angle"))
         s.RandAngle = true, s.AngleAmp = ToInt(a.Get("--random-angle"), "--random-angle", 1, 100);
-    const uint64_t seed = a.Has("--seed") ? std::stoull(a.Get("--seed"))
+    const uint64_t seed = a.Has("--seed") ? ToSeed(a.Get("--seed"))
                                           : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::vector<std::string> photos = PhotoList(a.positional);
     const std::string data = DataFolder(a);
+    CheckOutput(out);
+    const std::vector<std::string> photos = PhotoList(a.positional);
+    if (photos.size() >= 3) {
+        const std::string tooSmall = AutoCollageFitProblem(w, h, int(photos.size()), s);
+        if (!tooSmall.empty())
+            throw TUsage(tooSmall);
+    }
     TDocument doc;
     doc.ResetCanvas(w, h, Color32(255, 255, 255));
     DrawBackground(doc, a.Get("--background", "white"), data);
@@ -437,13 +603,26 @@ int Template(const TArgs& a)
     const bool collage = type == "collage", portrait = orientation == "portrait";
     const std::string data = DataFolder(a);
     if (a.Has("--list")) {
+        std::printf("pages (--size):");
+        for (int i = 0; i < int(std::size(kCollageSizes)); ++i) {
+            int w = 0, h = 0;
+            CollagePageSize(i, portrait, w, h);
+            std::printf("%s %d: %d x %d", i ? "," : "", i, w, h);
+        }
+        std::printf("\n");
         for (int n = 0;; ++n) {
             const std::string path = TemplateFilePath(data, collage, portrait, n);
             if (!fs::exists(path))
                 break;
-            const TTemplate t = ReadTemplateFile(path);
-            const auto photos = std::count_if(t.Slots.begin(), t.Slots.end(), [](const TTemplateSlot& s) { return s.IsPhoto(); });
-            std::printf("%d: %zu slots, %ld photos\n", n, t.Slots.size(), long(photos));
+            TTemplate t;
+            try {
+                t = ReadTemplateFile(path);
+            } catch (const Error& e) {
+                std::printf("%d: cannot be read (%s)\n", n, e.what());
+                continue;
+            }
+            std::printf("%d: %s, %s, page %d x %d\n", n, Count(int(t.Slots.size()), "slot").c_str(),
+                        Count(PhotoSlotCount(t), "photo").c_str(), t.X, t.Y);
         }
         return kDone;
     }
@@ -453,7 +632,13 @@ int Template(const TArgs& a)
     const std::string path = TemplateFilePath(data, collage, portrait, position);
     if (!fs::exists(path))
         throw TInputError("there is no template " + std::to_string(position) + " (" + path + ")");
-    const TTemplate t = ReadTemplateFile(path);
+    CheckOutput(out);
+    TTemplate t;
+    try {
+        t = ReadTemplateFile(path);
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
     TTemplateApplySettings s;
     s.AppFolder = data;
     s.Collage = collage;
@@ -478,10 +663,16 @@ int Template(const TArgs& a)
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
-    int w = 0, h = 0;
-    CollagePageSize(size, portrait, w, h);
+    // A photo slot past the photos given takes the last photo again.
+    bool repeats = false;
+    for (size_t i = files.size(); i < t.Slots.size(); ++i)
+        repeats |= t.Slots[i].IsPhoto();
+    const int slots = PhotoSlotCount(t);
+    if (repeats)
+        std::fprintf(stderr, "tessaria-cli: %s, %s: photos repeat\n", Count(slots, "slot").c_str(),
+                     Count(int(files.size()), "photo").c_str());
     TDocument doc;
-    doc.ResetCanvas(w, h, Color32(255, 255, 255));
+    CreatePage(doc, size, portrait);
     TProgress progress(!a.Has("--quiet"));
     int steps = 0;
     TTemplateHost host;
@@ -517,6 +708,7 @@ int main(int argc, char** argv)
             std::fputs(it != kCommandHelp.end() ? it->second.c_str() : kHelp, stdout);
             return kDone;
         }
+        CheckOptionsOf(args);
         if (args.command == "info")
             return Info(args);
         if (args.command == "export")

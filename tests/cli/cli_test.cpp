@@ -157,6 +157,120 @@ TEST_F(CliTool, ExitStatusesAndMessages)
     EXPECT_NE(Run("auto --help").out.find("--preset"), std::string::npos);
 }
 
+// Misspelt, unknown or misplaced options, values that are options, seeds and canvases the grid
+// cannot use are bad usage (2), told before any work; a missing output folder (4) is found
+// before the photos are read.
+TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
+{
+    const std::string ph = Quote(photos.string());
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"export " + P("a.tsa") + " " + P("x.jpg") + " --qualty 5", 2, "unknown option '--qualty'"},
+        {"auto " + ph + " -o " + P("x.png") + " --frobnicate 1", 2, "unknown option '--frobnicate'"},
+        {"info " + P("a.tsa") + " --quality 5", 2, "--quality does not go with info"},
+        {"auto " + ph + " -o " + P("x.png") + " --list", 2, "--list does not go with auto"},
+        {"auto " + ph + " -o --canvas 800x600", 2, "needs a value, not the option '--canvas'"},
+        {"export " + P("a.tsa") + " " + P("x.jpg") + " --quality -q", 2, "needs a value"},
+        {"auto " + ph + " -o " + P("x.png") + " --seed abc", 2, "--seed takes a whole number"},
+        {"auto " + ph + " -o " + P("x.png") + " --seed 18446744073709551616", 2, "--seed takes a whole number"},
+        {"auto " + ph + " -o " + P("x.png") + " --seed -1", 2, "--seed takes a whole number"},
+        {"auto " + ph + " -o " + P("x.png") + " --canvas 1x1", 2, "too small for 5 photos"},
+        {"auto " + ph + " -o " + P("x.png") + " --canvas 32000x1", 2, "too small for 5 photos"},
+        {"auto " + ph + " -o " + P("x.png") + " --canvas 32001x10", 2, "--canvas width"},
+        {"auto " + ph + " -o " + P("x.png") + " --random-angle 101", 2, "from 1 to 100"},
+        {"auto " + ph + " -o " + P("x.png") + " --canvas-spacing 0", 2, "from 1 to 150"},
+        {"export " + P("a.tsa") + " " + P("x.jpg") + " --quality 101", 2, "from 1 to 100"},
+        {"export " + P("a.tsa") + " " + P("x.gif") + " --gif-colors 3", 2, "2, 16, 256 or auto"},
+        {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
+        {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
+        {"template " + ph + " -o " + Quote((dir / "no" / "x.png").string()), 4, "does not exist"},
+        {"export " + P("missing.tsa") + " " + Quote((dir / "no" / "x.png").string()), 4, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        const TRun r = Run(c.args + " --quiet");
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        if (c.status == 2)
+            EXPECT_NE(r.err.find("usage:"), std::string::npos) << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+// Each option's top value is taken, and a colour background shows.
+TEST_F(CliTool, TopValuesAndAColourBackgroundAreTaken)
+{
+    const std::string ph = Quote(photos.string());
+    TRun r = Run("auto " + ph + " -o " + P("red.bmp") +
+                 " --canvas 1000x900 --background '#ff0000' --canvas-spacing 150 --photo-spacing 150 --random-location 150"
+                 " --random-angle 100 --seed 18446744073709551615 --preset 'max spacing' --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TBitmap32 red = LoadPicture((dir / "red.bmp").string());
+    EXPECT_EQ(red.Pixel(0, 0) & 0xFFFFFFu, 0xFF0000u) << "the canvas corner is red";
+    r = Run("auto " + ph + " -o " + P("q.tsa") + " --canvas 600x400 --seed 0 --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run("export " + P("q.tsa") + " " + P("q.jpg") + " --quality 100");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run("export " + P("q.tsa") + " " + P("q.gif") + " --gif-colors 16");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run("template " + ph + " --size 7 --orientation portrait --crop none --processing halo -o " + P("s7.tsa") + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    TDocument doc;
+    LoadDocumentFile((dir / "s7.tsa").string(), doc);
+    EXPECT_EQ(doc.Canvas.Width(), 1024) << "size 7, portrait";
+    EXPECT_EQ(doc.Canvas.Height(), 1280);
+}
+
+// "--" ends the options, so a file whose name starts with '-' can be named.
+TEST_F(CliTool, DoubleDashEndsTheOptions)
+{
+    fs::copy_file(photos / "p0.bmp", dir / "-x.bmp");
+    const std::string cmd = std::string("cd ") + Quote(dir.string()) + " && ASAN_OPTIONS=detect_leaks=0 " + TESSARIA_CLI +
+                            " --data " + Quote(TESSARIA_DATA) + " info -- -x.bmp > out.txt 2> err.txt";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadText(dir / "err.txt");
+    EXPECT_NE(ReadText(dir / "out.txt").find("canvas 120 x 90"), std::string::npos);
+}
+
+// A name that is not UTF-8 still gives JSON that parses: U+FFFD in "file", the bytes in hex.
+TEST_F(CliTool, InfoJsonEscapesANameThatIsNotUtf8)
+{
+    const std::string name = std::string("caf\xe9 \"q\"\x01.bmp");
+    fs::copy_file(photos / "p1.bmp", dir / name);
+    const TRun r = Run("info " + Quote((dir / name).string()) + " --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ofstream(dir / "info.json") << r.out;
+    EXPECT_EQ(std::system(("python3 -m json.tool " + P("info.json") + " > /dev/null").c_str()), 0) << r.out;
+    EXPECT_NE(r.out.find("caf\\ufffd \\\"q\\\"\\u0001.bmp"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"path_bytes\": \""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("636166e9"), std::string::npos) << "the name's own bytes";
+    // A well-formed name has no byte field.
+    EXPECT_EQ(Run("info " + Quote((photos / "p1.bmp").string()) + " --json").out.find("path_bytes"), std::string::npos);
+}
+
+// Fewer photos than photo slots: said on stderr; the list names the page sizes and counts in
+// the singular where it is one.
+TEST_F(CliTool, TemplateSaysWhenPhotosRepeatAndListsPageSizes)
+{
+    TRun r = Run("template " + Quote((photos / "p0.bmp").string()) + " --type collage --template 1 -o " + P("one.tsa") +
+                 " --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("4 slots, 1 photo: photos repeat"), std::string::npos) << r.err;
+    r = Run("template " + Quote(photos.string()) + " --type collage --template 1 -o " + P("five.tsa") + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("repeat"), std::string::npos) << r.err;
+    r = Run("template --list --type collage");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("pages (--size): 0: 1500 x 900, 1: 1800 x 1200"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1: 4 slots, 4 photos, page "), std::string::npos) << r.out;
+    r = Run("template --list --orientation portrait");
+    EXPECT_NE(r.out.find(", 7: 1024 x 1280\n"), std::string::npos) << r.out;
+}
+
 TEST_F(CliTool, AnOutputThatCannotBeWrittenLeavesTheOldFileIntact)
 {
     const fs::path old = dir / "old.png";

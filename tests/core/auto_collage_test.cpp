@@ -103,6 +103,38 @@ TEST(AutoCollage, CentreCropKeepsTheHeightOfWidePhotos)
     EXPECT_EQ(CentreCropRect(400, 300, 4.0 / 3), (TRect{0, 0, 400, 300}));
 }
 
+// The crop compares the photo with the grid cell before the gaps (384 x 284 here, gap 8), not
+// with the 368 x 268 the photo is stretched to.
+TEST(AutoCollage, CropFollowsTheCellBeforeTheGaps)
+{
+    const double c = 384.0 / 284;
+    const struct {
+        int w, h;
+        TRect want;
+        const char* why;
+    } cases[] = {
+        {300, 100, {82, 0, 217, 100}, "135.2 wide, offset 82.5 -> 82"},
+        {156, 100, {10, 0, 145, 100}, "0.208 from the cell: cropped, offset 10.5 -> 10"},
+        {155, 100, {0, 0, 155, 100}, "0.198 from the cell: stretched whole"},
+        {100, 300, {0, 113, 100, 187}, "tall: keeps the width, 74 high"},
+        {384, 284, {0, 0, 384, 284}, "the cell's own proportion"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(AutoCollageCrop(k.w, k.h, c), k.want) << k.w << " x " << k.h << ": " << k.why;
+    EXPECT_EQ(AutoCollageCrop(120, 100, 1.0), (TRect{0, 0, 120, 100})) << "exactly 0.2 away is not more than 0.2";
+
+    // Columns numbered in red and green: the stretched photo starts at column 82 and ends at 216.
+    TBitmap32 photo(300, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 300; ++x)
+            photo.SetPixel(x, y, Color32(x & 255, x >> 8, 0));
+    const TBitmap32 fitted = FitPhotoToCell(photo, c, 368, 268);
+    ASSERT_EQ(fitted.Width(), 368);
+    ASSERT_EQ(fitted.Height(), 268);
+    EXPECT_EQ(fitted.Pixel(0, 100), Color32(82, 0, 0));
+    EXPECT_EQ(fitted.Pixel(367, 100), Color32(216, 0, 0)) << "135 columns, not 137";
+}
+
 // Photos named by their colour: "r,g,b,w,h" becomes a w x h picture of that colour with a
 // differently coloured right half, so crops and stretches show.
 TBitmap32 FakePhoto(const std::string& name)
@@ -120,7 +152,7 @@ TEST(AutoCollage, SimpleCollagePlacesEachPhotoInItsCellAtOnePixelAPixel)
     TDocument doc;
     doc.ResetCanvas(800, 600, Color32(255, 255, 255));
     test::AddSelectedLayer(doc, TBitmap32(5, 5), {0, 0, 5, 5});
-    // 368 / 268 = 1.37: a 4:3 photo is within 0.2 and stretched; a square one is cropped.
+    // Cells of 384 x 284 (1.35): a 4:3 photo is within 0.2 and stretched; a square one is cropped.
     const std::vector<std::string> files{"10,20,30,400,300", "40,50,60,300,300", "70,80,90,800,300"};
     BuildAutoCollage(doc, files, TAutoCollageSettings{}, 1, FakePhoto);
     ASSERT_EQ(doc.LayerCount(), 3) << "the earlier layer went, and nothing is selected";
@@ -143,11 +175,11 @@ TEST(AutoCollage, SimpleCollagePlacesEachPhotoInItsCellAtOnePixelAPixel)
     EXPECT_EQ(a.Pixel(367, 100), Color32(245, 235, 225));
     EXPECT_EQ(a.Pixel(170, 100), Color32(10, 20, 30));
     EXPECT_EQ(a.Pixel(197, 100), Color32(245, 235, 225));
-    // The square photo is cut to 300 x 219 about its centre: both halves still show, equally.
+    // The square photo is cut to 300 x 222 about its centre: both halves still show, equally.
     const TBitmap32& b = AsBitmapLayer(doc.Layer(1))->Bitmap;
     EXPECT_EQ(b.Pixel(0, 0), Color32(40, 50, 60));
     EXPECT_EQ(b.Pixel(367, 267), Color32(215, 205, 195));
-    // The wide one is cut to 411 x 300 from x = 194: the left half shows 206 of its 411 columns.
+    // The wide one is cut to 406 x 300 from x = 197: the left half shows 203 of its 406 columns.
     const TBitmap32& c = AsBitmapLayer(doc.Layer(2))->Bitmap;
     EXPECT_EQ(c.Pixel(170, 10), Color32(70, 80, 90));
     EXPECT_EQ(c.Pixel(200, 10), Color32(185, 175, 165));
@@ -308,7 +340,9 @@ TEST(AutoCollage, PhotosLoadedAndTurnedAheadGiveExactlyTheOneAtATimeResult)
     RandSeed(seed);
     for (int i = 0; i < 7; ++i) {
         const TRect cell = AutoCollageCell(g, i, 0);
-        TBitmapLayer* l = AddAutoCollagePhoto(ref, FitPhotoToCell(FakePhoto(files[size_t(i)]), cell.Width(), cell.Height()),
+        TBitmapLayer* l = AddAutoCollagePhoto(ref, FitPhotoToCell(FakePhoto(files[size_t(i)]),
+                                                                     double(g.CellWidth) / g.CellHeight, cell.Width(),
+                                                                     cell.Height()),
                                               450, 350);
         const int v = int(std::lround(s.PosAmp / 100.0 * g.CellWidth));
         const TRect r = AutoCollageCell(g, i, v - Random(2 * v));

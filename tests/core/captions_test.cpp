@@ -76,7 +76,7 @@ int FirstInkColumn(const TBitmap32& mask, int y)
 TEST(Captions, OneLineIsTheTextPlusTwoSpacesWideAndTenHigherTextTopAtFive)
 {
     TFakeEngine engine;
-    const TBitmap32 mask = RenderCaption(engine, Settings({{"Text"}}), TCaptionMode::Mask);
+    const TBitmap32 mask = RenderIt(engine, Settings({{"Text"}}), TCaptionMode::Mask);
     ASSERT_EQ(mask.Width(), 4 * kCell + 2 * kCell);
     ASSERT_EQ(mask.Height(), 12 + 10);
     // One space, then the text, from x = 1: the first glyph's ink starts at 1 + 7 + 1.
@@ -94,7 +94,7 @@ TEST(Captions, OneLineIsTheTextPlusTwoSpacesWideAndTenHigherTextTopAtFive)
 TEST(Captions, EmptyTextIsTwoSpacesWideAndTenHigh)
 {
     TFakeEngine engine;
-    const TBitmap32 b = RenderCaption(engine, Settings({}, false), TCaptionMode::Normal);
+    const TBitmap32 b = RenderIt(engine, Settings({}, false), TCaptionMode::Normal);
     EXPECT_EQ(b.Width(), 2 * kCell);
     EXPECT_EQ(b.Height(), 10);
     EXPECT_EQ(b.Pixel(0, 0), Color32(10, 220, 30));
@@ -126,7 +126,7 @@ TEST(Captions, EachAlignmentPlacesItsLineInTheWidestLine)
     for (const Case& c : cases)
         lines.push_back({c.text, c.align});
     TFakeEngine engine;
-    const TBitmap32 mask = RenderCaption(engine, Settings(lines), TCaptionMode::Mask);
+    const TBitmap32 mask = RenderIt(engine, Settings(lines), TCaptionMode::Mask);
     ASSERT_EQ(mask.Width(), 42 + 14);
     ASSERT_EQ(mask.Height(), 12 * int(lines.size()) + 10);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -139,7 +139,7 @@ TEST(Captions, EachAlignmentPlacesItsLineInTheWidestLine)
 TEST(Captions, TheFirstCharactersAreDroppedForEveryTabWhereverItStands)
 {
     TFakeEngine engine;
-    RenderCaption(engine, Settings({{"a\tbc"}, {"\u00e9\u00e9\tx\t"}}), TCaptionMode::Mask);
+    RenderIt(engine, Settings({{"a\tbc"}, {"\u00e9\u00e9\tx\t"}}), TCaptionMode::Mask);
     ASSERT_EQ(engine.Drawn.size(), 2u);
     EXPECT_EQ(engine.Drawn[0], " \tbc");
     EXPECT_EQ(engine.Drawn[1], " \tx\t") << "two characters of two bytes each are dropped";
@@ -251,9 +251,9 @@ TEST(Captions, TooLargeCaptionIsRefusedAndTheEarlierPreviewStays)
     EXPECT_EQ(doc.UserLayerCount(), 1);
     EXPECT_EQ(doc.SelectedLayer(), first);
     TCaptionSettings wide = Settings({{std::string(4570, 'x')}});
-    EXPECT_THROW(RenderCaption(engine, wide, TCaptionMode::Normal), Error) << "4572 cells of 7 pixels";
+    EXPECT_THROW(RenderIt(engine, wide, TCaptionMode::Normal), Error) << "4572 cells of 7 pixels";
     wide.Lines[0].Text.resize(4569);
-    EXPECT_EQ(RenderCaption(engine, wide, TCaptionMode::Normal).Width(), 31997);
+    EXPECT_EQ(RenderIt(engine, wide, TCaptionMode::Normal).Width(), 31997);
 }
 
 TEST(Captions, TextSplitsIntoLinesWithoutTheLastEmptyOne)

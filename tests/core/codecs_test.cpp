@@ -1170,6 +1170,69 @@ TEST(SafeWrite, LinksReadOnlyFilesLongNamesAndInterruptedSaves)
     EXPECT_EQ(ReadWholeFile(dir.File("victim.tsa")), oldBytes);
 }
 
+// A save killed between naming its temporary file and the rename leaves ".tessaria-XXXXXX"
+// behind; the next save into that folder removes such leftovers when they are a minute old
+// and no process holds them open, and nothing else.
+TEST(SafeWrite, TheNextSaveRemovesStaleTemporariesOfOurs)
+{
+    const test::TempDir dir;
+    const std::vector<uint8_t> bytes{1, 2, 3};
+    const auto make = [&](const std::string& name, int ageSeconds) {
+        WriteFileAtomically(dir.File(name), bytes);
+        const timespec old{time(nullptr) - ageSeconds, 0};
+        const timespec times[2] = {old, old};
+        utimensat(AT_FDCWD, dir.File(name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    const struct {
+        const char* name;
+        int age;
+        bool goes;
+    } cases[] = {
+        {".tessaria-a1B2c3", 3600, true},
+        {".tessaria-000000", 3600, true},
+        {".tessaria-fresh1", 0, false},     // may be a save under way
+        {".tessaria-abc12", 3600, false},   // five characters: not our pattern
+        {".tessaria-abc1234", 3600, false}, // seven
+        {".tessaria-ab.123", 3600, false},
+        {"tessaria-abcdef", 3600, false},
+        {"photo.jpg", 3600, false},
+    };
+    for (const auto& c : cases)
+        make(c.name, c.age);
+    make(".tessaria-held00", 3600);
+    const int held = open(dir.File(".tessaria-held00").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    std::filesystem::create_directory(dir.Path() / ".tessaria-folder");
+    symlink("photo.jpg", dir.File(".tessaria-link00").c_str());
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path().string(), 7200), 0) << "nothing is two hours old";
+    WriteFileAtomically(dir.File("next.tsa"), bytes); // the next save, with the default minute
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), !c.goes) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(dir.File(".tessaria-held00"))) << "held open by this process";
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / ".tessaria-folder"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / ".tessaria-link00"));
+    close(held);
+}
+
+// The file is on the disk before it takes the target's name, and the folder after.
+TEST(SafeWrite, CommitFlushesBeforeTheRename)
+{
+    static std::vector<std::string> steps;
+    steps.clear();
+    SetCommitObserver([](const char* step) { steps.push_back(step); });
+    const test::TempDir dir;
+    WriteFileAtomically(dir.File("a.tsa"), std::vector<uint8_t>{1, 2});
+    AtomicFileWriter w(dir.File("a.tsa"));
+    w.Write(std::vector<uint8_t>(100000, 7));
+    w.Commit();
+    SetCommitObserver(nullptr);
+    const std::vector<std::string> once{"fsync file", "rename", "fsync folder"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(steps, twice);
+    EXPECT_EQ(ReadWholeFile(dir.File("a.tsa")).size(), 100000u);
+}
+
 TEST(MetafileProcess, FaultsStayInTheHelper)
 {
     TempDir dir;

@@ -1,6 +1,8 @@
 // The data pack beside the executable: every expected file exists, every template parses, names
 // only plain files that exist, and pairs with its preview.
+#include "TestUtil.h"
 #include "codecs/Picture.h"
+#include "common/Error.h"
 #include "common/AtomicFile.h"
 #include "create/TemplateFile.h"
 
@@ -153,6 +155,42 @@ TEST(TemplateFile, ParsingRules)
     EXPECT_EQ(SpecialPath("\\Cards\\Nature\\..\\..\\etc\\passwd"), "");
     EXPECT_EQ(SpecialPath("\\Other\\1.jpg"), "");
     EXPECT_EQ(TemplateFilePath("/app/", true, false, 3), "/app/Templates/Decos/Album/3.ini");
+}
+
+// A template file is at most 64 KB (a 256 MB one took 42 s and 4.7 GB); slots past "30" are
+// not read.
+TEST(TemplateFile, SizeCapAndTheLastSlot)
+{
+    const test::TempDir dir;
+    const std::string head = "[main]\nx=800\ny=600\n[0]\nx0=1\ny0=2\nx1=30\ny1=40\n;";
+    const struct {
+        uint64_t bytes;
+        bool read;
+    } cases[] = {{kMaxTemplateFileBytes - 1, true}, {kMaxTemplateFileBytes, true}, {kMaxTemplateFileBytes + 1, false},
+                 {3 * kMaxTemplateFileBytes + 17, false}};
+    for (const auto& c : cases) {
+        const std::string path = dir.File(std::to_string(c.bytes) + ".ini");
+        std::string text = head;
+        text.resize(size_t(c.bytes), 'z'); // a long comment
+        WriteFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
+        if (c.read) {
+            EXPECT_EQ(ReadTemplateFile(path).Slots.size(), 1u) << c.bytes;
+            continue;
+        }
+        try {
+            ReadTemplateFile(path);
+            ADD_FAILURE() << c.bytes << " bytes were read";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("at most 64 KB"), std::string::npos) << e.what();
+        }
+    }
+    std::string many = "[main]\nx=100\n";
+    for (int n = 0; n <= 40; ++n)
+        many += "[" + std::to_string(n) + "]\nx0=" + std::to_string(n + 1) + "\n";
+    many += "[030]\nx0=7777\n"; // not the section "30"
+    const TTemplate t = ParseTemplate(many);
+    ASSERT_EQ(t.Slots.size(), 31u) << "the slots 0 ... 30";
+    EXPECT_EQ(t.Slots[30].X0, 31);
 }
 
 #include "create/ApplyTemplate.h"

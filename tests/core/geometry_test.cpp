@@ -140,6 +140,44 @@ TEST(CanvasCut, MovesAndClipsTheLayersAndUndoes)
     EXPECT_EQ(doc.Canvas.Width(), 200);
 }
 
+// With fractional edges the new picture is as large as the region copied into it, from
+// round(Left) to round(Right): 30.6 ... 170.5 copies 139 columns (31 ... 169), where
+// round(170.5 - 30.6) would give 140 and leave an empty column.
+TEST(CanvasCut, FractionalEdgesGiveThePictureTheSizeOfTheRegionCopied)
+{
+    const struct {
+        TFloatRect r;
+        int left, top, w, h;
+    } cases[] = {
+        {{30.6f, 30.6f, 170.5f, 170.5f}, 31, 31, 139, 139},
+        {{10.5f, 11.5f, 20.5f, 21.5f}, 10, 12, 10, 10}, // ties to even: 10, 12, 20, 22
+        {{0.4f, 5.5f, 3.5f, 6.5f}, 0, 6, 4, 0},          // 5.5 and 6.5 both round to 6: nothing left
+    };
+    const TBitmap32 photo = MixedAlphaBitmap(200, 180, 9);
+    for (const auto& c : cases) {
+        TDocument doc;
+        doc.ResetCanvas(200, 180, 0xFFFFFFFFu);
+        TBitmapLayer* l = AddSelectedLayer(doc, photo, {0, 0, 200, 180});
+        if (c.h == 0) {
+            EXPECT_THROW(CropLayer(doc, c.r, false), Error);
+            continue;
+        }
+        CropLayer(doc, c.r, false);
+        ASSERT_EQ(l->Bitmap.Width(), c.w) << c.r.Left;
+        ASSERT_EQ(l->Bitmap.Height(), c.h) << c.r.Left;
+        EXPECT_EQ(l->Bitmap.Pixel(0, 0), photo.Pixel(c.left, c.top));
+        EXPECT_EQ(l->Bitmap.Pixel(c.w - 1, c.h - 1), photo.Pixel(c.left + c.w - 1, c.top + c.h - 1)) << "no empty edge";
+
+        TDocument cut;
+        cut.ResetCanvas(200, 180, 0xFFFFFFFFu);
+        cut.Canvas = photo;
+        CutCanvas(cut, c.r);
+        ASSERT_EQ(cut.Canvas.Width(), c.w);
+        ASSERT_EQ(cut.Canvas.Height(), c.h);
+        EXPECT_EQ(cut.Canvas.Pixel(c.w - 1, c.h - 1), photo.Pixel(c.left + c.w - 1, c.top + c.h - 1));
+    }
+}
+
 TEST(Perspective, PresetsMoveTheCornersAndKeepTheSize)
 {
     const auto c0 = GeometryPresetCorners(0, 400, 300);

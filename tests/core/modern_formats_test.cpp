@@ -1,5 +1,7 @@
 // WebP, HEIF/HEIC and AVIF through the picture loader: pixels, orientation, size limits and
 // damaged files. The files are made here with the libraries' own encoders.
+#include "HeifGridUtil.h"
+#include "codecs/HeifBoxes.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 
@@ -168,6 +170,94 @@ TEST(ModernFormats, HeicAndAvifDecodeTurnedAsTheFileAsks)
     }
     if (formats == 0)
         GTEST_SKIP() << "libheif here has no HEVC or AV1 encoder to make test files with";
+}
+
+// A grid is checked against the size it declares before anything is decoded: two 128 x 128
+// tiles cannot make a 16000 x 16000 picture (such a file of under 1 KB would otherwise take
+// gigabytes). Sound grids, trimmed at the right and bottom or not, still open.
+TEST(ModernFormats, HeifGridsAreCheckedAgainstTheirDeclaredSize)
+{
+    const struct {
+        int rows, columns;
+        uint32_t w, h;
+        int tiles;
+        const char* problem; // nullptr: sound
+    } cases[] = {
+        {1, 2, 128, 64, 2, nullptr},
+        {1, 2, 127, 63, 2, nullptr},   // trimmed: the tiles cover more than the picture
+        {2, 2, 128, 128, 4, nullptr},
+        {1, 2, 129, 64, 2, "do not cover the 129 x 64"},
+        {1, 2, 128, 65, 2, "do not cover the 128 x 65"},
+        {1, 2, 16000, 16000, 2, "2 tiles of 64 x 64 do not cover the 16000 x 16000"},
+        {125, 125, 16000, 16000, 2, "grid of 125 x 125 tiles names 2 tiles"},
+        {2, 2, 128, 128, 3, "names 3 tiles"},
+    };
+    // The box checks need no real picture data.
+    test::THeifTileSource fake{"avif", {0, 0, 0, 12, 'a', 'v', '1', 'C', 0x81, 0, 0, 0}, std::vector<uint8_t>(40, 7), 64, 64};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> file = test::MakeHeifGrid(fake, c.rows, c.columns, c.w, c.h, c.tiles);
+        const THeifGridInfo g = ReadHeifGridInfo(file);
+        EXPECT_TRUE(g.IsGrid);
+        EXPECT_EQ(g.TileCount, c.tiles);
+        EXPECT_EQ(g.TileWidth, 64u);
+        const std::string problem = HeifGridProblem(g);
+        if (!c.problem) {
+            EXPECT_EQ(problem, "") << c.w << " x " << c.h;
+            continue;
+        }
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        try {
+            DecodePicture(file, "grid.avif");
+            ADD_FAILURE() << "decoded " << c.w << " x " << c.h;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.problem), std::string::npos) << e.what();
+        }
+    }
+    // Not a grid, or damaged boxes: left to the decoder.
+    EXPECT_FALSE(ReadHeifGridInfo(std::vector<uint8_t>(100, 0)).IsGrid);
+    const std::vector<uint8_t> whole = test::MakeHeifGrid(fake, 1, 2, 16000, 16000, 2);
+    for (size_t cut = 0; cut < whole.size(); cut += 7)
+        (void)ReadHeifGridInfo(std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(cut)));
+
+    // Real tiles: the sound grids open at their declared size, each tile where it belongs.
+    const TBitmap32 tile = Quadrants(64, 64);
+    int formats = 0;
+    for (auto [format, avif] : {std::pair{heif_compression_AV1, true}, std::pair{heif_compression_HEVC, false}}) {
+        const test::THeifTileSource src = test::TileSourceFrom(EncodeHeif(tile, format, false), avif, 64, 64);
+        if (!src.Ok())
+            continue;
+        ++formats;
+        for (const auto& c : cases) {
+            if (c.problem)
+                continue;
+            const TBitmap32 b = DecodePicture(test::MakeHeifGrid(src, c.rows, c.columns, c.w, c.h, c.tiles), "g");
+            ASSERT_EQ(b.Width(), int(c.w)) << avif;
+            ASSERT_EQ(b.Height(), int(c.h));
+            EXPECT_TRUE(Near(b.Pixel(8, 8), Color32(200, 30, 30), 24));
+            EXPECT_TRUE(Near(b.Pixel(64 + 8, 8), Color32(200, 30, 30), 24)) << "the second tile starts at x = 64";
+            EXPECT_TRUE(Near(b.Pixel(64 + 40, 40), Color32(240, 240, 40), 24));
+        }
+    }
+    if (formats == 0)
+        GTEST_SKIP() << "libheif here has no encoder to make tiles with";
+}
+
+// libheif's own limit is the program's: a picture over 32,000 pixels a side is refused with our
+// numbers and no stray line break.
+TEST(ModernFormats, HeifSizeLimitMessageIsOurs)
+{
+    test::THeifTileSource fake{"avif", {0, 0, 0, 12, 'a', 'v', '1', 'C', 0x81, 0, 0, 0}, std::vector<uint8_t>(40, 7), 32001, 64};
+    // One tile, 32001 wide, declaring exactly its size: sound as a grid, too large as a picture.
+    const std::vector<uint8_t> file = test::MakeHeifGrid(fake, 1, 1, 32001, 64, 1);
+    try {
+        DecodePicture(file, "wide.avif");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("32000"), std::string::npos) << m;
+        EXPECT_EQ(m.find("32768"), std::string::npos) << m;
+        EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    }
 }
 
 TEST(ModernFormats, HeifHeaderWithoutAPictureIsRefused)

@@ -349,7 +349,14 @@ QString TColw::TemplatePath() const
 void TColw::BuildPrev()
 {
     const QString path = TemplatePath();
-    m_template = path.isEmpty() ? TTemplate{} : ReadTemplateFile(path.toStdString());
+    m_template = TTemplate{};
+    if (!path.isEmpty()) {
+        try {
+            m_template = ReadTemplateFile(path.toStdString());
+        } catch (const Error& e) {
+            QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
+        }
+    }
     m_preview = QImage(Portrait() ? 230 : 300, Portrait() ? 300 : 230, QImage::Format_RGB32);
     m_slotState.assign(m_template.Slots.size(), 0);
     for (size_t i = 0; i < m_template.Slots.size(); ++i)
@@ -444,10 +451,7 @@ void TColw::Finish()
     m_progress->setRange(0, std::max(1, 2 * slotCount));
     m_progress->setValue(0);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    int w = 0, h = 0;
-    CollagePageSize(m_size->currentIndex(), Portrait(), w, h);
-    m_doc.ResetCanvas(w, h, Color32(255, 255, 255));
-    m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
+    CreatePage(m_doc, m_size->currentIndex(), Portrait());
     TTemplateApplySettings s = m_settings ? m_settings() : TTemplateApplySettings{};
     if (s.AppFolder.empty())
         s.AppFolder = AppFolder();

@@ -116,7 +116,7 @@ void TFrama::Activated()
 
 TFrameSettings TFrama::Settings() const { return TFrameSettings{m_size->value()}; }
 
-void TFrama::Draw()
+void TFrama::BuildFrame()
 {
     const QString path = m_gallery->CurrentPath();
     if (path.isEmpty())

@@ -36,9 +36,11 @@ public:
     TThumbnailGrid* Gallery() const { return m_gallery; }
     QSpinBox* SizeBox() const { return m_size; }
     TFrameSettings Settings() const;
+    // Frames the target with the tile chosen in the gallery, at the chosen thickness.
+    void BuildFrame();
 
 protected:
-    void Draw() override;
+    void Draw() override { BuildFrame(); }
     void Activated() override;
 
 private:

@@ -72,7 +72,7 @@ std::vector<TCaptionLine> SplitCaptionLines(const std::string& text, TCaptionAli
     return lines;
 }
 
-TBitmap32 RenderCaption(ITextEngine& engine, const TCaptionSettings& s, TCaptionMode mode)
+TBitmap32 RenderIt(ITextEngine& engine, const TCaptionSettings& s, TCaptionMode mode)
 {
     const size_t n = s.Lines.size();
     const int h = n > 0 ? engine.Measure(s.Font, s.Lines[0].Text).Height : 0;
@@ -156,9 +156,9 @@ TBitmapLayer* CreateCaptionLayer(TDocument& doc, ITextEngine& engine, const TCap
                                  double cx, double cy)
 {
     // Drawn first, so that a caption that cannot be made leaves the document as it was.
-    TBitmap32 picture = RenderCaption(engine, s, TCaptionMode::Normal);
+    TBitmap32 picture = RenderIt(engine, s, TCaptionMode::Normal);
     if (s.TransparentBackground) {
-        const TBitmap32 mask = RenderCaption(engine, s, TCaptionMode::Mask);
+        const TBitmap32 mask = RenderIt(engine, s, TCaptionMode::Mask);
         std::span<TColor32> px = picture.Pixels();
         std::span<const TColor32> m = mask.Pixels();
         for (size_t i = 0; i < px.size(); ++i)

@@ -76,7 +76,7 @@ enum class TCaptionMode { Normal, Mask };
 // widest line and h the height of line 0. Normal mode with a transparent background is a solid
 // block of the text colour (the mask pass supplies the shape); mask mode is white text on
 // transparent black. Throws Error when the picture would be larger than kMaxCaptionSide a side.
-TBitmap32 RenderCaption(ITextEngine& engine, const TCaptionSettings& settings, TCaptionMode mode);
+TBitmap32 RenderIt(ITextEngine& engine, const TCaptionSettings& settings, TCaptionMode mode);
 
 // 255 - round(p / 100 * 255): 0 -> 255, 50 -> 127, 80 -> 51.
 uint8_t CaptionMasterAlpha(int opacity);

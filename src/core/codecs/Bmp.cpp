@@ -94,7 +94,7 @@ void DecodeRle(const std::string& name, const uint8_t* p, size_t len, int bpp, i
 } // namespace
 
 TBitmap32 DecodeDib(std::span<const uint8_t> data, size_t headerOffset, size_t pixelOffset, bool hasPixelOffset,
-                    bool iconDib, const std::string& name)
+                    bool iconDib, const std::string& name, const TRowsRead& rowsRead)
 {
     const uint8_t* base = data.data();
     const size_t size = data.size();
@@ -210,8 +210,13 @@ TBitmap32 DecodeDib(std::span<const uint8_t> data, size_t headerOffset, size_t p
     const size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;
     if (stride * hgt > size - pixels)
         Fail(name, "the file holds less pixel data than its header claims");
+    size_t told = 0; // bytes of pixel rows already reported as read
     for (int y = 0; y < hgt; ++y) {
         const uint8_t* s = base + pixels + stride * y;
+        if (rowsRead && stride * y - told >= (size_t(4) << 20)) {
+            rowsRead(data.subspan(pixels + told, stride * y - told));
+            told = stride * y;
+        }
         TColor32* row = out.Row(topDown ? y : hgt - 1 - y);
         switch (bpp) {
         case 1:
@@ -279,12 +284,12 @@ TBitmap32 DecodeDib(std::span<const uint8_t> data, size_t headerOffset, size_t p
     return out;
 }
 
-TBitmap32 DecodeBmp(std::span<const uint8_t> data, const std::string& name)
+TBitmap32 DecodeBmp(std::span<const uint8_t> data, const std::string& name, const TRowsRead& rowsRead)
 {
     if (data.size() < 18 || data[0] != 'B' || data[1] != 'M')
         Fail(name, "it is not a BMP file");
     const uint32_t offBits = Le32(data.data() + 10);
-    return DecodeDib(data, 14, offBits, true, false, name);
+    return DecodeDib(data, 14, offBits, true, false, name, rowsRead);
 }
 
 std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp)

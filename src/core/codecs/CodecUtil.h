@@ -20,13 +20,9 @@ namespace tessaria::codec {
 // Refuses sizes no decoder should allocate for.
 inline void CheckSize(const std::string& name, int64_t width, int64_t height)
 {
-    if (width <= 0 || height <= 0)
-        Fail(name, "the picture has no pixels");
-    if (width > kMaxPictureSide || height > kMaxPictureSide)
-        Fail(name, "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels; at most " + std::to_string(kMaxPictureSide) + " pixels a side are supported");
-    if (width * height > kMaxPicturePixels)
-        Fail(name, "the picture is too large (" + std::to_string(width * height / 1000000) + " megapixels)");
+    const std::string problem = PictureSizeProblem(width, height);
+    if (!problem.empty())
+        Fail(name, problem);
 }
 
 inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

@@ -3,10 +3,14 @@
 // HEVC decoders it brings, are loaded the first time such a picture is read rather than when
 // the program starts (they are a good part of its start-up otherwise).
 #include "codecs/CodecUtil.h"
+#include "codecs/HeifBoxes.h"
 
 #include <dlfcn.h>
 #include <libheif/heif.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaria {
@@ -29,6 +33,7 @@ struct THeifApi {
     decltype(&heif_image_get_height) image_height = nullptr;
     decltype(&heif_image_get_plane_readonly) plane = nullptr;
     decltype(&heif_image_release) image_release = nullptr;
+    decltype(&heif_context_set_maximum_image_size_limit) set_size_limit = nullptr; // may be missing
     bool ok = false;
 };
 
@@ -62,6 +67,8 @@ const THeifApi& Heif()
         Bind(lib, "heif_image_get_plane_readonly", a.plane, ok);
         Bind(lib, "heif_image_release", a.image_release, ok);
         a.ok = ok;
+        bool optional = true;
+        Bind(lib, "heif_context_set_maximum_image_size_limit", a.set_size_limit, optional);
         return a;
     }();
     return api;
@@ -79,8 +86,31 @@ struct TImageFree {
 
 void Check(const heif_error& e, const std::string& name, const char* what)
 {
-    if (e.code != heif_error_Ok)
-        Fail(name, std::string(what) + (e.message && *e.message ? std::string(" (") + e.message + ")" : std::string()));
+    if (e.code == heif_error_Ok)
+        return;
+    if (e.subcode == heif_suberror_Security_limit_exceeded)
+        Fail(name, "the picture is larger than supported: at most " + std::to_string(kMaxPictureSide) +
+                       " pixels a side and " + std::to_string(kMaxPicturePixels / 1000000) + " megapixels");
+    std::string detail = e.message ? e.message : "";
+    // libheif's messages may end in a line break.
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' || detail.back() == ' ' || detail.back() == '.'))
+        detail.pop_back();
+    std::replace(detail.begin(), detail.end(), '\n', ' ');
+    Fail(name, std::string(what) + (detail.empty() ? std::string() : " (" + detail + ")"));
+}
+
+// Gives the pages of [from, to) back to the system: the decoder's picture is read once, top to
+// bottom, and only freed afterwards, so the rows already converted need not stay in memory
+// beside their copy. Only whole pages inside the range are released; returns where the
+// released pages end (the next range starts there).
+const uint8_t* ReleaseConverted(const uint8_t* from, const uint8_t* to)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t a = (uintptr_t(from) + page - 1) & ~(page - 1), b = uintptr_t(to) & ~(page - 1);
+    if (b <= a)
+        return from;
+    madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+    return reinterpret_cast<const uint8_t*>(b);
 }
 
 } // namespace
@@ -90,9 +120,15 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
     const THeifApi& heif = Heif();
     if (!heif.ok)
         Fail(name, "HEIF and AVIF pictures need libheif, which is not installed");
+    // A grid whose tiles cannot fill the size it declares is refused before anything is decoded.
+    const std::string gridProblem = HeifGridProblem(ReadHeifGridInfo(data));
+    if (!gridProblem.empty())
+        Fail(name, gridProblem);
     std::unique_ptr<heif_context, TContextFree> ctx(heif.context_alloc());
     if (!ctx)
         Fail(name, "there is not enough memory");
+    if (heif.set_size_limit)
+        heif.set_size_limit(ctx.get(), kMaxPictureSide);
     Check(heif.read_from_memory(ctx.get(), data.data(), data.size(), nullptr), name,
           "it is not a HEIF or AVIF picture, or it is damaged");
     heif_image_handle* raw = nullptr;
@@ -113,11 +149,18 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
         Fail(name, "the decoded picture has no pixels");
     TBitmap32 out;
     out.SetSizeUninitialized(w, h);
+    // Large pictures give the decoder's rows back about every 4 MB, so that the decoded picture
+    // and its copy are never both whole in memory.
+    const bool release = size_t(stride) * size_t(h) >= (size_t(16) << 20);
+    const uint8_t* released = src;
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src + size_t(y) * stride;
         TColor32* d = out.Row(y);
         for (int x = 0; x < w; ++x, s += 4)
             d[x] = Color32(s[0], s[1], s[2], s[3]);
+        const uint8_t* done = src + size_t(y + 1) * stride;
+        if (release && (done - released >= (ptrdiff_t(4) << 20) || y == h - 1))
+            released = ReleaseConverted(released, done);
     }
     return out;
 }

@@ -62,6 +62,20 @@ std::string CheckMetafileStructure(std::span<const uint8_t> d, TPictureFormat fo
     return "it is not a metafile";
 }
 
+std::string PictureSizeProblem(int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        return "the picture has no pixels";
+    if (width > kMaxPictureSide || height > kMaxPictureSide)
+        return "the picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+               std::to_string(kMaxPictureSide) + " pixels a side are supported";
+    if (width * height > kMaxPicturePixels)
+        return "the picture is too large: " + std::to_string(width) + " x " + std::to_string(height) + " pixels (" +
+               std::to_string(width * height / 1000000) + " megapixels); at most " +
+               std::to_string(kMaxPicturePixels / 1000000) + " megapixels are supported";
+    return {};
+}
+
 TPictureFormat DetectPictureFormat(std::span<const uint8_t> d)
 {
     const size_t n = d.size();

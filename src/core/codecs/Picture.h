@@ -20,6 +20,10 @@ inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 28;
 // without compression, 8 bytes a pixel) and room for metadata; larger files are not read.
 inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(kMaxPicturePixels) * 8 + (uint64_t(64) << 20);
 
+// Empty when a width x height picture is within the limits above, else what is wrong, with the
+// limit ("the picture is 30000 x 30000 pixels (900 megapixels); at most 268 megapixels ...").
+std::string PictureSizeProblem(int64_t width, int64_t height);
+
 // Tells the format from the first bytes of a file.
 TPictureFormat DetectPictureFormat(std::span<const uint8_t> data);
 
@@ -29,7 +33,10 @@ TBitmap32 LoadPicture(const std::string& path);
 // The same on bytes already in memory; `name` is used in error messages.
 TBitmap32 DecodePicture(std::span<const uint8_t> data, const std::string& name);
 
-TBitmap32 DecodeBmp(std::span<const uint8_t> data, const std::string& name);
+// Told, now and then while rows are decoded, of a part of the file the decoder is done with (in
+// file order); a reader of a mapped file gives those pages back.
+using TRowsRead = std::function<void(std::span<const uint8_t> done)>;
+TBitmap32 DecodeBmp(std::span<const uint8_t> data, const std::string& name, const TRowsRead& rowsRead = {});
 TBitmap32 DecodePng(std::span<const uint8_t> data, const std::string& name);
 // scaleDenom 1, 2, 4 or 8 decodes at that fraction of the size (DCT scaling). EXIF
 // orientation is applied, so the picture stands upright.

@@ -2,12 +2,15 @@
 
 #include "common/Error.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +74,94 @@ void SyncFolder(const std::string& folder)
     }
 }
 
+std::atomic<TCommitObserver> g_commitObserver{nullptr};
+
+void Told(const char* step)
+{
+    if (const TCommitObserver o = g_commitObserver.load())
+        o(step);
+}
+
+// ".tessaria-" and six letters or digits: what mkostemp and the naming step above make.
+bool IsOurTemporaryName(const char* name)
+{
+    static const char prefix[] = ".tessaria-";
+    if (std::strncmp(name, prefix, sizeof prefix - 1) != 0)
+        return false;
+    const char* rest = name + sizeof prefix - 1;
+    if (std::strlen(rest) != 6)
+        return false;
+    for (const char* c = rest; *c; ++c)
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
+            return false;
+    return true;
+}
+
+// The (device, inode) pairs among `files` that some process holds open, as far as /proc shows
+// (the processes of this user, which are the only ones that could have made them).
+std::set<std::pair<dev_t, ino_t>> HeldOpen(const std::set<std::pair<dev_t, ino_t>>& files)
+{
+    std::set<std::pair<dev_t, ino_t>> held;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return files; // cannot tell: take them all as held
+    while (dirent* p = readdir(proc)) {
+        if (p->d_name[0] < '1' || p->d_name[0] > '9')
+            continue;
+        const std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
+        DIR* fds = opendir(fdDir.c_str());
+        if (!fds)
+            continue;
+        while (dirent* f = readdir(fds)) {
+            struct stat st {};
+            if (f->d_name[0] == '.' || stat((fdDir + "/" + f->d_name).c_str(), &st) != 0)
+                continue;
+            if (files.count({st.st_dev, st.st_ino}))
+                held.insert({st.st_dev, st.st_ino});
+        }
+        closedir(fds);
+    }
+    closedir(proc);
+    return held;
+}
+
 } // namespace
+
+int RemoveStaleTemporaries(const std::string& folder, int minAgeSeconds)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::pair<std::string, std::pair<dev_t, ino_t>>> stale;
+    const time_t now = time(nullptr);
+    while (dirent* e = readdir(dir)) {
+        if (!IsOurTemporaryName(e->d_name) || stale.size() >= 1000)
+            continue;
+        struct stat st {};
+        const std::string path = folder + "/" + e->d_name;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        // Written to within the minute: perhaps a save under way (one that is still held open
+        // is kept whatever its age, below).
+        if (now - st.st_mtime < minAgeSeconds)
+            continue;
+        stale.push_back({path, {st.st_dev, st.st_ino}});
+    }
+    closedir(dir);
+    if (stale.empty())
+        return 0;
+    std::set<std::pair<dev_t, ino_t>> ids;
+    for (const auto& s : stale)
+        ids.insert(s.second);
+    const std::set<std::pair<dev_t, ino_t>> held = HeldOpen(ids);
+    int removed = 0;
+    for (const auto& [path, id] : stale)
+        if (!held.count(id) && unlink(path.c_str()) == 0)
+            ++removed;
+    return removed;
+}
+
+void SetCommitObserver(TCommitObserver observer) { g_commitObserver = observer; }
 
 AtomicFileWriter::AtomicFileWriter(std::string target) : m_target(std::move(target))
 {
@@ -85,6 +175,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : m_target(std::move(targ
                    (access(m_realTarget.c_str(), W_OK) != 0 && errno == EACCES)))
         throw Error("Cannot write the file " + m_target + ": the file is read-only");
     const std::string folder = FolderOf(m_realTarget);
+    RemoveStaleTemporaries(folder);
     // An unnamed file first: an interrupted save leaves nothing behind. Where the file system
     // cannot make one, a short hidden name that does not grow with the target's name.
     // (Naming it later goes through /proc.)
@@ -137,6 +228,7 @@ void AtomicFileWriter::Commit()
     // On the disk before it takes the name: a power cut leaves the old file or the new one.
     if (fsync(m_fd) != 0 && errno != EINVAL)
         fail();
+    Told("fsync file");
     const std::string folder = FolderOf(m_realTarget);
     if (m_tempPath.empty()) {
         // Give the unnamed file a name beside the target, then move it over the target.
@@ -153,14 +245,17 @@ void AtomicFileWriter::Commit()
                 fail();
         }
     }
-    const int rc = close(m_fd);
-    m_fd = -1;
-    if (rc != 0)
-        fail();
+    // The name is taken at once: between naming the temporary file and this rename a killed
+    // process leaves it behind (a later save removes it, see RemoveStaleTemporaries).
     if (rename(m_tempPath.c_str(), m_realTarget.c_str()) != 0)
         fail();
     m_committed = true;
+    Told("rename");
+    // The bytes were flushed above, so closing cannot lose them.
+    close(m_fd);
+    m_fd = -1;
     SyncFolder(folder);
+    Told("fsync folder");
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes)

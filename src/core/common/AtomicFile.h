@@ -35,6 +35,15 @@ private:
     bool m_committed = false;
 };
 
+// Removes temporary files of ours (".tessaria-" and six letters or digits) in `folder` that an
+// interrupted save left: regular files of this user, unchanged for `minAgeSeconds`, that no
+// process holds open. Returns how many went. Every writer calls it for its folder.
+int RemoveStaleTemporaries(const std::string& folder, int minAgeSeconds = 60);
+
+// A test seam: told of each step of a commit in order ("fsync file", "rename", "fsync folder").
+using TCommitObserver = void (*)(const char* step);
+void SetCommitObserver(TCommitObserver observer);
+
 // Writes `bytes` to `path` through AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 

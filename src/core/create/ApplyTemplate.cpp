@@ -278,6 +278,14 @@ void CollagePageSize(int index, bool portrait, int& width, int& height)
     height = portrait ? c.Width : c.Height;
 }
 
+void CreatePage(TDocument& doc, int index, bool portrait)
+{
+    int w = 0, h = 0;
+    CollagePageSize(index, portrait, w, h);
+    doc.ResetCanvas(w, h, Color32(255, 255, 255));
+    doc.Undo.Kind = doc.Redo.Kind = TUndoKind::None;
+}
+
 std::string TemplatePreviewFolder(const std::string& appFolder, bool collage, bool portrait)
 {
     return appFolder + (collage ? "Decos/" : "Compos/") + (portrait ? "Book" : "Album");

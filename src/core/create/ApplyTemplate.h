@@ -71,6 +71,8 @@ inline constexpr TCollageSize kCollageSizes[] = {
 };
 // The page of size `index`: the table's size, swapped for portrait.
 void CollagePageSize(int index, bool portrait, int& width, int& height);
+// A blank opaque white page of size `index` (every layer and both snapshots go).
+void CreatePage(TDocument& doc, int index, bool portrait);
 // The folder of the template previews: <app>Compos|Decos/Album|Book.
 std::string TemplatePreviewFolder(const std::string& appFolder, bool collage, bool portrait);
 // The photo list from a folder's files (sorted): photo slot i takes file i, or the last file when

@@ -87,6 +87,15 @@ TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t)
                  q * g.CellWidth + g.Margin + g.CellWidth - g.Gap + t, r * g.CellHeight + g.Margin + g.CellHeight - g.Gap + t};
 }
 
+std::string AutoCollageFitProblem(int W, int H, int n, const TAutoCollageSettings& s)
+{
+    const TRect cell = AutoCollageCell(AutoCollageGrid(W, H, n, s), 0, 0);
+    if (cell.Width() >= 1 && cell.Height() >= 1)
+        return {};
+    return "The canvas (" + std::to_string(W) + " x " + std::to_string(H) + ") is too small for " + std::to_string(n) +
+           " photos with these spacings. Choose smaller spacings or a larger canvas.";
+}
+
 TRect CentreCropRect(int w, int h, double aspect)
 {
     int cw = w, ch = h;
@@ -108,14 +117,22 @@ TBitmap32 CroppedBitmap(const TBitmap32& src, const TRect& r)
     return out;
 }
 
-TBitmap32 FitPhotoToCell(TBitmap32 photo, int width, int height)
+TRect AutoCollageCrop(int w, int h, double cellAspect)
+{
+    const double p = double(w) / h;
+    if (std::abs(p - cellAspect) > 0.2)
+        return CentreCropRect(w, h, cellAspect);
+    return TRect{0, 0, w, h};
+}
+
+TBitmap32 FitPhotoToCell(TBitmap32 photo, double cellAspect, int width, int height)
 {
     if (photo.Empty())
         throw Error("The photo has no pixels.");
     photo.ResetAlpha(255);
-    const double p = double(photo.Width()) / photo.Height(), c = double(width) / height;
-    if (std::abs(p - c) > 0.2)
-        photo = CroppedBitmap(photo, CentreCropRect(photo.Width(), photo.Height(), c));
+    const TRect crop = AutoCollageCrop(photo.Width(), photo.Height(), cellAspect);
+    if (crop.Width() != photo.Width() || crop.Height() != photo.Height())
+        photo = CroppedBitmap(photo, crop);
     TBitmap32 out(width, height);
     StretchDraw(out, TDoubleRect{0, 0, double(width), double(height)}, photo,
                 TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
@@ -169,12 +186,10 @@ TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string
     const int n = Count();
     if (n < 3)
         throw Error("An auto collage needs at least 3 photos.");
+    const std::string tooSmall = AutoCollageFitProblem(doc.Canvas.Width(), doc.Canvas.Height(), n, m_settings);
+    if (!tooSmall.empty())
+        throw Error(tooSmall);
     m_grid = AutoCollageGrid(doc.Canvas.Width(), doc.Canvas.Height(), n, m_settings);
-    const TRect cell = AutoCollageCell(m_grid, 0, 0);
-    if (cell.Width() < 1 || cell.Height() < 1)
-        throw Error("The canvas (" + std::to_string(doc.Canvas.Width()) + " x " + std::to_string(doc.Canvas.Height()) +
-                    ") is too small for " + std::to_string(n) +
-                    " photos with these spacings. Choose smaller spacings or a larger canvas.");
     // The angles are the second sequence of the random generator; drawn now, so that each
     // photo can be turned on a worker thread as soon as it is loaded.
     m_angles.assign(size_t(n), 0);
@@ -198,15 +213,16 @@ void TAutoCollageBuilder::Launch()
 {
     const TRect cell = AutoCollageCell(m_grid, 0, 0);
     const int w = cell.Width(), h = cell.Height();
+    const double aspect = double(m_grid.CellWidth) / m_grid.CellHeight;
     while (m_launched < Count() && m_launched < m_next + kLoadAhead) {
         auto job = std::make_unique<TJob>();
         const bool turn = m_settings.RandAngle && m_launched > 0;
         const int angle = m_angles[size_t(m_launched)];
-        job->Picture = std::async(std::launch::async, [loader = m_loader, path = m_files[size_t(m_launched)], w, h,
-                                                       turn, angle] {
+        job->Picture = std::async(std::launch::async, [loader = m_loader, path = m_files[size_t(m_launched)], aspect, w,
+                                                       h, turn, angle] {
             const TSerialScope serial; // the jobs side by side keep the cores busy
             TJob::TResult r;
-            r.Fitted = FitPhotoToCell(loader(path), w, h);
+            r.Fitted = FitPhotoToCell(loader(path), aspect, w, h);
             if (turn) {
                 r.Turned = r.Fitted;
                 RotateBitmapFree(r.Turned, angle, true);

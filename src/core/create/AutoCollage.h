@@ -42,6 +42,9 @@ struct TAutoCollageGrid {
 };
 // The grid for n photos on a W x H canvas.
 TAutoCollageGrid AutoCollageGrid(int canvasWidth, int canvasHeight, int n, const TAutoCollageSettings& s);
+// Empty when n photos fit a W x H canvas with these spacings (every cell at least a pixel),
+// else the message that says the canvas is too small.
+std::string AutoCollageFitProblem(int canvasWidth, int canvasHeight, int n, const TAutoCollageSettings& s);
 // Where photo i goes, shifted by t in both directions.
 TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
 
@@ -51,9 +54,13 @@ TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
 TRect CentreCropRect(int w, int h, double aspect);
 // The part `r` of `src` (all four bytes copied).
 TBitmap32 CroppedBitmap(const TBitmap32& src, const TRect& r);
-// A photo as it goes into a cell: opaque, cropped to the cell's proportion from its centre when
-// its own differs by more than 0.2, and resampled (linear) to exactly width x height.
-TBitmap32 FitPhotoToCell(TBitmap32 photo, int width, int height);
+// The part of a w x h photo that goes into a grid cell of proportion `cellAspect` (the cell
+// before the gaps): the centre crop to that proportion when the photo's own differs by more
+// than 0.2, else the whole photo.
+TRect AutoCollageCrop(int w, int h, double cellAspect);
+// A photo as it goes into a cell: opaque, cropped by AutoCollageCrop, and resampled (linear) to
+// exactly width x height (the cell less the gaps).
+TBitmap32 FitPhotoToCell(TBitmap32 photo, double cellAspect, int width, int height);
 
 // A new content layer on top with the photo (opaque, blended, linear), centred on (cx, cy); when
 // the canvas is lower than the photo it is shown round(0.9 x canvas height) high. Not selected.

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 
 namespace tessaria {
 
@@ -52,6 +53,18 @@ std::optional<int> ToInt(const std::string& v)
 
 } // namespace
 
+namespace {
+// "main" and the slots "0" ... "30": the only sections a template is read for.
+bool IsTemplateSection(const std::string& name)
+{
+    if (name == "main")
+        return true;
+    if (name.empty() || name.size() > 2 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return std::stoi(name) <= kMaxTemplateSlot && (name.size() == 1 || name[0] != '0');
+}
+} // namespace
+
 TTemplate ParseTemplate(const std::string& text)
 {
     Sections sections;
@@ -65,7 +78,7 @@ TTemplate ParseTemplate(const std::string& text)
             continue;
         }
         const auto eq = line.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string::npos || !IsTemplateSection(current))
             continue;
         sections[current][Lower(Trim(line.substr(0, eq)))] = Trim(line.substr(eq + 1));
     }
@@ -93,7 +106,7 @@ TTemplate ParseTemplate(const std::string& text)
     t.Color1 = str("main", "color1", "no");
     t.Color2 = str("main", "color2", "no");
     t.Spegrad = num("main", "spegrad", 1);
-    for (int n = 0; n <= 30; ++n) {
+    for (int n = 0; n <= kMaxTemplateSlot; ++n) {
         const std::string sec = std::to_string(n);
         if (num(sec, "x0", 7777) == 7777)
             break;
@@ -118,9 +131,14 @@ TTemplate ParseTemplate(const std::string& text)
 
 TTemplate ReadTemplateFile(const std::string& path)
 {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > kMaxTemplateFileBytes)
+        throw Error("The template file " + path + " is " + std::to_string(uint64_t(st.st_size)) +
+                    " bytes long; a template file is at most " + std::to_string(kMaxTemplateFileBytes / 1024) +
+                    " KB, so this one is not read.");
     std::vector<uint8_t> bytes;
     try {
-        bytes = ReadWholeFile(path);
+        bytes = ReadWholeFile(path, kMaxTemplateFileBytes);
     } catch (const Error&) {
         return ParseTemplate(std::string());
     }

@@ -1,6 +1,7 @@
 // Collage template files: an INI file with a "Main" section (page size and background) and one
 // section per slot ("0", "1", ... up to "30") giving the slot's rectangle and decorations.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,17 @@ struct TTemplate {
     std::vector<TTemplateSlot> Slots;
 };
 
+// A template is a short text: larger files are refused unread.
+inline constexpr uint64_t kMaxTemplateFileBytes = 64 * 1024;
+// Slots are the sections "0" ... "30".
+inline constexpr int kMaxTemplateSlot = 30;
+
 // Parses template text by the INI rules: sections and keys compared without case, values
 // trimmed of blanks and enclosing quotes, missing or non-integer values give the defaults.
 // Slots are the sections "0", "1", ... in order while their "x0" is an integer other than 7777.
 TTemplate ParseTemplate(const std::string& text);
-// Reads a template file; a missing file reads as an empty one.
+// Reads a template file; a missing file reads as an empty one; a file over
+// kMaxTemplateFileBytes throws Error.
 TTemplate ReadTemplateFile(const std::string& path);
 // <appFolder>Templates/{Compos|Decos}/{Album|Book}/<n>.ini
 std::string TemplateFilePath(const std::string& appFolder, bool collage, bool portrait, int position);

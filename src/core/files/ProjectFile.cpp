@@ -207,8 +207,17 @@ void ReadProjectFrom(std::span<const uint8_t> data, const std::string& name, TDo
         // headers, which also bounds the memory a stream can claim by the file's own length.
         if (!IsPlainBitmapStream(bytes))
             Bad(name, std::string("the ") + what + " is not an uncompressed 32-bit bitmap of the size it claims");
+        const int32_t height = static_cast<int32_t>(Get32(bytes.data() + 22));
+        const std::string tooLarge = PictureSizeProblem(Get32(bytes.data() + 18), height < 0 ? -int64_t(height) : height);
+        if (!tooLarge.empty())
+            Bad(name, std::string("the ") + what + " cannot be opened: " + tooLarge);
         try {
-            TBitmap32 picture = DecodeBmp(bytes, name);
+            // The mapped pages go back as the rows are read, so that a large picture is not held
+            // twice.
+            TBitmap32 picture = DecodeBmp(bytes, name, file ? TRowsRead([file](std::span<const uint8_t> done) {
+                                                          file->Release(done);
+                                                      })
+                                                             : TRowsRead{});
             if (file)
                 file->Release(bytes);
             return picture;
