@@ -38,9 +38,11 @@ bench:
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	python3 scripts/bench-table $(BENCH_DIR)/bin
 
-# libFuzzer targets (clang), each run for FUZZ_SECONDS, two at a time: make fuzz FUZZ_SECONDS=600
+# libFuzzer targets (clang), each run for FUZZ_SECONDS, two at a time: make fuzz FUZZ_SECONDS=600.
+# An input of at most 64 KB that makes the reader ask for more than 1 GB at once, or hold more
+# than 2 GB, is a finding.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := bmp png jpeg gif tiff ico picture project settings metafile
+FUZZ_TARGETS := bmp png jpeg gif tiff ico heif picture project settings metafile
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIA_APP=OFF \
 	  -DTESSARIA_TESTS=OFF -DTESSARIA_FUZZ=ON -DTESSARIA_SANITIZE=ON
@@ -48,7 +50,7 @@ fuzz: deps
 	./build/fuzz/bin/make_seeds build/fuzz/corpus
 	printf '%s\n' $(FUZZ_TARGETS) | TESSARIA_METAFILE_HELPER=$(CURDIR)/build/fuzz/bin/tessaria-metafile \
 	  xargs -P 2 -I{} sh -c './build/fuzz/bin/{}_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
-	    -rss_limit_mb=4096 -artifact_prefix=build/fuzz/{}- build/fuzz/corpus/{} > build/fuzz/{}.log 2>&1 \
+	    -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix=build/fuzz/{}- build/fuzz/corpus/{} > build/fuzz/{}.log 2>&1 \
 	    && echo "{}: $$(grep -o "#[0-9]*.*DONE.*" build/fuzz/{}.log | tail -1)" || { echo "{}: FOUND A FAULT"; tail -40 build/fuzz/{}.log; exit 255; }'
 
 clean:

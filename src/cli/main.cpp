@@ -43,7 +43,8 @@ const char* const kHelp =
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
     "\n"
     "OUT is a project (.tsa) or a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff).\n"
-    "Options for every command: --data DIR (the data pack), --quiet (no progress), --help.\n"
+    "Options for every command: --data DIR (the data pack), --quiet (no progress), --help;\n"
+    "-- ends the options (for a file named -x.png).\n"
     "Exit status: 0 done, 2 bad usage, 3 an input cannot be read, 4 the output cannot be written.\n";
 
 const std::map<std::string, std::string> kCommandHelp = {
@@ -68,7 +69,8 @@ const std::map<std::string, std::string> kCommandHelp = {
                  "  --type layout|collage --orientation landscape|portrait --size 0..7 (the wizard's sizes)\n"
                  "  --template N (position in the template list) --crop auto|none\n"
                  "  --processing no|halo|oval|blur|round|button (layout templates)\n"
-                 "  --list   the templates of the type and orientation with their slot counts\n"},
+                 "  --list   the page sizes, then the templates of the type and orientation with their slot\n"
+                 "           and photo counts and their page in template units\n"},
 };
 
 struct TUsage : std::runtime_error {
@@ -663,14 +665,16 @@ int Template(const TArgs& a)
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
-    // A photo slot past the photos given takes the last photo again.
+    // Photo slot i takes photo i, or the last one: say so when a photo goes into two slots.
+    std::map<std::string, int> uses;
     bool repeats = false;
-    for (size_t i = files.size(); i < t.Slots.size(); ++i)
-        repeats |= t.Slots[i].IsPhoto();
+    for (size_t i = 0; i < photos.size(); ++i)
+        if (t.Slots[i].IsPhoto())
+            repeats |= ++uses[photos[i]] > 1;
     const int slots = PhotoSlotCount(t);
     if (repeats)
-        std::fprintf(stderr, "tessaria-cli: %s, %s: photos repeat\n", Count(slots, "slot").c_str(),
-                     Count(int(files.size()), "photo").c_str());
+        std::fprintf(stderr, "tessaria-cli: %s, %s: photos repeat (slot i takes photo i, or the last one)\n",
+                     Count(slots, "slot").c_str(), Count(int(files.size()), "photo").c_str());
     TDocument doc;
     CreatePage(doc, size, portrait);
     TProgress progress(!a.Has("--quiet"));

@@ -256,17 +256,25 @@ TEST_F(CliTool, InfoJsonEscapesANameThatIsNotUtf8)
 // the singular where it is one.
 TEST_F(CliTool, TemplateSaysWhenPhotosRepeatAndListsPageSizes)
 {
-    TRun r = Run("template " + Quote((photos / "p0.bmp").string()) + " --type collage --template 1 -o " + P("one.tsa") +
-                 " --quiet");
+    // Layout template 3: four photo slots; collage template 1: four slots, two of them photos.
+    TRun r = Run("template " + Quote((photos / "p0.bmp").string()) + " --template 3 -o " + P("one.tsa") + " --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("4 slots, 1 photo: photos repeat"), std::string::npos) << r.err;
-    r = Run("template " + Quote(photos.string()) + " --type collage --template 1 -o " + P("five.tsa") + " --quiet");
+    r = Run("template " + Quote((photos / "p0.bmp").string()) + " " + Quote((photos / "p1.bmp").string()) +
+            " --type collage --template 1 -o " + P("two.tsa") + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("2 slots, 2 photos: photos repeat (slot i takes photo i"), std::string::npos)
+        << "slot i takes photo i, as in the wizard: the photo slots 1 and 2 both take the second photo: " << r.err;
+    r = Run("template " + Quote(photos.string()) + " --template 3 -o " + P("five.tsa") + " --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("repeat"), std::string::npos) << r.err;
-    r = Run("template --list --type collage");
+    r = Run("template --list");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("pages (--size): 0: 1500 x 900, 1: 1800 x 1200"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1: 4 slots, 4 photos, page "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n0: 1 slot, 1 photo, page "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n3: 4 slots, 4 photos, page "), std::string::npos) << r.out;
+    r = Run("template --list --type collage");
+    EXPECT_NE(r.out.find("\n1: 4 slots, 2 photos, page "), std::string::npos) << r.out;
     r = Run("template --list --orientation portrait");
     EXPECT_NE(r.out.find(", 7: 1024 x 1280\n"), std::string::npos) << r.out;
 }

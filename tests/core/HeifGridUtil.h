@@ -11,6 +11,7 @@ namespace tessaria::test {
 struct THeifTileSource {
     std::string Brand;               // "avif" or "heic"
     std::vector<uint8_t> ConfigBox;  // the whole av1C or hvcC box
+    std::vector<uint8_t> ColourBox;  // the whole colr box (empty when there is none)
     std::vector<uint8_t> Coded;      // the picture's coded data
     uint32_t Width = 0, Height = 0;  // its size
     bool Ok() const { return !ConfigBox.empty() && !Coded.empty(); }
@@ -65,7 +66,8 @@ inline bool FindBox(const std::vector<uint8_t>& d, size_t from, size_t to, const
 }
 } // namespace heifgrid
 
-// The parts of a one-picture file libheif wrote (the coded data is the whole of mdat).
+// The parts of a one-picture file libheif wrote without alpha (the coded data is the whole of
+// mdat).
 inline THeifTileSource TileSourceFrom(const std::vector<uint8_t>& file, bool avif, uint32_t w, uint32_t h)
 {
     using namespace heifgrid;
@@ -76,6 +78,8 @@ inline THeifTileSource TileSourceFrom(const std::vector<uint8_t>& file, bool avi
     size_t at = 0, size = 0;
     if (FindBox(file, 0, file.size(), avif ? "av1C" : "hvcC", at, size))
         s.ConfigBox.assign(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + size));
+    if (FindBox(file, 0, file.size(), "colr", at, size))
+        s.ColourBox.assign(file.begin() + ptrdiff_t(at), file.begin() + ptrdiff_t(at + size));
     if (FindBox(file, 0, file.size(), "mdat", at, size))
         s.Coded.assign(file.begin() + ptrdiff_t(at + 8), file.begin() + ptrdiff_t(at + size));
     return s;
@@ -130,13 +134,21 @@ inline std::vector<uint8_t> MakeHeifGrid(const THeifTileSource& src, int rows, i
         ipco.insert(ipco.end(), src.ConfigBox.begin(), src.ConfigBox.end());
         const auto t = FullBox("ispe", 0, 0, ispeTile);
         ipco.insert(ipco.end(), t.begin(), t.end());
+        const bool colour = !src.ColourBox.empty();
+        ipco.insert(ipco.end(), src.ColourBox.begin(), src.ColourBox.end()); // property 4
         std::vector<uint8_t> ipma;
         Put(ipma, uint64_t(1 + tiles), 4);
         Put(ipma, 1, 2);
-        ipma.insert(ipma.end(), {1, 0x01});
+        if (colour)
+            ipma.insert(ipma.end(), {2, 0x01, 0x04});
+        else
+            ipma.insert(ipma.end(), {1, 0x01});
         for (int i = 0; i < tiles; ++i) {
             Put(ipma, uint64_t(2 + i), 2);
-            ipma.insert(ipma.end(), {2, 0x82, 0x03});
+            if (colour)
+                ipma.insert(ipma.end(), {3, 0x82, 0x03, 0x04});
+            else
+                ipma.insert(ipma.end(), {2, 0x82, 0x03});
         }
         std::vector<uint8_t> iprp = Box("ipco", ipco);
         const auto m = FullBox("ipma", 0, 0, ipma);

@@ -30,6 +30,12 @@ struct TDataFolder {
         decor.FillRect(10, 10, 30, 20, Color32(200, 0, 0));
         decor.SetPixel(5, 5, Color32(254, 255, 255));
         SaveBmp32((dir / "Decor/star.bmp").string(), decor);
+        // The key colour is the pixel at (1, H - 1), not at (0, H - 1).
+        TBitmap32 keyed(30, 20, Color32(90, 90, 90));
+        keyed.SetPixel(0, 19, Color32(0, 0, 0));
+        keyed.SetPixel(1, 19, Color32(255, 255, 255));
+        keyed.SetPixel(15, 5, Color32(255, 255, 255));
+        SaveBmp32((dir / "Decor/keyed.bmp").string(), keyed);
         SaveBmp32((dir / "Covers/c1.bmp").string(), TBitmap32(50, 50, Color32(0, 0, 200)));
         TBitmap32 half(20, 20, Color32(255, 255, 255));
         half.FillRect(0, 0, 10, 20, Color32(0, 0, 0));
@@ -83,6 +89,8 @@ TEST(ApplyTemplate, SlotRectanglesScaleFromThePageToTheCanvas)
     EXPECT_EQ(SlotRect(t, t.Slots[0], 800, 600), (TFloatRect{10, 20, 410, 320})) << "page = canvas: file coordinates";
     EXPECT_DOUBLE_EQ(SlotAspect({0, 0, 300, 200}), 1.5);
     EXPECT_DOUBLE_EQ(SlotAspect({0.5f, 0, 3.0f, 2.5f}), 2.0 / 2.0) << "2.5 and 2.5 round to 2";
+    EXPECT_DOUBLE_EQ(SlotAspect({0, 0, 2000.0f / 3, 400}), 667.0 / 400) << "666.67 rounds to 667, not 666";
+    EXPECT_DOUBLE_EQ(SlotAspect({0, 0, 3.5f, 1}), 4.0) << "3.5: ties to even";
 
     TRun run(1600, 1200);
     run.Apply("[Main]\nx=800\ny=600\n[0]\nx0=10\ny0=20\nx1=410\ny1=320\n[1]\nx0=400\ny0=300\nx1=800\ny1=600\n",
@@ -131,6 +139,14 @@ TEST(ApplyTemplate, DecorationLosesExactlyItsBackgroundColour)
     EXPECT_EQ(b.Pixel(5, 5), Color32(254, 255, 255, 255)) << "near-white stays";
     EXPECT_EQ(b.Pixel(15, 15), Color32(200, 0, 0, 255));
     EXPECT_EQ(run.doc.Undo.Kind, TUndoKind::Effect) << "the effect snapshot it records";
+
+    TRun keyed;
+    keyed.Apply("[Main]\nx=800\ny=600\n[0]\nx0=0\ny0=0\nx1=400\ny1=300\ndecor=keyed.bmp\n", {kDecorationEntry});
+    const TBitmap32& k = keyed.Layer(0)->Bitmap;
+    EXPECT_EQ(AlphaOf(k.Pixel(1, 19)), 0u) << "the key pixel goes";
+    EXPECT_EQ(AlphaOf(k.Pixel(15, 5)), 0u) << "and every pixel of its colour";
+    EXPECT_EQ(k.Pixel(0, 19), Color32(0, 0, 0)) << "the black corner stays opaque";
+    EXPECT_EQ(k.Pixel(10, 10), Color32(90, 90, 90));
 }
 
 TEST(ApplyTemplate, LayoutProcessings)

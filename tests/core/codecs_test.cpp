@@ -1036,6 +1036,27 @@ TEST(BadInput, HostileFilesAreRefusedBeforeTheWork)
              return g;
          }(), "truncated", false},
         {"huge.tif", tiff, "less pixel data than its header claims", false},
+        {"counts.tif", [&] {
+             // The strip claims 2 GB that the file does not have.
+             auto t = tiff;
+             for (size_t at = 10; at + 12 <= t.size(); at += 12)
+                 if (((t[at] << 8) | t[at + 1]) == 279)
+                     t[at + 8] = 0x7F, t[at + 9] = t[at + 10] = t[at + 11] = 0xFF;
+             return t;
+         }(), "less pixel data than its header claims", false},
+        {"comment.gif", [] {
+             // A 1,000-byte comment, then an 8000 x 8000 frame with a few bytes of data: the
+             // file's length allows the screen, the bytes after the comment do not allow the frame.
+             std::vector<uint8_t> g{'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+             g.insert(g.end(), {0x21, 0xFE});
+             for (int b = 0; b < 4; ++b) {
+                 g.push_back(249);
+                 g.insert(g.end(), 249, uint8_t('c'));
+             }
+             g.push_back(0);
+             g.insert(g.end(), {0x2C, 0, 0, 0, 0, 0x40, 0x1F, 0x40, 0x1F, 0, 2, 2, 0x4C, 0x01, 0, 0x3B});
+             return g;
+         }(), "too short for a picture of 8000 x 8000", false},
         {"rle-stream.tsa", rleStream, "not an uncompressed 32-bit bitmap", true},
         {"wide-stream.tsa", wideStream, "not an uncompressed 32-bit bitmap", true},
     };

@@ -110,6 +110,13 @@ TEST(Frames, LayoutFollowsTheWidth)
         {100, 100, 50, 35, {35, 170, 170, 243, 243, 143, 143, 5, 5}},
         {100, 900, 64, 10, {10, 120, 920, 768, 5888, 640, 5760, 12, 92}}, // as thick top and bottom as at the sides
     };
+    // The thickness rounds to the nearest pixel, ties to even.
+    const struct {
+        int width, percent, C;
+    } thickness[] = {{107, 10, 11}, {105, 10, 10}, {115, 10, 12}, {104, 10, 10}, {5, 10, 0}, {15, 10, 2}, {1, 35, 0}, {2, 35, 1}};
+    for (const auto& t : thickness)
+        EXPECT_EQ(FrameThickness(t.width, t.percent), t.C) << t.width << " at " << t.percent << " %";
+    EXPECT_EQ(FrameLayoutFor(107, 50, 50, 10).C, 11) << "10.7 rounds up";
     for (const auto& c : cases) {
         const TFrameLayout l = FrameLayoutFor(c.W, c.H, c.t, c.percent);
         EXPECT_EQ(l.C, c.want.C);
@@ -333,6 +340,19 @@ TEST(Borders, BandsSizesAndLocation)
     EXPECT_EQ(b.Pixel(20, 20), photo.Pixel(0, 0));
     EXPECT_EQ(l->Location, (TFloatRect{10, 10, 200, 150})) << "190 x 140: 2w canvas units, not scaled";
     EXPECT_EQ(doc.SelectionFrame()->Location, l->Location);
+    // The inner band can never reach the main band's width: 20 is held to 19, so the outermost
+    // pixel keeps the main colour; 21 and more the same.
+    const TBitmap32 small(7, 5, Color32(1, 2, 3));
+    for (const int inner : {19, 20, 21, 1000}) {
+        s.Width = 20;
+        s.Inner = inner;
+        const TBitmap32 held = BorderedBitmap(small, s, false);
+        EXPECT_EQ(held.Pixel(0, 0), Color32(255, 0, 0)) << inner;
+        EXPECT_EQ(held.Pixel(46, 44), Color32(255, 0, 0)) << inner;
+        EXPECT_EQ(held.Pixel(1, 1), Color32(255, 255, 255)) << inner;
+    }
+    s.Inner = 0;
+    EXPECT_EQ(BorderedBitmap(small, s, false).Pixel(19, 19), Color32(255, 0, 0)) << "no inner band";
 }
 
 TEST(Borders, OrnamentTilesAndAMissingPatternLeavesTheBandClear)
@@ -369,7 +389,9 @@ TEST(Button, RingsContrastsAndDepth)
     EXPECT_EQ(ButtonRings(480, 2), 10);
     const struct {
         int width, depth;
-    } depths[] = {{480, 10}, {9600, 1}, {20000, 1}, {300, 16}, {100, 16}, {1600, 3}, {4800, 1}};
+    } depths[] = {{480, 10}, {9600, 1}, {20000, 1}, {300, 16}, {100, 16}, {1600, 3}, {4800, 1},
+                  {1000, 5} /* 4.8 rounds up */, {1920, 2} /* 2.5: ties to even */, {1371, 4} /* 3.501 */, {301, 16}, {299, 16},
+                  {0, 16}};
     for (const auto& d : depths)
         EXPECT_EQ(ButtonDepthFor(d.width), d.depth) << d.width;
     // Outer ring contrast 50 (white 255, black 127), innermost 5 (white 25, black 12).

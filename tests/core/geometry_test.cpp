@@ -33,10 +33,14 @@ TEST(FreeRotation, EdgesFadeCornersClearAndHalfTurnsAgree)
     const TBitmap32 photo = RandomBitmap(40, 30, 3, false);
     TBitmap32 same = photo;
     RotateBitmapFree(same, 0, true);
-    for (int x = 0; x < 40; ++x) {
-        EXPECT_EQ(AlphaOf(same.Pixel(x, 0)), 0u);
-        EXPECT_EQ(AlphaOf(same.Pixel(x, 1)), 0u) << "the outer two pixels become transparent";
-    }
+    for (int x = 0; x < 40; ++x)
+        for (const int y : {0, 1, 28, 29})
+            EXPECT_EQ(AlphaOf(same.Pixel(x, y)), 0u) << "the outer two rows become transparent: " << x << ", " << y;
+    for (int y = 0; y < 30; ++y)
+        for (const int x : {0, 1, 38, 39})
+            EXPECT_EQ(AlphaOf(same.Pixel(x, y)), 0u) << "and the outer two columns: " << x << ", " << y;
+    EXPECT_EQ(AlphaOf(same.Pixel(2, 2)), 255u);
+    EXPECT_EQ(AlphaOf(same.Pixel(37, 27)), 255u);
     EXPECT_EQ(AlphaOf(same.Pixel(20, 15)), 255u);
     EXPECT_EQ(same.Pixel(20, 15) & 0xFFFFFF, photo.Pixel(20, 15) & 0xFFFFFF) << "a = 0 keeps the picture";
     TBitmap32 plus = photo, minus = photo;
@@ -235,6 +239,25 @@ TEST(Perspective, RoundCornersMaskComesFirst)
     ApplyGeometryPreset(doc, 2, dir.File("M01.png"));
     EXPECT_EQ(AlphaOf(l->Bitmap.Pixel(20, 30)), 0u) << "the mask's corner, distorted with the picture";
     EXPECT_GT(AlphaOf(l->Bitmap.Pixel(200, 150)), 200u);
+}
+
+// A press grabs the first corner less than 3 pixels from it in both x and y; exactly 3 away is
+// outside, and then all four corners move together (4).
+TEST(Perspective, APressGrabsACornerLessThanThreePixelsAway)
+{
+    const std::array<TFloatPoint, 4> c{TFloatPoint{10, 10}, {110, 10}, {110, 60}, {10, 60}};
+    const struct {
+        double x, y;
+        int want;
+    } cases[] = {
+        {10, 10, 0},     {12.99, 7.01, 0}, {13, 10, 4},    {10, 7, 4},     {7.5, 12.5, 0}, {112.5, 57.5, 2},
+        {113, 60, 4},    {107, 63, 4},     {10, 62.9, 3},  {60, 35, 4},    {109, 11, 1},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(GrabbedCorner(c, k.x, k.y), k.want) << k.x << ", " << k.y;
+    // Corners closer together than 3 pixels: the first in order wins.
+    const std::array<TFloatPoint, 4> close{TFloatPoint{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    EXPECT_EQ(GrabbedCorner(close, 1, 1), 0);
 }
 
 TEST(Perspective, DraggedCornersGiveTheirBoundingBox)

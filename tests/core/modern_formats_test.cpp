@@ -93,7 +93,8 @@ TEST(ModernFormats, DamagedWebpIsRefusedWithItsName)
 }
 
 // Encodes with the first encoder libheif offers for the format; empty when there is none.
-std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format format, bool rotate90)
+// `alpha`: an (opaque) alpha picture is stored beside the colour one.
+std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format format, bool rotate90, bool alpha = true)
 {
     if (!heif_have_encoder_for_format(format))
         return {};
@@ -118,6 +119,7 @@ std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format form
     heif_encoding_options* options = heif_encoding_options_alloc();
     if (rotate90)
         options->image_orientation = heif_orientation_rotate_90_cw;
+    options->save_alpha_channel = alpha ? 1 : 0;
     heif_image_handle* handle = nullptr;
     const heif_error e = heif_context_encode_image(ctx, img, enc, options, &handle);
     heif_encoding_options_free(options);
@@ -193,7 +195,7 @@ TEST(ModernFormats, HeifGridsAreCheckedAgainstTheirDeclaredSize)
         {2, 2, 128, 128, 3, "names 3 tiles"},
     };
     // The box checks need no real picture data.
-    test::THeifTileSource fake{"avif", {0, 0, 0, 12, 'a', 'v', '1', 'C', 0x81, 0, 0, 0}, std::vector<uint8_t>(40, 7), 64, 64};
+    test::THeifTileSource fake{"avif", {0, 0, 0, 12, 'a', 'v', '1', 'C', 0x81, 0, 0, 0}, {}, std::vector<uint8_t>(40, 7), 64, 64};
     for (const auto& c : cases) {
         const std::vector<uint8_t> file = test::MakeHeifGrid(fake, c.rows, c.columns, c.w, c.h, c.tiles);
         const THeifGridInfo g = ReadHeifGridInfo(file);
@@ -223,7 +225,7 @@ TEST(ModernFormats, HeifGridsAreCheckedAgainstTheirDeclaredSize)
     const TBitmap32 tile = Quadrants(64, 64);
     int formats = 0;
     for (auto [format, avif] : {std::pair{heif_compression_AV1, true}, std::pair{heif_compression_HEVC, false}}) {
-        const test::THeifTileSource src = test::TileSourceFrom(EncodeHeif(tile, format, false), avif, 64, 64);
+        const test::THeifTileSource src = test::TileSourceFrom(EncodeHeif(tile, format, false, false), avif, 64, 64);
         if (!src.Ok())
             continue;
         ++formats;
@@ -233,7 +235,7 @@ TEST(ModernFormats, HeifGridsAreCheckedAgainstTheirDeclaredSize)
             const TBitmap32 b = DecodePicture(test::MakeHeifGrid(src, c.rows, c.columns, c.w, c.h, c.tiles), "g");
             ASSERT_EQ(b.Width(), int(c.w)) << avif;
             ASSERT_EQ(b.Height(), int(c.h));
-            EXPECT_TRUE(Near(b.Pixel(8, 8), Color32(200, 30, 30), 24));
+            EXPECT_TRUE(Near(b.Pixel(8, 8), Color32(200, 30, 30), 24)) << std::hex << b.Pixel(8, 8);
             EXPECT_TRUE(Near(b.Pixel(64 + 8, 8), Color32(200, 30, 30), 24)) << "the second tile starts at x = 64";
             EXPECT_TRUE(Near(b.Pixel(64 + 40, 40), Color32(240, 240, 40), 24));
         }
@@ -246,7 +248,7 @@ TEST(ModernFormats, HeifGridsAreCheckedAgainstTheirDeclaredSize)
 // numbers and no stray line break.
 TEST(ModernFormats, HeifSizeLimitMessageIsOurs)
 {
-    test::THeifTileSource fake{"avif", {0, 0, 0, 12, 'a', 'v', '1', 'C', 0x81, 0, 0, 0}, std::vector<uint8_t>(40, 7), 32001, 64};
+    test::THeifTileSource fake{"avif", {0, 0, 0, 12, 'a', 'v', '1', 'C', 0x81, 0, 0, 0}, {}, std::vector<uint8_t>(40, 7), 32001, 64};
     // One tile, 32001 wide, declaring exactly its size: sound as a grid, too large as a picture.
     const std::vector<uint8_t> file = test::MakeHeifGrid(fake, 1, 1, 32001, 64, 1);
     try {

@@ -53,6 +53,8 @@ void Run(std::span<const uint8_t> d)
         DecodeTiff(d, "fuzz.tif");
     else if constexpr (TARGET_IS("ico"))
         DecodeIco(d, "fuzz.ico");
+    else if constexpr (TARGET_IS("heif"))
+        DecodeHeif(d, "fuzz.heic");
     else if constexpr (TARGET_IS("picture"))
         DecodePicture(d, "fuzz");
     else if constexpr (TARGET_IS("project")) {

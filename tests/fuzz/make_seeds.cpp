@@ -5,6 +5,8 @@
 #include "files/ProjectFile.h"
 #include "files/Settings.h"
 
+#include "../core/HeifGridUtil.h"
+
 #include <libheif/heif.h>
 #include <webp/encode.h>
 
@@ -90,37 +92,57 @@ int main(int argc, char** argv)
         Seed("picture", "b.webp", std::vector<uint8_t>(out, out + m));
         WebPFree(out);
     }
-    for (auto [format, name] : {std::pair{heif_compression_AV1, "a.avif"}, std::pair{heif_compression_HEVC, "a.heic"}}) {
-        heif_context* ctx = heif_context_alloc();
-        heif_encoder* enc = nullptr;
-        heif_image* img = nullptr;
-        if (heif_context_get_encoder_for_format(ctx, format, &enc).code == heif_error_Ok &&
-            heif_image_create(8, 8, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img).code == heif_error_Ok) {
-            heif_image_add_plane(img, heif_channel_interleaved, 8, 8, 8);
-            int stride = 0;
-            uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 24; ++x)
-                    p[y * stride + x] = uint8_t(x * 10 + y * 20);
-            heif_encoder_set_lossy_quality(enc, 50);
-            if (heif_context_encode_image(ctx, img, enc, nullptr, nullptr).code == heif_error_Ok) {
-                std::vector<uint8_t> bytes;
-                heif_writer writer{};
-                writer.writer_api_version = 1;
-                writer.write = [](heif_context*, const void* data, size_t size, void* user) {
-                    auto* v = static_cast<std::vector<uint8_t>*>(user);
-                    v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-                    return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                };
-                heif_context_write(ctx, &writer, &bytes);
-                Seed("picture", name, bytes);
+    // HEIF and AVIF: plain, with alpha, with EXIF, and a grid of two tiles made of the plain one.
+    for (auto [format, ext] : {std::pair{heif_compression_AV1, "avif"}, std::pair{heif_compression_HEVC, "heic"}}) {
+        for (const char* variant : {"plain", "alpha", "exif"}) {
+            const bool alpha = std::string(variant) == "alpha";
+            heif_context* ctx = heif_context_alloc();
+            heif_encoder* enc = nullptr;
+            heif_image* img = nullptr;
+            if (heif_context_get_encoder_for_format(ctx, format, &enc).code == heif_error_Ok &&
+                heif_image_create(8, 8, heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                                  &img)
+                        .code == heif_error_Ok) {
+                heif_image_add_plane(img, heif_channel_interleaved, 8, 8, 8);
+                int stride = 0;
+                uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+                const int channels = alpha ? 4 : 3;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8 * channels; ++x)
+                        p[y * stride + x] = uint8_t(x * 10 + y * 20);
+                heif_encoder_set_lossy_quality(enc, 50);
+                heif_image_handle* handle = nullptr;
+                if (heif_context_encode_image(ctx, img, enc, nullptr, &handle).code == heif_error_Ok) {
+                    if (std::string(variant) == "exif") {
+                        // "Exif\0\0", then a little-endian TIFF header with orientation 6.
+                        const uint8_t exif[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+                        heif_context_add_exif_metadata(ctx, handle, exif, int(sizeof exif));
+                    }
+                    std::vector<uint8_t> bytes;
+                    heif_writer writer{};
+                    writer.writer_api_version = 1;
+                    writer.write = [](heif_context*, const void* data, size_t size, void* user) {
+                        auto* v = static_cast<std::vector<uint8_t>*>(user);
+                        v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+                        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+                    };
+                    heif_context_write(ctx, &writer, &bytes);
+                    const std::string name = std::string(variant) + "." + ext;
+                    Seed("heif", name, bytes); // and "picture", as every reader's seeds
+                    if (!alpha && std::string(variant) == "plain") {
+                        const auto tile = tessaria::test::TileSourceFrom(bytes, format == heif_compression_AV1, 8, 8);
+                        if (tile.Ok())
+                            Seed("heif", std::string("grid.") + ext, tessaria::test::MakeHeifGrid(tile, 1, 2, 16, 8, 2));
+                    }
+                    heif_image_handle_release(handle);
+                }
             }
+            if (img)
+                heif_image_release(img);
+            if (enc)
+                heif_encoder_release(enc);
+            heif_context_free(ctx);
         }
-        if (img)
-            heif_image_release(img);
-        if (enc)
-            heif_encoder_release(enc);
-        heif_context_free(ctx);
     }
     {
         std::vector<uint8_t> ico;
