@@ -1,6 +1,6 @@
 // Helpers of the app tests: a temporary AppFolder for each test.
 #pragma once
-#include "shell/AppFolder.h"
+#include "widgets/AppFolder.h"
 #include "shell/TMainForm.h"
 
 #include <QtCore/QByteArray>

@@ -1,7 +1,7 @@
 // The Background tab: sources, the enabling rule, undo snapshots and the dialogs.
 #include "AppTestUtil.h"
 #include "backgrounds/BackgroundDialogs.h"
-#include "backgrounds/TThumbnailGrid.h"
+#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "history/History.h"
 #include "shell/TMainForm.h"

@@ -2,7 +2,7 @@
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
 #include "files/TPrintPreview.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 

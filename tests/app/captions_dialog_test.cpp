@@ -3,7 +3,7 @@
 #include "AppTestUtil.h"
 #include "captions/TColorButton.h"
 #include "captions/TTexter.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 

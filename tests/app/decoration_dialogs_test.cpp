@@ -1,13 +1,13 @@
 // The decoration dialogs: Preview (never stacking), OK with its one undo step, Cancel, the close
 // box, and the refusals, for frames, shadow, halo, borders and the button effect.
 #include "AppTestUtil.h"
-#include "backgrounds/TThumbnailGrid.h"
+#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "decorations/TCropLa.h"
 #include "decorations/TDecorationDialogs.h"
 #include "decorations/TProGeomo.h"
 #include "history/History.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "files/TCompress.h"
 #include "files/TFull.h"
 #include "files/TGifType.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 

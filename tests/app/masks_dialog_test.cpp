@@ -1,6 +1,6 @@
 // The "Masks" dialog: preview, OK with one undo step, Cancel, and the close box.
 #include "AppTestUtil.h"
-#include "backgrounds/TThumbnailGrid.h"
+#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "decorations/TMaski.h"
 #include "history/History.h"

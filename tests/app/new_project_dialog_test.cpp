@@ -1,7 +1,7 @@
 // The New command with its dialog.
 #include "AppTestUtil.h"
 #include "create/TTemplates.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 
 #include <gtest/gtest.h>

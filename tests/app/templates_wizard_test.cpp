@@ -1,10 +1,10 @@
 // The "Collage Templates" wizard: the pages and their buttons, choosing photos one by one (with a
 // cancel) or from a folder, going back, and the collage it makes.
 #include "AppTestUtil.h"
-#include "backgrounds/TThumbnailGrid.h"
+#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "create/TColw.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 
 #include <gtest/gtest.h>

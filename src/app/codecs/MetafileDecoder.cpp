@@ -1,7 +1,7 @@
 #include "codecs/MetafileDecoder.h"
 
 #include "codecs/MetafileProcess.h"
-#include "shell/AppFolder.h"
+#include "widgets/AppFolder.h"
 
 #include <QtCore/QByteArray>
 #include <QtGui/QImage>

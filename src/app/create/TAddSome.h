@@ -1,7 +1,8 @@
-// "Make Auto Collage": choosing the photos of an auto collage from folders, its "Settings", the
-// "Favorite Folders" and the "Please wait..." window shown while the collage is built.
+// "Make Auto Collage": choosing the photos of an auto collage from folders.
 #pragma once
 #include "create/AutoCollage.h"
+#include "create/TGenWait.h"
+#include "create/TSetupCollage.h"
 
 #include <QtWidgets/QDialog>
 
@@ -20,47 +21,6 @@ class QTreeView;
 namespace tessaria {
 
 class TPhotoGrid;
-
-// "Settings": presets and the spacing, location and angle values, read when a collage is built.
-class TSetupCollage : public QDialog {
-    Q_OBJECT
-public:
-    explicit TSetupCollage(QWidget* parent = nullptr);
-    TAutoCollageSettings Settings() const;
-    void SetSettings(const TAutoCollageSettings& s);
-
-private:
-    void FollowChecks();
-    QComboBox* m_preset;
-    QSpinBox *m_canvasPole, *m_photoPole, *m_posAmp, *m_angleAmp;
-    QCheckBox *m_randPos, *m_randAngle;
-};
-
-// "Favorite Folders": the list of favourite folders; "Load this folder" hands the chosen one over.
-class TFavor : public QDialog {
-    Q_OBJECT
-public:
-    explicit TFavor(QWidget* parent = nullptr);
-    void SetFolders(const std::vector<std::string>& folders);
-    QListWidget* List() const { return m_list; }
-
-signals:
-    void FolderChosen(const QString& folder);
-
-private:
-    QListWidget* m_list;
-};
-
-// "Please wait...": not modal; its bar moves while the collage is built.
-class TGenWait : public QDialog {
-    Q_OBJECT
-public:
-    explicit TGenWait(QWidget* parent = nullptr);
-    QProgressBar* Bar() const { return m_bar; }
-
-private:
-    QProgressBar* m_bar;
-};
 
 class TAddSome : public QDialog {
     Q_OBJECT
@@ -109,12 +69,5 @@ private:
     TSetupCollage* m_setup;
     TFavor* m_favor;
 };
-
-// Builds the auto collage on the document with the "Please wait..." window over `parent`: the
-// window repaints between photos (user input waits), the bar moves, and a photo that cannot be
-// loaded stops the building with its message (the photos placed so far stay). `repaint` is run
-// after each change of the document. False when nothing was built or the building stopped.
-bool RunAutoCollage(TDocument& doc, const std::vector<std::string>& files, const TAutoCollageSettings& settings,
-                    QWidget* parent, const std::function<void()>& repaint);
 
 } // namespace tessaria

@@ -1,10 +1,12 @@
 #include "create/TColw.h"
 
-#include "backgrounds/TThumbnailGrid.h"
+#include "create/TemplatePictures.h"
+#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "files/NameFilters.h"
-#include "shell/AppFolder.h"
+#include "widgets/AppFolder.h"
+#include "widgets/PictureFileDialog.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -34,61 +36,6 @@ constexpr const char* kPhotoFilter =
     "JPEG Image File (*.jpg *.jpeg);;Bitmaps (*.bmp);;Icons (*.ico);;Enhanced Metafiles (*.emf);;"
     "Metafiles (*.wmf);;PNG Image (*.png)";
 
-// The two type illustrations: a tidy layout, and a collage of turned photos on a coloured page.
-QPixmap TypePicture(bool collage)
-{
-    QPixmap px(150, 110);
-    px.fill(Qt::transparent);
-    QPainter p(&px);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF page(5, 5, 140, 100);
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    if (!collage) {
-        p.setBrush(Qt::white);
-        p.drawRect(page);
-        const QColor photos[] = {QColor(80, 140, 200), QColor(110, 170, 90), QColor(220, 150, 70), QColor(170, 90, 150)};
-        for (int i = 0; i < 4; ++i) {
-            p.setBrush(photos[i]);
-            p.drawRect(QRectF(15 + (i % 2) * 63, 13 + (i / 2) * 47, 57, 39));
-        }
-        return px;
-    }
-    QLinearGradient g(page.topLeft(), page.bottomRight());
-    g.setColorAt(0, QColor(255, 220, 150));
-    g.setColorAt(1, QColor(230, 120, 120));
-    p.setBrush(g);
-    p.drawRect(page);
-    const struct {
-        double x, y, angle;
-        QColor c;
-    } photos[] = {{45, 38, -12, QColor(80, 140, 200)}, {100, 40, 9, QColor(110, 170, 90)}, {70, 75, -4, QColor(170, 90, 150)}};
-    for (const auto& ph : photos) {
-        p.save();
-        p.translate(ph.x, ph.y);
-        p.rotate(ph.angle);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 70));
-        p.drawRect(QRectF(-24, -16, 52, 36));
-        p.setPen(QPen(Qt::white, 3));
-        p.setBrush(ph.c);
-        p.drawRect(QRectF(-27, -19, 50, 34));
-        p.restore();
-    }
-    return px;
-}
-
-// A slot's picture in the preview: a 200 x 200 square of the colour with a black outline one
-// pixel inside its border.
-QImage SlotTile(QColor c)
-{
-    QImage tile(200, 200, QImage::Format_RGB32);
-    tile.fill(c);
-    QPainter p(&tile);
-    p.setPen(Qt::black);
-    p.drawRect(1, 1, 197, 197);
-    return tile;
-}
-
 } // namespace
 
 TColw::TColw(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
@@ -116,7 +63,7 @@ TColw::TColw(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
         for (auto [radio, collage] : {std::pair{m_layout, false}, std::pair{m_collage, true}}) {
             auto* col = new QVBoxLayout;
             auto* pic = new QLabel(page);
-            pic->setPixmap(TypePicture(collage));
+            pic->setPixmap(TemplateTypePicture(collage));
             pic->setAlignment(Qt::AlignCenter);
             col->addStretch();
             col->addWidget(pic, 0, Qt::AlignHCenter);
@@ -266,23 +213,7 @@ TColw::TColw(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
         m_next->setEnabled(false);
     });
     connect(m_grid, &TThumbnailGrid::itemDoubleClicked, this, [this] { Next(); });
-    m_chooseFile = [this] {
-        QFileDialog d(this, QStringLiteral("Open"));
-        // The desktop's own dialog, except where there is no desktop.
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            d.setOption(QFileDialog::DontUseNativeDialog);
-        if (!m_lastPhotoFolder.isEmpty())
-            d.setDirectory(m_lastPhotoFolder);
-        else if (const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-                 !pictures.isEmpty() && QDir(pictures).exists())
-            d.setDirectory(pictures);
-        d.setFileMode(QFileDialog::ExistingFile);
-        d.setNameFilter(QString::fromLatin1(kPhotoFilter));
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
-            return QString();
-        m_lastPhotoFolder = d.directory().absolutePath();
-        return d.selectedFiles().front();
-    };
+    m_chooseFile = [this] { return ChoosePictureFile(this, QString::fromLatin1(kPhotoFilter), m_lastPhotoFolder); };
     resize(680, 470);
 }
 
@@ -358,27 +289,13 @@ void TColw::BuildPrev()
         }
     }
     m_preview = QImage(Portrait() ? 230 : 300, Portrait() ? 300 : 230, QImage::Format_RGB32);
-    m_slotState.assign(m_template.Slots.size(), 0);
-    for (size_t i = 0; i < m_template.Slots.size(); ++i)
-        m_slotState[i] = !m_template.Slots[i].IsPhoto() ? -1 : (i == 0 ? 1 : 0);
+    m_slotState = InitialSlotStates(m_template);
     PaintPreview();
 }
 
 void TColw::PaintPreview()
 {
-    m_preview.fill(Qt::white);
-    QPainter p(&m_preview);
-    const double sx = double(m_preview.width()) / std::max(1, m_template.X);
-    const double sy = double(m_preview.height()) / std::max(1, m_template.Y);
-    for (size_t i = 0; i < m_template.Slots.size(); ++i) {
-        const int state = m_slotState[i];
-        if (state < 0)
-            continue; // a decoration slot is not shown until it is painted
-        const TTemplateSlot& s = m_template.Slots[i];
-        const QColor c = state == 2 ? QColor(0, 127, 0) : state == 1 ? QColor(255, 0, 0) : QColor(128, 128, 128);
-        p.drawImage(QRectF(s.X0 * sx, s.Y0 * sy, (s.X1 - s.X0) * sx, (s.Y1 - s.Y0) * sy), SlotTile(c));
-    }
-    p.end();
+    PaintTemplatePreview(m_preview, m_template, m_slotState);
     m_previewLabel->setPixmap(QPixmap::fromImage(m_preview));
 }
 

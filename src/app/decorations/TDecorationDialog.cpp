@@ -2,7 +2,7 @@
 
 #include "common/Error.h"
 #include "history/History.h"
-#include "shell/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QApplication>

@@ -1,6 +1,6 @@
 #include "decorations/TDecorationDialogs.h"
 
-#include "backgrounds/TThumbnailGrid.h"
+#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "raster/Draw.h"

@@ -1,11 +1,11 @@
 #include "decorations/TMaski.h"
 
-#include "backgrounds/TThumbnailGrid.h"
+#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "history/History.h"
-#include "shell/AppFolder.h"
-#include "shell/DialogButtons.h"
+#include "widgets/AppFolder.h"
+#include "widgets/DialogButtons.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "decorations/TDecorationDialogs.h"
 #include "raster/Draw.h"
-#include "shell/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 #include "view/QtBitmap.h"
 
 #include <QtGui/QMouseEvent>

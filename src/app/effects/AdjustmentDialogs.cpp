@@ -2,7 +2,7 @@
 
 #include "effects/Adjustments.h"
 #include "history/History.h"
-#include "shell/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QGroupBox>

@@ -5,8 +5,8 @@
 #include "effects/Adjustments.h"
 #include "effects/Browser.h"
 #include "history/History.h"
-#include "shell/AppFolder.h"
-#include "shell/DialogButtons.h"
+#include "widgets/AppFolder.h"
+#include "widgets/DialogButtons.h"
 #include "view/QtBitmap.h"
 
 #include <QtCore/QDir>

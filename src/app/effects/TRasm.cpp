@@ -1,6 +1,6 @@
 #include "effects/TRasm.h"
 
-#include "shell/DialogButtons.h"
+#include "widgets/DialogButtons.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>

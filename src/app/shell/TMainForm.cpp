@@ -1,6 +1,6 @@
 #include "shell/TMainForm.h"
 
-#include "shell/LongWork.h"
+#include "widgets/LongWork.h"
 
 #include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"
@@ -13,9 +13,9 @@
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
 #include "history/History.h"
-#include "shell/AppFolder.h"
+#include "widgets/AppFolder.h"
 #include "shell/TAboutTSA.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/ToolbarIcons.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"

@@ -9,10 +9,10 @@
 #include "files/TCompress.h"
 #include "files/TFull.h"
 #include "files/TGifType.h"
-#include "shell/AppFolder.h"
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/AppFolder.h"
+#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
-#include "shell/LongWork.h"
+#include "widgets/LongWork.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
 

@@ -1,6 +1,6 @@
 // Tessaria: a photo-collage editor.
 #include "codecs/MetafileDecoder.h"
-#include "shell/AppFolder.h"
+#include "widgets/AppFolder.h"
 #include "shell/FirstPaintProbe.h"
 #include "shell/TMainForm.h"
 

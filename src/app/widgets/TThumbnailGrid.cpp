@@ -1,4 +1,4 @@
-#include "backgrounds/TThumbnailGrid.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"

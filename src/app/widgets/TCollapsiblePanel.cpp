@@ -1,4 +1,4 @@
-#include "shell/TCollapsiblePanel.h"
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "shell/AppFolder.h"
+#include "widgets/AppFolder.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -1,0 +1,137 @@
+#include "create/TSetupCollage.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tessaria {
+
+// ---------------------------------------------------------------------------- Settings
+TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TSetupCollage"));
+    setWindowTitle(QStringLiteral("Settings"));
+    auto* outer = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_preset = new QComboBox(this);
+    m_preset->setObjectName(QStringLiteral("CollagePreset"));
+    for (const char* p : kAutoCollagePresets)
+        m_preset->addItem(QString::fromLatin1(p));
+    form->addRow(QStringLiteral("Presets"), m_preset);
+    auto spin = [this](const char* name, int max, int value) {
+        auto* s = new QSpinBox(this);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setRange(1, max);
+        s->setValue(value);
+        return s;
+    };
+    m_canvasPole = spin("CanvasPole", 150, 20);
+    m_photoPole = spin("PhotoPole", 150, 20);
+    form->addRow(QStringLiteral("Canvas spacing"), m_canvasPole);
+    form->addRow(QStringLiteral("Spacing between photos"), m_photoPole);
+    outer->addLayout(form);
+
+    auto* location = new QGroupBox(QStringLiteral("Location"), this);
+    auto* lf = new QFormLayout(location);
+    m_randPos = new QCheckBox(QStringLiteral("Enable random location"), location);
+    m_randPos->setObjectName(QStringLiteral("RandPos"));
+    m_posAmp = spin("PosAmp", 150, 20);
+    lf->addRow(m_randPos);
+    lf->addRow(QStringLiteral("Amplitude from 1 to..."), m_posAmp);
+    outer->addWidget(location);
+    auto* angle = new QGroupBox(QStringLiteral("Angle"), this);
+    auto* af = new QFormLayout(angle);
+    m_randAngle = new QCheckBox(QStringLiteral("Enable random angle"), angle);
+    m_randAngle->setObjectName(QStringLiteral("RandAngle"));
+    m_angleAmp = spin("AngleAmp", 100, 15);
+    af->addRow(m_randAngle);
+    af->addRow(QStringLiteral("Amplitude from 1 to..."), m_angleAmp);
+    outer->addWidget(angle);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("\u041E\u041A"), this); // "ОК"
+    ok->setDefault(true);
+    row->addWidget(ok);
+    outer->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_randPos, &QCheckBox::toggled, this, &TSetupCollage::FollowChecks);
+    connect(m_randAngle, &QCheckBox::toggled, this, &TSetupCollage::FollowChecks);
+    connect(m_preset, &QComboBox::currentIndexChanged, this, [this](int index) {
+        TAutoCollageSettings s = Settings();
+        ApplyAutoCollagePreset(index, s);
+        SetSettings(s);
+    });
+    FollowChecks();
+}
+
+void TSetupCollage::FollowChecks()
+{
+    m_posAmp->setEnabled(m_randPos->isChecked());
+    m_angleAmp->setEnabled(m_randAngle->isChecked());
+}
+
+TAutoCollageSettings TSetupCollage::Settings() const
+{
+    return TAutoCollageSettings{m_canvasPole->value(), m_photoPole->value(), m_randPos->isChecked(),
+                                m_posAmp->value(),     m_randAngle->isChecked(), m_angleAmp->value()};
+}
+
+void TSetupCollage::SetSettings(const TAutoCollageSettings& s)
+{
+    m_canvasPole->setValue(s.CanvasPole);
+    m_photoPole->setValue(s.PhotoPole);
+    m_randPos->setChecked(s.RandPos);
+    m_posAmp->setValue(s.PosAmp);
+    m_randAngle->setChecked(s.RandAngle);
+    m_angleAmp->setValue(s.AngleAmp);
+    FollowChecks();
+}
+
+// ---------------------------------------------------------------------------- Favourites
+TFavor::TFavor(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFavor"));
+    setWindowTitle(QStringLiteral("Favorite Folders"));
+    auto* outer = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("FVL"));
+    outer->addWidget(m_list, 1);
+    auto* row = new QHBoxLayout;
+    auto* load = new QPushButton(QStringLiteral("Load this folder"), this);
+    load->setDefault(true);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    row->addStretch();
+    row->addWidget(load);
+    row->addWidget(close);
+    outer->addLayout(row);
+    auto choose = [this] {
+        const QListWidgetItem* it = m_list->currentItem();
+        if (!it || it->text().trimmed().isEmpty())
+            return; // nothing chosen, or an empty line
+        emit FolderChosen(it->text());
+    };
+    connect(load, &QPushButton::clicked, this, choose);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, choose);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    resize(460, 300);
+}
+
+void TFavor::SetFolders(const std::vector<std::string>& folders)
+{
+    m_list->clear();
+    for (const std::string& f : folders)
+        m_list->addItem(QString::fromStdString(f));
+}
+
+
+} // namespace tessaria

@@ -1,0 +1,48 @@
+// The auto collage's small dialogs: "Settings" (presets, spacings, random location and angle)
+// and "Favorite Folders".
+#pragma once
+#include "create/AutoCollage.h"
+
+#include <QtWidgets/QDialog>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QSpinBox;
+
+namespace tessaria {
+
+// "Settings": presets and the spacing, location and angle values, read when a collage is built.
+class TSetupCollage : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSetupCollage(QWidget* parent = nullptr);
+    TAutoCollageSettings Settings() const;
+    void SetSettings(const TAutoCollageSettings& s);
+
+private:
+    void FollowChecks();
+    QComboBox* m_preset;
+    QSpinBox *m_canvasPole, *m_photoPole, *m_posAmp, *m_angleAmp;
+    QCheckBox *m_randPos, *m_randAngle;
+};
+
+// "Favorite Folders": the list of favourite folders; "Load this folder" hands the chosen one over.
+class TFavor : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFavor(QWidget* parent = nullptr);
+    void SetFolders(const std::vector<std::string>& folders);
+    QListWidget* List() const { return m_list; }
+
+signals:
+    void FolderChosen(const QString& folder);
+
+private:
+    QListWidget* m_list;
+};
+
+} // namespace tessaria
