@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -181,7 +183,7 @@ TEST(ProjectFile, EveryLayerPropertySurvivesExactly)
 TEST(ProjectFile, ReadingFromAMappedFileGivesTheSameDocument)
 {
     TDocument doc;
-    doc.Canvas = RandomBitmap(301, 203, 1);
+    doc.Canvas = RandomBitmap(1031, 1103, 1); // 4.5 MB: the mapping's pages go back while it is read
     for (int i = 0; i < 5; ++i)
         Add(doc, MixedAlphaBitmap(257 + i * 31, 129 + i * 17, 20 + i), {float(i * 10), 5, float(i * 10 + 90), 70});
     TempDir dir;
@@ -194,6 +196,53 @@ TEST(ProjectFile, ReadingFromAMappedFileGivesTheSameDocument)
         EXPECT_EQ(EncodeProject(back), expected) << "pass " << pass;
     }
     EXPECT_EQ(std::vector<uint8_t>(file.Bytes().begin(), file.Bytes().end()), expected);
+}
+
+// A canvas larger than a picture may be is refused by its header, with the size and the
+// limit, before anything is read (the files are sparse: the pixels are never written).
+TEST(ProjectFile, ACanvasTooLargeIsRefusedWithTheLimit)
+{
+    const struct {
+        int w, h;
+        const char* words;
+    } cases[] = {
+        {30000, 30000, "30000 x 30000 pixels (900 megapixels); at most 268 megapixels"},
+        {32001, 2, "at most 32000 pixels a side"},
+        {16385, 16384, "268 megapixels"}, // one column past 2^28 pixels
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.File(std::to_string(c.w) + ".tsa");
+        const uint64_t pixels = uint64_t(c.w) * uint64_t(c.h) * 4, stream = 54 + pixels;
+        std::vector<uint8_t> head(54, 0);
+        head[0] = 'B', head[1] = 'M', head[10] = 54, head[14] = 40, head[26] = 1, head[28] = 32;
+        for (int i = 0; i < 4; ++i) {
+            head[2 + size_t(i)] = uint8_t(stream >> (8 * i));
+            head[18 + size_t(i)] = uint8_t(uint32_t(c.w) >> (8 * i));
+            head[22 + size_t(i)] = uint8_t(uint32_t(c.h) >> (8 * i));
+        }
+        std::string list = std::to_string(stream) + "\r\n";
+        const uint32_t trailer = uint32_t(list.size() + 4);
+        for (int i = 0; i < 4; ++i)
+            list += char(uint8_t(trailer >> (8 * i)));
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), 54);
+        ASSERT_EQ(::pwrite(fd, list.data(), list.size(), off_t(stream)), ssize_t(list.size()));
+        ::close(fd);
+        TDocument doc;
+        doc.ResetCanvas(5, 4, 0xFFFFFFFFu);
+        try {
+            LoadDocumentFile(path, doc);
+            ADD_FAILURE() << c.w << " x " << c.h << " was opened";
+        } catch (const Error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("canvas picture"), std::string::npos) << m;
+            EXPECT_NE(m.find(c.words), std::string::npos) << m;
+            EXPECT_EQ(m.find("cannot be decoded"), std::string::npos) << m;
+        }
+        EXPECT_EQ(doc.Canvas.Width(), 5) << "the document is as it was";
+    }
 }
 
 TEST(ProjectFile, ManyLayersAndOutOfRangeFields)
