@@ -170,7 +170,8 @@ void CheckOptionsOf(const TArgs& a)
     const auto own = kOptions.find(a.command);
     if (own == kOptions.end())
         return; // an unknown command is told as such
-    for (const auto& [name, value] : a.options) {
+    for (const auto& option : a.options) {
+        const std::string& name = option.first;
         const auto taken = [&](const std::vector<TOptionSpec>& specs) {
             return std::any_of(specs.begin(), specs.end(), [&](const TOptionSpec& o) { return name == o.name; });
         };

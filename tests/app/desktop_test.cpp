@@ -48,44 +48,88 @@ struct Fixture : test::TestForm {
     QString P(const char* name) const { return QString::fromStdString(Path(name)); }
 };
 
-TEST(Desktop, AddNewPhotoTakesSeveralFilesEachOffsetFromTheOneBefore)
+// Rectangles that neither overlap nor leave `area`.
+void ExpectAGridInside(const TDocument& doc, int first, int count, const TFloatRect& area)
+{
+    for (int i = first; i < first + count; ++i) {
+        const TFloatRect& r = doc.Layer(i)->Location;
+        EXPECT_GE(r.Left, area.Left - 0.01) << i;
+        EXPECT_GE(r.Top, area.Top - 0.01) << i;
+        EXPECT_LE(r.Right, area.Right + 0.01) << i;
+        EXPECT_LE(r.Bottom, area.Bottom + 0.01) << i;
+        for (int j = first; j < i; ++j) {
+            const TFloatRect& o = doc.Layer(j)->Location;
+            EXPECT_TRUE(r.Left >= o.Right || r.Right <= o.Left || r.Top >= o.Bottom || r.Bottom <= o.Top)
+                << i << " overlaps " << j;
+        }
+    }
+}
+
+TFloatRect VisibleCanvas(TMainForm& form)
+{
+    const QPointF a = form.ImgView()->ScreenToCanvas(QPointF(0, 0));
+    const QPointF b = form.ImgView()->ScreenToCanvas(
+        QPointF(form.ImgView()->viewport()->width(), form.ImgView()->viewport()->height()));
+    const TDocument& d = form.Document();
+    return TFloatRect{float(std::max(0.0, a.x())), float(std::max(0.0, a.y())),
+                      float(std::min(double(d.Canvas.Width()), b.x())), float(std::min(double(d.Canvas.Height()), b.y()))};
+}
+
+// Several photos at once are laid in a grid over the visible canvas, each whole; one photo keeps
+// the usual place at the centre of the view.
+TEST(Desktop, AddNewPhotoLaysSeveralFilesInAGrid)
 {
     Fixture f;
     f.Doc().ResetCanvas(800, 600, Color32(255, 255, 255));
+    f.form->ImgView()->Relayout();
+    for (const char* name : {"c.png", "d.png", "e.png"})
+        SaveBmp32(f.Path(name), TBitmap32(90, 30, Color32(10, 20, 30)));
     test::AnswerNextModal([&f](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFiles);
         EXPECT_TRUE(d->nameFilters().front().contains("*.tif")) << "every type the loader reads";
         d->setDirectory(f.dir.path());
-        d->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.png\" \"b.png\" \"c.png\"");
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.png\" \"b.png\" \"c.png\" \"d.png\" \"e.png\"");
         QMetaObject::invokeMethod(d, "accept");
     });
     f.form->Action("Image/Add New Photo")->trigger();
-    ASSERT_EQ(f.Doc().UserLayerCount(), 3);
+    ASSERT_EQ(f.Doc().UserLayerCount(), 5);
+    ExpectAGridInside(f.Doc(), 0, 5, VisibleCanvas(*f.form));
+    const TFloatRect& wide = f.Doc().Layer(2)->Location;
+    EXPECT_NEAR((wide.Right - wide.Left) / (wide.Bottom - wide.Top), 3.0, 0.01) << "each keeps its proportions";
+    EXPECT_EQ(f.Doc().SelectedLayer(), f.Doc().Layer(4)) << "the last one is selected";
+    // One photo: the centre of the view, as before.
+    test::AnswerNextModal([&f](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        d->setDirectory(f.dir.path());
+        d->findChild<QLineEdit*>("fileNameEdit")->setText("a.png");
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    f.form->Action("Image/Add New Photo")->trigger();
+    ASSERT_EQ(f.Doc().UserLayerCount(), 6);
     const QPointF c = f.form->ImgView()->ViewCentreInCanvas();
-    for (int i = 0; i < 3; ++i) {
-        const TFloatRect& r = f.Doc().Layer(i)->Location;
-        EXPECT_NEAR((r.Left + r.Right) / 2, c.x() + 30 * i, 0.01) << i;
-        EXPECT_NEAR((r.Top + r.Bottom) / 2, c.y() + 30 * i, 0.01) << i;
-    }
-    EXPECT_EQ(AsBitmapLayer(f.Doc().Layer(2))->Bitmap.Width(), 40);
+    const TFloatRect& one = f.Doc().Layer(5)->Location;
+    EXPECT_NEAR((one.Left + one.Right) / 2, c.x(), 0.01);
+    EXPECT_NEAR((one.Top + one.Bottom) / 2, c.y(), 0.01);
     f.Doc().ChangeMark = kChangeMarkSaved;
 }
 
-TEST(Desktop, DroppedPicturesComeInAtTheDropPoint)
+TEST(Desktop, DroppedPicturesComeInAtTheDropPointOrInAGrid)
 {
     Fixture f;
     f.Doc().ResetCanvas(400, 300, Color32(255, 255, 255));
     f.form->ImgView()->Relayout();
     const QPoint at = f.form->ImgView()->CanvasToScreen(QPointF(100, 80)).toPoint();
     const QPointF want = f.form->ImgView()->ScreenToCanvas(at);
-    f.Drop({f.P("a.png"), f.P("b.png")}, at);
-    ASSERT_EQ(f.Doc().UserLayerCount(), 2);
+    f.Drop({f.P("a.png")}, at);
+    ASSERT_EQ(f.Doc().UserLayerCount(), 1);
     const TFloatRect& a = f.Doc().Layer(0)->Location;
-    const TFloatRect& b = f.Doc().Layer(1)->Location;
-    EXPECT_NEAR((a.Left + a.Right) / 2, want.x(), 0.01);
-    EXPECT_NEAR((b.Top + b.Bottom) / 2, want.y() + 30, 0.01);
+    EXPECT_NEAR((a.Left + a.Right) / 2, want.x(), 0.01) << "one picture lands where it was dropped";
+    EXPECT_NEAR((a.Top + a.Bottom) / 2, want.y(), 0.01);
+    f.Drop({f.P("a.png"), f.P("b.png")}, at);
+    ASSERT_EQ(f.Doc().UserLayerCount(), 3);
+    ExpectAGridInside(f.Doc(), 1, 2, VisibleCanvas(*f.form));
     f.Doc().ChangeMark = kChangeMarkSaved;
 }
 

@@ -135,6 +135,36 @@ TEST(AutoCollage, CropFollowsTheCellBeforeTheGaps)
     EXPECT_EQ(fitted.Pixel(367, 100), Color32(216, 0, 0)) << "135 columns, not 137";
 }
 
+// Photos added together lie in the grid over the visible area, each fitted whole into its cell;
+// none overlaps another and all lie inside the area.
+TEST(AutoCollage, PhotosAddedTogetherLieInAGridOverTheVisibleArea)
+{
+    const TFloatRect area{100.5f, 50, 901, 651}; // 800.5 x 601: sizes that do not divide
+    const std::vector<std::pair<int, int>> sizes{{4000, 3000}, {300, 300}, {100, 900}, {1, 1}, {4001, 3}};
+    const std::vector<TFloatRect> places = PhotoGridPlaces(area, sizes);
+    ASSERT_EQ(places.size(), sizes.size());
+    // 800 x 601 (800.5 rounds to even), m = 16, 3 x 3 cells of 256 x 190 (189.67), gap 5: cell 0
+    // is 246 x 180 at (21, 21) of the area; a 4:3 photo fills its height, 240 x 180, centred.
+    EXPECT_EQ(places[0], (TFloatRect{124.5f, 71, 364.5f, 251}));
+    for (size_t i = 0; i < places.size(); ++i) {
+        const TFloatRect& p = places[i];
+        EXPECT_GE(p.Left, area.Left) << i;
+        EXPECT_LE(p.Right, area.Right) << i;
+        EXPECT_GE(p.Top, area.Top) << i;
+        EXPECT_LE(p.Bottom, area.Bottom) << i;
+        const double aspect = double(sizes[i].first) / sizes[i].second;
+        if (sizes[i].second > 3)
+            EXPECT_NEAR((p.Right - p.Left) / (p.Bottom - p.Top), aspect, 0.01) << "its own proportions: " << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_TRUE(p.Left >= places[j].Right || p.Right <= places[j].Left || p.Top >= places[j].Bottom ||
+                        p.Bottom <= places[j].Top)
+                << i << " overlaps " << j;
+    }
+    EXPECT_TRUE(PhotoGridPlaces(TFloatRect{0, 0, 1, 1}, sizes).empty()) << "too small for the grid: cells of round(1 / 3) = 0";
+    EXPECT_EQ(PhotoGridPlaces(TFloatRect{0, 0, 2, 2}, sizes).size(), 5u) << "cells of one unit still take them";
+    EXPECT_TRUE(PhotoGridPlaces(area, {}).empty());
+}
+
 // Photos named by their colour: "r,g,b,w,h" becomes a w x h picture of that colour with a
 // differently coloured right half, so crops and stretches show.
 TBitmap32 FakePhoto(const std::string& name)

@@ -201,6 +201,24 @@ TTexter::TTexter(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
         ShowFont();
     });
     connect(m_rtf, &QTextEdit::cursorPositionChanged, this, &TTexter::FollowCaret);
+    m_liveTimer.setSingleShot(true);
+    m_liveTimer.setInterval(kLivePreviewDelayMs);
+    connect(&m_liveTimer, &QTimer::timeout, this, &TTexter::LivePreview);
+    const auto changed = [this] {
+        if (isVisible())
+            m_liveTimer.start();
+    };
+    connect(m_rtf, &QTextEdit::textChanged, this, changed);
+    connect(m_fontos, &QFontComboBox::currentFontChanged, this, changed);
+    connect(m_foSize, &QComboBox::currentTextChanged, this, changed);
+    connect(m_foColo, &TColorButton::FaceClicked, this, changed);
+    connect(m_bcColo, &TColorButton::FaceClicked, this, changed);
+    for (QToolButton* b : {m_bold, m_italic, m_under})
+        connect(b, &QToolButton::toggled, this, changed);
+    for (QToolButton* b : m_align)
+        connect(b, &QToolButton::clicked, this, changed);
+    connect(m_alpha, &QCheckBox::toggled, this, changed);
+    connect(m_texOp, &QSpinBox::valueChanged, this, changed);
 
     // "Arial" when installed, else a metric-compatible sans, else the sixth family of the list.
     int index = -1;
@@ -314,16 +332,36 @@ bool TTexter::MakeCaption()
     return made;
 }
 
-void TTexter::Preview() { MakeCaption(); }
+void TTexter::Preview()
+{
+    m_liveTimer.stop();
+    MakeCaption();
+}
+
+void TTexter::LivePreview()
+{
+    if (!isVisible() || m_rtf->document()->isEmpty())
+        return;
+    const QPointF c = m_viewCentre ? m_viewCentre() : QPointF(m_doc.Canvas.Width() / 2.0, m_doc.Canvas.Height() / 2.0);
+    try {
+        CreateCaptionLayer(m_doc, m_engine, Settings(), m_baseCount, c.x(), c.y());
+    } catch (const std::exception&) {
+        return; // the last good preview stays; "Preview" and "OK" say what is wrong
+    }
+    if (m_afterDrawing)
+        m_afterDrawing();
+}
 
 void TTexter::accept()
 {
+    m_liveTimer.stop();
     if (MakeCaption())
         QDialog::accept();
 }
 
 void TTexter::Cancel()
 {
+    m_liveTimer.stop();
     CancelCaption(m_doc, m_baseCount);
     if (m_afterDrawing)
         m_afterDrawing();

@@ -5,6 +5,7 @@
 #include "captions/Captions.h"
 #include "captions/QtTextEngine.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -44,6 +45,9 @@ public:
     TCaptionSettings Settings() const;
 
     void Preview();
+    // A change of the text or of a setting previews the caption by itself, this long after the
+    // last change.
+    static constexpr int kLivePreviewDelayMs = 150;
     void accept() override; // "OK"
     void Cancel();          // "Cancel" and Esc
 
@@ -56,6 +60,10 @@ private:
     void SetAlignment(Qt::Alignment a);
     void FollowCaret();
     void CommitSize();
+    // The preview a change asks for: like Preview, but silent when the caption cannot be drawn,
+    // and nothing while the text is empty.
+    void LivePreview();
+    QTimer m_liveTimer;
 
     TDocument& m_doc;
     TQtTextEngine m_engine;

@@ -2,10 +2,17 @@
 
 #include "common/Error.h"
 #include "history/History.h"
+#include "history/Steps.h"
 #include "widgets/DialogButtons.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -23,6 +30,51 @@ TDecorationDialog::TDecorationDialog(TDocument& doc, const QString& title, TUndo
     preview->setObjectName(QStringLiteral("Preview"));
     layout->addLayout(OkCancelRow(this, QStringLiteral("Cancel"), preview));
     connect(preview, &QPushButton::clicked, this, &TDecorationDialog::Preview);
+    m_liveTimer.setSingleShot(true);
+    m_liveTimer.setInterval(kLivePreviewDelayMs);
+    connect(&m_liveTimer, &QTimer::timeout, this, &TDecorationDialog::LivePreview);
+}
+
+void TDecorationDialog::WatchControls()
+{
+    m_watching = true;
+    const auto changed = [this] {
+        if (isVisible())
+            m_liveTimer.start();
+    };
+    for (auto* w : findChildren<QAbstractSpinBox*>()) {
+        if (auto* s = qobject_cast<QSpinBox*>(w))
+            connect(s, &QSpinBox::valueChanged, this, changed);
+        else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
+            connect(d, &QDoubleSpinBox::valueChanged, this, changed);
+    }
+    for (auto* s : findChildren<QAbstractSlider*>())
+        if (!qobject_cast<QScrollBar*>(s))
+            connect(s, &QAbstractSlider::valueChanged, this, changed);
+    for (auto* b : findChildren<QAbstractButton*>())
+        if (b->isCheckable())
+            connect(b, &QAbstractButton::toggled, this, changed);
+    for (auto* c : findChildren<QComboBox*>())
+        connect(c, &QComboBox::currentIndexChanged, this, changed);
+    for (auto* l : findChildren<QListWidget*>())
+        connect(l, &QListWidget::currentRowChanged, this, changed);
+}
+
+void TDecorationDialog::LivePreview()
+{
+    if (!isVisible())
+        return;
+    m_backup.Restore(m_doc);
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Draw();
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception&) {
+        QApplication::restoreOverrideCursor();
+        m_backup.Restore(m_doc);
+    }
+    if (m_afterDrawing)
+        m_afterDrawing();
 }
 
 void TDecorationDialog::showEvent(QShowEvent* event)
@@ -31,6 +83,8 @@ void TDecorationDialog::showEvent(QShowEvent* event)
     m_closeBox = false;
     m_backup.Take(m_doc);
     Activated();
+    if (!m_watching)
+        WatchControls();
 }
 
 bool TDecorationDialog::DrawFromBackup(bool restoreFirst)
@@ -52,21 +106,27 @@ bool TDecorationDialog::DrawFromBackup(bool restoreFirst)
     return true;
 }
 
-void TDecorationDialog::Preview() { DrawFromBackup(true); }
+void TDecorationDialog::Preview()
+{
+    m_liveTimer.stop();
+    DrawFromBackup(true);
+}
 
 void TDecorationDialog::accept()
 {
     // The snapshot is taken of the restored target; if drawing fails it is taken back, the
     // target is as it was and the dialog stays open.
+    m_liveTimer.stop();
     m_backup.Restore(m_doc);
-    const TSnapshot before = m_doc.Undo;
+    const THistoryMark before = MarkHistory(m_doc);
+    NameNextStep(m_doc, windowTitle().toStdString());
     const bool layer = AsBitmapLayer(m_doc.SelectedLayer()) != nullptr;
     if (m_undo == TUndo::Geometry || (m_undo == TUndo::GeometryOrEffect && layer))
         RecordGeometryUndo(m_doc);
     else if (m_undo == TUndo::GeometryOrEffect)
         RecordEffectUndo(m_doc);
     if (!DrawFromBackup(false)) {
-        m_doc.Undo = before;
+        RollBackHistory(m_doc, before);
         return;
     }
     m_backup.Clear();
@@ -75,6 +135,7 @@ void TDecorationDialog::accept()
 
 void TDecorationDialog::reject()
 {
+    m_liveTimer.stop();
     if (!m_closeBox)
         m_backup.Restore(m_doc);
     m_backup.Clear();
@@ -85,6 +146,7 @@ void TDecorationDialog::reject()
 
 void TDecorationDialog::closeEvent(QCloseEvent* event)
 {
+    m_liveTimer.stop();
     m_closeBox = true;
     QDialog::closeEvent(event);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include "decorations/Masks.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QDialog>
 
 #include <functional>
@@ -21,6 +22,8 @@ public:
     TDecorationDialog(TDocument& doc, const QString& title, TUndo undo, QWidget* parent);
 
     void Preview();
+    // Every change of a control runs the preview by itself, this long after the last change.
+    static constexpr int kLivePreviewDelayMs = 150;
     void accept() override; // "OK"
     void reject() override; // "Cancel" and Esc
     // Run after every drawing (the window fits the view, refreshes the status bar, ...).
@@ -42,6 +45,13 @@ protected:
 private:
     // Draws (after putting the backup back); an error is shown and the target put back again.
     bool DrawFromBackup(bool restoreFirst);
+    // The preview a control change asks for: like Preview, but a setting that cannot be drawn
+    // (no tile chosen yet, a size too large) only puts the backup back, without a message.
+    void LivePreview();
+    // Connects every control of the dialog to the live preview (once, on the first show).
+    void WatchControls();
+    QTimer m_liveTimer;
+    bool m_watching = false;
     TDocument& m_doc;
     TUndo m_undo;
     TTargetBackup m_backup;

@@ -13,6 +13,8 @@
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
 #include "history/History.h"
+#include "history/Steps.h"
+#include "history/TPreferences.h"
 #include "widgets/AppFolder.h"
 #include "shell/TAboutTSA.h"
 #include "widgets/TCollapsiblePanel.h"
@@ -167,9 +169,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         row->removeWidget(m_sidePanel);
         row->insertWidget(0, m_sidePanel);
     }
-    // 4. The undo and redo snapshots start empty.
+    // 4. The undo and redo snapshots start empty; the history keeps as many steps as chosen.
     m_doc.Undo.Kind = TUndoKind::None;
     m_doc.Redo.Kind = TUndoKind::None;
+    {
+        const QSettings settings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat);
+        THistorySettings h;
+        h.Steps = settings.value("History/Steps", 1).toInt();
+        h.BudgetBytes = uint64_t(std::max(64, settings.value("History/MemoryMB", 1024).toInt())) << 20;
+        SetHistorySettings(m_doc, h);
+    }
 
     m_about = new TAboutTSA(QSettings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat)
                                 .value("Links/Support", "support@tessaria.example.org")
@@ -321,6 +330,9 @@ void TMainForm::BuildMenus()
     m_editMenu->addSeparator();
     AddAction(m_editMenu, "Edit/Select", "Select", {}, false);
     AddAction(m_editMenu, "Edit/Select All", "Select All", {}, false);
+    m_editMenu->addSeparator();
+    QAction* preferences = AddAction(m_editMenu, "Edit/Preferences", QStringLiteral("Preferences\u2026"), {});
+    connect(preferences, &QAction::triggered, this, &TMainForm::PreferencesCommand);
 
     // Image
     m_imageMenu = bar->addMenu(QStringLiteral("Image"));
@@ -968,6 +980,10 @@ void TMainForm::UpdateMenus()
     // Edit
     SetEnabled(Action("Edit/Undo"), m.Undo);
     SetEnabled(Action("Edit/Redo"), m.Redo);
+    // With more than one step the entries name the step; with one, the plain texts.
+    const QString undoName = QString::fromStdString(UndoStepName(m_doc)), redoName = QString::fromStdString(RedoStepName(m_doc));
+    Action("Edit/Undo")->setText(undoName.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + undoName);
+    Action("Edit/Redo")->setText(redoName.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + redoName);
     SetEnabled(Action("Edit/Copy"), doc);
     SetEnabled(Action("Toolbar/Copy"), doc);
     SetEnabled(Action("Edit/Cut"), m.DuplicateDelete);
@@ -1123,6 +1139,21 @@ void TMainForm::closeEvent(QCloseEvent* event)
     m_doc.ClearLayers();
     m_doc.Canvas.SetSize(0, 0);
     event->accept();
+}
+
+void TMainForm::PreferencesCommand()
+{
+    if (!m_preferences)
+        m_preferences = new TPreferences(this);
+    m_preferences->SetSettings(HistorySettings(m_doc));
+    if (m_preferences->exec() != QDialog::Accepted)
+        return;
+    const THistorySettings h = m_preferences->Settings();
+    SetHistorySettings(m_doc, h);
+    QSettings settings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat);
+    settings.setValue("History/Steps", h.Steps);
+    settings.setValue("History/MemoryMB", int(h.BudgetBytes >> 20));
+    UpdateMenus();
 }
 
 } // namespace tessaria

@@ -2,6 +2,7 @@
 // collage document. It shows the document and turns commands into document operations.
 #pragma once
 #include "document/Document.h"
+#include "files/DocumentFiles.h"
 #include "files/Settings.h"
 
 #include <QtCore/QSet>
@@ -32,6 +33,8 @@ class QToolBar;
 class QVBoxLayout;
 
 namespace tessaria {
+class TPreferences;
+
 
 class TThumbnailLoader;
 
@@ -102,6 +105,11 @@ public:
     bool SaveCommand();
     // "Save As...": true only when a file was written.
     bool SaveAsCommand();
+    // Edit -> "Preferences…": the undo history's steps and memory.
+    void PreferencesCommand();
+    TPreferences* PreferencesDialog() const { return m_preferences; }
+    // The dialog "Export Collage To" uses (made on first use; for tests).
+    QFileDialog* ExportDialog() const { return m_exportDialog; }
     // "Export Collage To" entry `position` (0 = BMP ... 4 = TIFF).
     void ExportCommand(int position);
     void FullScreenPreview();
@@ -246,11 +254,16 @@ private:
     QPointF ViewCentre() const;
     void UpdateRecentLinks();
     bool WriteAs(const std::string& target, int filterIndex);
+    // Asks the type's questions and writes the document to `target`; the document keeps its name.
+    bool WriteFile(const std::string& target, TSaveAsType type);
     void FitIfLarger();
     void OpenUrlSetting(const char* key, const char* fallback);
 
     TDocument m_doc;
     std::string m_fileName;
+    QFileDialog* m_exportDialog = nullptr;
+    TPreferences* m_preferences = nullptr;
+    QString m_lastExportFolder;
     // "Save" is offered for m_fileName: set by its extension on opening, and after any write
     // (a name without a writer then runs "Save As...").
     bool m_saveOffered = false;
@@ -292,6 +305,9 @@ private:
     QFileDialog* NewFileDialog(const QString& title, QFileDialog::FileMode mode, const QStringList& filters);
     // Pictures added as layers from (cx, cy) on, each 30 units right and down of the one before.
     void AddPhotoFiles(const QStringList& paths, double cx, double cy);
+    // Several photos at once: laid in a grid over the visible canvas; false when too little of
+    // the canvas shows for one.
+    bool AddPhotosInGrid(const QStringList& paths);
     // Files dropped from a file manager: a project opens, pictures are added at the drop point.
     void DropFiles(const QStringList& paths, QPointF canvasPoint);
     void WireCanvasCut();

@@ -8,6 +8,7 @@
 #include "common/Error.h"
 #include "files/Settings.h"
 #include "history/History.h"
+#include "history/Steps.h"
 #include "widgets/AppFolder.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
@@ -141,8 +142,9 @@ void TMainForm::UpdateBackgroundControls()
 
 void TMainForm::RecordBackgroundUndo()
 {
-    m_doc.Undo.LayerIndex = kCanvasIndex;
+    NameNextStep(m_doc, "Background");
     RecordCanvasUndo(m_doc);
+    m_doc.Undo.LayerIndex = kCanvasIndex;
 }
 
 bool TMainForm::PickColor(uint32_t& winColor)

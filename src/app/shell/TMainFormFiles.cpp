@@ -9,6 +9,7 @@
 #include "files/TCompress.h"
 #include "files/TFull.h"
 #include "files/TGifType.h"
+#include "history/Steps.h"
 #include "widgets/AppFolder.h"
 #include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
@@ -85,7 +86,7 @@ void TMainForm::NewCommand()
     if (NewProjectDialog()->exec() == QDialog::Accepted) {
         const TNewProjectModel& model = m_templates->Model();
         m_doc.ResetCanvas(model.NewProjectWidth, model.NewProjectHeight, Color32(255, 255, 255));
-        m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
+        ClearHistory(m_doc);
         m_fileName.clear();
     }
     // Only a document on screen gets the document's panels and status.
@@ -148,7 +149,7 @@ void TMainForm::OpenCommand()
     const std::string path = m_openDialog->selectedFiles().first().toStdString();
     if (path.empty() || !OpenDocument(path))
         return;
-    m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
+    ClearHistory(m_doc);
     m_doc.ChangeMark = kChangeMarkSaved;
     FitIfLarger();
     UpdateMenus();
@@ -167,7 +168,7 @@ void TMainForm::OpenRecent(int index)
     m_recent.SetCurrent(index);
     ApplyRecentToMenu();
     m_doc.ChangeMark = kChangeMarkSaved;
-    m_doc.Undo.Kind = m_doc.Redo.Kind = TUndoKind::None;
+    ClearHistory(m_doc);
     FitIfLarger();
     UpdateMenus();
 }
@@ -223,6 +224,24 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
 {
     const auto type = static_cast<TSaveAsType>(index);
     const std::string target = SaveAsTarget(typed, type);
+    if (!WriteFile(target, type))
+        return false;
+    m_fileName = target;
+    m_saveOffered = true;
+    if (type == TSaveAsType::Project && !m_recent.Contains(target)) {
+        m_recent.AddRecent(target);
+        ApplyRecentToMenu();
+    }
+    UpdateMenus();
+    m_status[0]->setText(QString::fromStdString(target));
+    m_doc.ChangeMark = kChangeMarkSaved;
+    UpdateTitle();
+    m_view->viewport()->update();
+    return true;
+}
+
+bool TMainForm::WriteFile(const std::string& target, TSaveAsType type)
+{
     bool ok = false;
     RunCommand([&] {
         m_doc.SelectLayer(nullptr); // saving deselects, whatever the type
@@ -246,20 +265,8 @@ bool TMainForm::WriteAs(const std::string& typed, int index)
                         [&doc, type, target, quality, depth] { WriteDocumentAs(target, doc, type, quality, depth); });
         ok = true;
     });
-    if (!ok)
-        return false;
-    m_fileName = target;
-    m_saveOffered = true;
-    if (type == TSaveAsType::Project && !m_recent.Contains(target)) {
-        m_recent.AddRecent(target);
-        ApplyRecentToMenu();
-    }
-    UpdateMenus();
-    m_status[0]->setText(QString::fromStdString(target));
-    m_doc.ChangeMark = kChangeMarkSaved;
-    UpdateTitle();
     m_view->viewport()->update();
-    return true;
+    return ok;
 }
 
 bool TMainForm::SaveAsCommand()
@@ -282,8 +289,37 @@ bool TMainForm::SaveAsCommand()
 
 void TMainForm::ExportCommand(int position)
 {
-    m_saveFilterIndex = position + 2;
-    SaveAsCommand();
+    if (!m_doc.HasDocument())
+        return;
+    // The picture is written beside the document, which keeps its name, its title and its
+    // modified mark: an export is a copy, not a "Save As".
+    const auto type = static_cast<TSaveAsType>(position + 2);
+    const QString filter = m_saveFilters.value(position + 1);
+    const QString ext = QString::fromLatin1(SaveAsExtension(type));
+    if (!m_exportDialog)
+        m_exportDialog = NewFileDialog(QStringLiteral("Export"), QFileDialog::AnyFile, m_saveFilters);
+    m_exportDialog->setWindowTitle(QStringLiteral("Export Collage To %1").arg(filter.section(' ', 0, 0)));
+    m_exportDialog->setNameFilters({filter});
+    m_exportDialog->selectNameFilter(filter);
+    m_exportDialog->setDefaultSuffix(ext.mid(1));
+    const QFileInfo own(QString::fromStdString(m_fileName));
+    QString folder = m_lastExportFolder;
+    if (folder.isEmpty() && !m_fileName.empty())
+        folder = own.absolutePath();
+    if (!folder.isEmpty())
+        m_exportDialog->setDirectory(folder);
+    const QString base = m_fileName.empty() ? QStringLiteral("Untitled") : own.completeBaseName();
+    m_exportDialog->selectFile(base + ext);
+    if (m_exportDialog->exec() != QDialog::Accepted || m_exportDialog->selectedFiles().isEmpty())
+        return;
+    const std::string target = SaveAsTarget(m_exportDialog->selectedFiles().first().toStdString(), type);
+    const int mark = m_doc.ChangeMark;
+    if (!WriteFile(target, type))
+        return;
+    m_doc.ChangeMark = mark; // writing deselects, which the view reports as a change
+    m_lastExportFolder = QFileInfo(QString::fromStdString(target)).absolutePath();
+    m_status[0]->setText(QStringLiteral("Exported to %1").arg(QString::fromStdString(target)));
+    UpdateMenus();
 }
 
 void TMainForm::FullScreenPreview()

@@ -3,7 +3,9 @@
 #include "widgets/LongWork.h"
 #include "codecs/Picture.h"
 #include "create/TAddSome.h"
+#include "create/AutoCollage.h"
 #include "create/TColw.h"
+#include "history/Steps.h"
 #include "files/Settings.h"
 #include "widgets/AppFolder.h"
 #include "common/Error.h"
@@ -326,7 +328,13 @@ void TMainForm::MakeAutoCollage()
         return;
     if (m_doc.UserLayerCount() > 1 && !AskSaveChanges())
         return;
+    // The collage is a new document: once the building has begun, "Save" asks for a name
+    // instead of overwriting the collage it replaced.
     RunAutoCollage(m_doc, m_addSome->Photos(), m_addSome->Settings(), this, [this] {
+        if (!m_fileName.empty()) {
+            m_fileName.clear();
+            m_saveOffered = false;
+        }
         UpdateMenus();
         UpdateStatusSize();
         m_view->viewport()->update();
@@ -504,19 +512,60 @@ void TMainForm::AddNewPhoto()
 
 void TMainForm::AddPhotoFiles(const QStringList& paths, double cx, double cy)
 {
+    if (paths.size() > 1 && AddPhotosInGrid(paths))
+        return;
     // Each picture is loaded first, so one that fails leaves no empty layer and the others
     // still come in; each is placed 30 units right and down of the one before.
-    int placed = 0;
+    std::vector<TPositionedLayer*> added;
     for (const QString& path : paths) {
-        const double x = cx + 30.0 * placed, y = cy + 30.0 * placed;
-        bool ok = false;
+        const double x = cx + 30.0 * double(added.size()), y = cy + 30.0 * double(added.size());
         LayerCommand([&] {
             const TBusyCursor busy;
-            AddPhotoLayer(m_doc, LoadPicture(path.toStdString()), x, y);
-            ok = true;
+            added.push_back(AddPhotoLayer(m_doc, LoadPicture(path.toStdString()), x, y));
         });
-        placed += ok ? 1 : 0;
     }
+    RecordLayersAdded(m_doc, added); // one step, however many came in
+    UpdateMenus();
+}
+
+bool TMainForm::AddPhotosInGrid(const QStringList& paths)
+{
+    // The visible part of the canvas.
+    const QPointF a = m_view->ScreenToCanvas(QPointF(0, 0));
+    const QPointF b = m_view->ScreenToCanvas(QPointF(m_view->viewport()->width(), m_view->viewport()->height()));
+    const TFloatRect area{float(std::max(0.0, a.x())), float(std::max(0.0, a.y())),
+                          float(std::min(double(m_doc.Canvas.Width()), b.x())),
+                          float(std::min(double(m_doc.Canvas.Height()), b.y()))};
+    // Loaded first: a picture that fails is told and left out, the others take the grid.
+    std::vector<TBitmap32> pictures;
+    std::vector<std::pair<int, int>> sizes;
+    {
+        const TBusyCursor busy;
+        for (const QString& path : paths)
+            RunCommand([&] {
+                pictures.push_back(LoadPicture(path.toStdString()));
+                sizes.emplace_back(pictures.back().Width(), pictures.back().Height());
+            });
+    }
+    if (pictures.empty())
+        return true;
+    const std::vector<TFloatRect> places = PhotoGridPlaces(area, sizes);
+    if (places.size() != pictures.size())
+        return false; // too little of the canvas shows for a grid: one after the other
+    LayerCommand([&] {
+        std::vector<TPositionedLayer*> added;
+        TBitmapLayer* last = nullptr;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const TFloatRect& p = places[i];
+            last = AddPhotoLayerUnselected(m_doc, std::move(pictures[i]), (p.Left + p.Right) / 2.0, (p.Top + p.Bottom) / 2.0);
+            last->Location = p;
+            added.push_back(last);
+        }
+        m_doc.Changed();
+        m_doc.Reselect(last);
+        RecordLayersAdded(m_doc, added); // one step for the whole add
+    });
+    return true;
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
@@ -616,7 +665,7 @@ void TMainForm::PasteCommand()
         if (img.isNull())
             throw Error("The picture on the clipboard cannot be read.");
         const QPointF c = ViewCentre();
-        PasteLayer(m_doc, FromQImage(img), c.x(), c.y());
+        RecordLayersAdded(m_doc, {PasteLayer(m_doc, FromQImage(img), c.x(), c.y())});
     });
 }
 

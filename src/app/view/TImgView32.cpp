@@ -1,6 +1,7 @@
 #include "view/TImgView32.h"
 
 #include "document/Render.h"
+#include "edit/LayerCommands.h"
 #include "document/Zoom.h"
 
 #include <QtGui/QImage>
@@ -266,11 +267,13 @@ void TImgView32::mousePressEvent(QMouseEvent* event)
         if (hit) {
             pressed = m_doc.SelectionFrame();
             m_dragHandle = hit;
+            m_dragRecorded = false;
             m_dragStart = pt;
             m_dragStartLocation = m_doc.SelectionFrame()->Location;
         } else if ((pressed = LayerAt(pt))) {
             m_doc.LayerMouseDown(pressed);
             m_dragHandle = 9; // a press on a layer can drag it straight away
+            m_dragRecorded = false;
             m_dragStart = pt;
             m_dragStartLocation = pressed->Location;
         }
@@ -317,7 +320,7 @@ void TImgView32::mouseMoveEvent(QMouseEvent* event)
             r.Bottom = std::max(r.Bottom + dy, r.Top + frame->MinHeight);
     }
     emit FrameDragged(frame->Location, r, h, event->modifiers());
-    m_doc.ApplyFrameLocation(r);
+    DragSelectedLayer(m_doc, r, m_dragRecorded);
 }
 
 void TImgView32::mouseReleaseEvent(QMouseEvent* event)
@@ -350,6 +353,17 @@ void TImgView32::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Delete) {
         emit DeletePressed();
         return;
+    }
+    // The arrow keys move the selected content layer by one canvas unit, ten with Shift; with
+    // nothing to move they scroll the view as usual.
+    const int key = event->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && m_dragHandle == 0) {
+        const float step = (event->modifiers() & Qt::ShiftModifier) ? 10.0f : 1.0f;
+        const float dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+        const float dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+        if (NudgeSelectedLayer(m_doc, dx, dy))
+            return;
     }
     QAbstractScrollArea::keyPressEvent(event);
 }

@@ -91,6 +91,7 @@ private:
     TBitmap32 m_buffer;
     // Drag state of the frame.
     int m_dragHandle = 0;
+    bool m_dragRecorded = false; // the drag has recorded its undo snapshot
     QPointF m_dragStart;
     TFloatRect m_dragStartLocation;
 };

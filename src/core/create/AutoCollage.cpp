@@ -96,6 +96,25 @@ std::string AutoCollageFitProblem(int W, int H, int n, const TAutoCollageSetting
            " photos with these spacings. Choose smaller spacings or a larger canvas.";
 }
 
+std::vector<TFloatRect> PhotoGridPlaces(const TFloatRect& area, const std::vector<std::pair<int, int>>& sizes)
+{
+    const int n = int(sizes.size());
+    const int W = RoundEven(double(area.Right) - area.Left), H = RoundEven(double(area.Bottom) - area.Top);
+    if (n == 0 || W < 1 || H < 1 || !AutoCollageFitProblem(W, H, n, TAutoCollageSettings{}).empty())
+        return {};
+    const TAutoCollageGrid g = AutoCollageGrid(W, H, n, TAutoCollageSettings{});
+    std::vector<TFloatRect> out;
+    for (int i = 0; i < n; ++i) {
+        const TRect cell = AutoCollageCell(g, i, 0);
+        const auto [w, h] = sizes[size_t(i)];
+        const double s = (w > 0 && h > 0) ? std::min(double(cell.Width()) / w, double(cell.Height()) / h) : 0;
+        const double fw = std::max(1.0, w * s), fh = std::max(1.0, h * s);
+        const double cx = area.Left + (cell.Left + cell.Right) / 2.0, cy = area.Top + (cell.Top + cell.Bottom) / 2.0;
+        out.push_back(TFloatRect{float(cx - fw / 2), float(cy - fh / 2), float(cx + fw / 2), float(cy + fh / 2)});
+    }
+    return out;
+}
+
 TRect CentreCropRect(int w, int h, double aspect)
 {
     int cw = w, ch = h;

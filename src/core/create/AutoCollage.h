@@ -54,6 +54,11 @@ TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
 TRect CentreCropRect(int w, int h, double aspect);
 // The part `r` of `src` (all four bytes copied).
 TBitmap32 CroppedBitmap(const TBitmap32& src, const TRect& r);
+// Where photos added together go: the auto collage's grid (default spacings, no random shifts)
+// laid over `area` (the visible part of the canvas), each photo fitted into its cell with its
+// own proportions and centred there. Empty when the area is too small for the grid.
+std::vector<TFloatRect> PhotoGridPlaces(const TFloatRect& area, const std::vector<std::pair<int, int>>& sizes);
+
 // The part of a w x h photo that goes into a grid cell of proportion `cellAspect` (the cell
 // before the gaps): the centre crop to that proportion when the photo's own differs by more
 // than 0.2, else the whole photo.

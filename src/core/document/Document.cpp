@@ -3,8 +3,15 @@
 #include "document/Render.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tessaria {
+
+TLayerId::TLayerId()
+{
+    static std::atomic<uint64_t> next{1};
+    m_value = next.fetch_add(1);
+}
 
 const char* UndoKindName(TUndoKind kind)
 {
@@ -108,11 +115,13 @@ void TDocument::MoveLayer(int from, int to)
     Changed();
 }
 
-void TDocument::DeleteLayer(TPositionedLayer* layer)
+void TDocument::DeleteLayer(TPositionedLayer* layer) { TakeLayer(layer); }
+
+std::unique_ptr<TPositionedLayer> TDocument::TakeLayer(TPositionedLayer* layer)
 {
     const int i = IndexOf(layer);
     if (i < 0)
-        return;
+        return nullptr;
     // The one-step history follows the list: a snapshot of this layer is dropped, those
     // of higher layers move down; the canvas marker is left alone.
     ForgetSnapshotIndex(i);
@@ -121,10 +130,38 @@ void TDocument::DeleteLayer(TPositionedLayer* layer)
     if (layer == m_frame)
         m_frame = nullptr;
     const bool content = AsBitmapLayer(layer) != nullptr;
+    std::unique_ptr<TPositionedLayer> taken = std::move(m_layers[static_cast<size_t>(i)]);
     m_layers.erase(m_layers.begin() + i);
     NotifyLayerList();
     if (content)
         Changed();
+    return taken;
+}
+
+TPositionedLayer* TDocument::InsertLayer(int index, std::unique_ptr<TPositionedLayer> layer)
+{
+    int top = LayerCount();
+    if (m_frame && top > 0 && m_layers.back().get() == m_frame)
+        --top; // the frame stays the topmost entry
+    index = std::clamp(index, 0, top);
+    TPositionedLayer* raw = layer.get();
+    // Pending one-step snapshots of the layers above move up one place.
+    for (TSnapshot* s : {&Undo, &Redo})
+        if (SnapshotHasLayerIndex(*s) && s->LayerIndex >= index)
+            ++s->LayerIndex;
+    m_layers.insert(m_layers.begin() + index, std::move(layer));
+    NotifyLayerList();
+    if (AsBitmapLayer(raw))
+        Changed();
+    return raw;
+}
+
+TPositionedLayer* TDocument::LayerById(uint64_t id) const
+{
+    for (const auto& l : m_layers)
+        if (l->Id.Value() == id)
+            return l.get();
+    return nullptr;
 }
 
 void TDocument::ClearLayers()
@@ -135,6 +172,8 @@ void TDocument::ClearLayers()
     m_layers.clear();
     Undo.Kind = TUndoKind::None;
     Redo.Kind = TUndoKind::None;
+    if (Steps)
+        Steps->Cleared();
     if (hadLayers)
         NotifyLayerList();
 }
@@ -245,6 +284,8 @@ void TDocument::AdoptContent(TDocument& other)
     other.m_frame = nullptr;
     other.Canvas = TBitmap32();
     Undo.Kind = Redo.Kind = TUndoKind::None;
+    if (Steps)
+        Steps->Cleared();
     NotifyLayerList();
     CanvasSizeChanged();
     if (m_observer)

@@ -44,6 +44,14 @@ struct TSnapshot {
 // Whether a snapshot names a layer by its index (and so must follow it through the list).
 bool SnapshotHasLayerIndex(const TSnapshot& s);
 
+// The history's side of the layer list, when more than one step is kept (history/Steps.h).
+class IHistorySteps {
+public:
+    virtual ~IHistorySteps() = default;
+    // The layer list was cleared or replaced: every step goes.
+    virtual void Cleared() = 0;
+};
+
 inline constexpr int kChangeMarkChanged = 777;
 inline constexpr int kChangeMarkSaved = 100;
 
@@ -82,6 +90,13 @@ public:
     void DeleteLayer(TPositionedLayer* layer);
     // Frees every layer; SelectionFrame is forgotten and both snapshots are emptied.
     void ClearLayers();
+    // Takes a layer out of the list without freeing it, by the rules of DeleteLayer.
+    std::unique_ptr<TPositionedLayer> TakeLayer(TPositionedLayer* layer);
+    // Puts a layer into the list at `index` (clamped; below the selection frame, which stays on
+    // top) and returns it.
+    TPositionedLayer* InsertLayer(int index, std::unique_ptr<TPositionedLayer> layer);
+    // The layer with this id, or null.
+    TPositionedLayer* LayerById(uint64_t id) const;
 
     // --- selection --------------------------------------------------------------------
     TPositionedLayer* SelectedLayer() const { return m_selected; }
@@ -126,6 +141,8 @@ public:
     // --- one-step history (operations in history/) -------------------------------------
     TSnapshot Undo;
     TSnapshot Redo;
+    // The steps beyond one, when the history keeps more (null: the one-step history).
+    std::unique_ptr<IHistorySteps> Steps;
 
 private:
     void NotifyLayerList();

@@ -2,13 +2,28 @@
 // rectangles that mark an area for a command, and the one selection frame.
 #pragma once
 #include <cmath>
+#include <cstdint>
 #include "raster/Bitmap32.h"
 
 namespace tessaria {
 
+// A number no other layer of this run has; a copy of a layer gets a number of its own. The undo
+// history names layers by it, whatever their place in the list.
+class TLayerId {
+public:
+    TLayerId();
+    TLayerId(const TLayerId&) : TLayerId() {}
+    TLayerId& operator=(const TLayerId&) { return *this; }
+    uint64_t Value() const { return m_value; }
+
+private:
+    uint64_t m_value;
+};
+
 class TPositionedLayer {
 public:
     virtual ~TPositionedLayer() = default;
+    TLayerId Id;
     // The rectangle the layer covers, in canvas pixels; may reach outside the canvas.
     TFloatRect Location;
     bool Scaled = true;

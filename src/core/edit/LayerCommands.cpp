@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "document/Render.h"
 #include "history/History.h"
+#include "history/Steps.h"
 #include "raster/Draw.h"
 #include "raster/Orient.h"
 #include "raster/Rounding.h"
@@ -112,6 +113,36 @@ TBitmapLayer* PasteLayer(TDocument& doc, TBitmap32 picture, double cx, double cy
     return l;
 }
 
+void DragSelectedLayer(TDocument& doc, const TFloatRect& location, bool& recorded)
+{
+    TRubberbandLayer* frame = doc.SelectionFrame();
+    if (!frame || !frame->ChildLayer || location == frame->ChildLayer->Location)
+        return;
+    if (!recorded && AsBitmapLayer(frame->ChildLayer) && frame->ChildLayer == doc.SelectedLayer() &&
+        LocationIsUsable(frame->ChildLayer->Location) && LocationIsUsable(location)) {
+        const TFloatRect& r = frame->ChildLayer->Location;
+        const bool sameSize = location.Right - location.Left == r.Right - r.Left && location.Bottom - location.Top == r.Bottom - r.Top;
+        NameNextStep(doc, sameSize ? "Move" : "Resize");
+        RecordGeometryUndo(doc);
+        recorded = true;
+    }
+    doc.ApplyFrameLocation(location);
+}
+
+bool NudgeSelectedLayer(TDocument& doc, float dx, float dy)
+{
+    TBitmapLayer* l = SelectedContent(doc);
+    if (!l || !doc.SelectionFrame() || !LocationIsUsable(l->Location))
+        return false;
+    const TFloatRect r{l->Location.Left + dx, l->Location.Top + dy, l->Location.Right + dx, l->Location.Bottom + dy};
+    if (!LocationIsUsable(r))
+        return false;
+    NameNextStep(doc, "Move");
+    RecordGeometryUndo(doc);
+    doc.ApplyFrameLocation(r);
+    return true;
+}
+
 void ReorderSelected(TDocument& doc, int tag)
 {
     TPositionedLayer* sel = doc.SelectedLayer();
@@ -131,12 +162,14 @@ void ReorderSelected(TDocument& doc, int tag)
     if (to > doc.LayerCount() - 1)
         to = doc.LayerCount() - 1;
     doc.MoveLayer(i, to);
+    if (AsBitmapLayer(sel))
+        RecordLayerMoved(doc, sel, i);
 }
 
 void DeleteSelectedLayer(TDocument& doc)
 {
     if (TPositionedLayer* sel = doc.SelectedLayer())
-        doc.DeleteLayer(sel);
+        DeleteLayerRecorded(doc, sel);
 }
 
 void DuplicateSelected(TDocument& doc, double cx, double cy)
@@ -155,6 +188,7 @@ void DuplicateSelected(TDocument& doc, double cx, double cy)
         copy->Location = moved;
         doc.Changed();
         doc.SelectLayer(copy);
+        RecordLayersAdded(doc, {copy});
         return;
     }
     TToolRectangle* t = doc.CreateToolRectangle(float(cx), float(cy));
@@ -304,8 +338,8 @@ TMenuStates ComputeMenuStates(const TDocument& doc, bool clipboardHasBitmap, boo
     m.DuplicateDelete = sel != nullptr;
     m.Save = open && nameHasWriter;
     m.SaveAs = open;
-    m.Undo = doc.Undo.Kind != TUndoKind::None;
-    m.Redo = doc.Redo.Kind != TUndoKind::None;
+    m.Undo = CanUndo(doc);
+    m.Redo = CanRedo(doc);
     m.Paste = clipboardHasBitmap && open;
     m.PasteAsNew = clipboardHasBitmap;
     return m;

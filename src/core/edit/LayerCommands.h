@@ -17,6 +17,15 @@ TBitmapLayer* AddPhotoLayerUnselected(TDocument& doc, TBitmap32 picture, double 
 // A pasted picture as a new layer of its own size centred on (cx, cy), nearest filter; selected.
 TBitmapLayer* PasteLayer(TDocument& doc, TBitmap32 picture, double cx, double cy);
 
+// The selection frame dragged to `location` (a move or a resize): the selected layer follows.
+// The first real change of a drag (`recorded` false, the location different) records the "geom"
+// snapshot of a content layer first and sets `recorded`; a press that changes nothing records
+// nothing.
+void DragSelectedLayer(TDocument& doc, const TFloatRect& location, bool& recorded);
+// Moves the selected content layer by (dx, dy) canvas units, recording "geom" first; false
+// (nothing recorded) without a content layer to move.
+bool NudgeSelectedLayer(TDocument& doc, float dx, float dy);
+
 // Reorder by menu tag: 1 to the top (under the frame), 2 to the bottom, 3 up one, 4 down one.
 void ReorderSelected(TDocument& doc, int tag);
 // Deletes the selected layer (snapshots adjusted first).

@@ -1,5 +1,6 @@
 #include "history/History.h"
 
+#include "history/Steps.h"
 #include "raster/Rounding.h"
 
 namespace tessaria {
@@ -51,9 +52,7 @@ void SetCanvas(TDocument& doc, const TBitmap32& bitmap)
         doc.CanvasSizeChanged();
 }
 
-} // namespace
-
-void RecordEffectUndo(TDocument& doc)
+void FillEffectUndo(TDocument& doc)
 {
     doc.Undo.Kind = TUndoKind::Effect;
     if (TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer())) {
@@ -65,13 +64,13 @@ void RecordEffectUndo(TDocument& doc)
     }
 }
 
-void RecordCanvasUndo(TDocument& doc)
+void FillCanvasUndo(TDocument& doc)
 {
     doc.Undo.Kind = TUndoKind::Holst;
     doc.Undo.Bitmap = doc.Canvas;
 }
 
-void RecordGeometryUndo(TDocument& doc)
+void FillGeometryUndo(TDocument& doc)
 {
     TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer());
     if (!l)
@@ -82,16 +81,55 @@ void RecordGeometryUndo(TDocument& doc)
     doc.Undo.LayerIndex = doc.IndexOf(l);
 }
 
-void RecordSizeUndo(TDocument& doc)
+void FillSizeUndo(TDocument& doc)
 {
     doc.Undo.Kind = TUndoKind::Size;
     doc.Undo.Bitmap = doc.Canvas;
 }
 
-void RecordCropUndo(TDocument& doc)
+void FillCropUndo(TDocument& doc)
 {
     doc.Undo.Kind = TUndoKind::Crop;
     doc.Undo.Bitmap = doc.Canvas;
+}
+
+} // namespace
+
+void RecordEffectUndo(TDocument& doc)
+{
+    BeforeRecording(doc);
+    FillEffectUndo(doc);
+    AfterRecording(doc);
+}
+
+void RecordCanvasUndo(TDocument& doc)
+{
+    BeforeRecording(doc);
+    FillCanvasUndo(doc);
+    AfterRecording(doc);
+}
+
+void RecordGeometryUndo(TDocument& doc)
+{
+    if (!AsBitmapLayer(doc.SelectedLayer()))
+        return;
+    BeforeRecording(doc);
+    FillGeometryUndo(doc);
+    AfterRecording(doc);
+}
+
+void RecordSizeUndo(TDocument& doc)
+{
+    BeforeRecording(doc);
+    FillSizeUndo(doc);
+    AfterRecording(doc);
+}
+
+void RecordCropUndo(TDocument& doc)
+{
+    BeforeRecording(doc);
+    FillCropUndo(doc);
+    AfterRecording(doc);
 }
 
 void RestoreLayerBitmap(TDocument& doc, const TBitmap32& bitmap, int index, const TFloatRect& location)
@@ -121,7 +159,7 @@ void RescaleLayerLocations(TDocument& doc, double rx, double ry)
     }
 }
 
-void PerformUndo(TDocument& doc)
+void OneStepUndo(TDocument& doc)
 {
     TSnapshot& u = doc.Undo;
     TSnapshot& r = doc.Redo;
@@ -180,7 +218,7 @@ void PerformUndo(TDocument& doc)
     doc.Changed();
 }
 
-void PerformRedo(TDocument& doc)
+void OneStepRedo(TDocument& doc)
 {
     TSnapshot& u = doc.Undo;
     TSnapshot& r = doc.Redo;
@@ -201,14 +239,14 @@ void PerformRedo(TDocument& doc)
         break;
     }
     case TUndoKind::Size:
-        RecordSizeUndo(doc);
+        FillSizeUndo(doc);
         if (!r.Bitmap.Empty())
             RescaleLayerLocations(doc, double(doc.Canvas.Width()) / r.Bitmap.Width(),
                                   double(doc.Canvas.Height()) / r.Bitmap.Height());
         SetCanvas(doc, r.Bitmap);
         break;
     case TUndoKind::Holst:
-        RecordCanvasUndo(doc);
+        FillCanvasUndo(doc);
         SetCanvas(doc, r.Bitmap);
         break;
     case TUndoKind::Geom: {
@@ -225,13 +263,29 @@ void PerformRedo(TDocument& doc)
         break;
     }
     case TUndoKind::Crop:
-        RecordCropUndo(doc);
+        FillCropUndo(doc);
         SetCanvas(doc, r.Bitmap);
         MoveLayersBy(doc, -float(r.CropOffsetX), -float(r.CropOffsetY));
         break;
     }
     r.Kind = TUndoKind::None;
     doc.Changed();
+}
+
+void PerformUndo(TDocument& doc)
+{
+    if (doc.Steps)
+        StackUndo(doc);
+    else
+        OneStepUndo(doc);
+}
+
+void PerformRedo(TDocument& doc)
+{
+    if (doc.Steps)
+        StackRedo(doc);
+    else
+        OneStepRedo(doc);
 }
 
 } // namespace tessaria

@@ -1,0 +1,575 @@
+#include "history/Steps.h"
+
+#include "history/History.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <set>
+
+namespace tessaria {
+
+namespace {
+
+// A 64-bit fingerprint of a picture's pixels: two snapshots of the same layer with the same
+// pixels (a move records the picture it does not change) share one compressed copy.
+uint64_t Fingerprint(const TBitmap32& b)
+{
+    const std::span<const TColor32> px = b.Pixels();
+    uint64_t lanes[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+    size_t i = 0;
+    for (; i + 8 <= px.size(); i += 8)
+        for (int k = 0; k < 4; ++k) {
+            const uint64_t w = (uint64_t(px[i + 2 * k]) << 32) | px[i + 2 * k + 1];
+            lanes[k] = (lanes[k] ^ w) * 0x100000001B3ull;
+            lanes[k] ^= lanes[k] >> 29;
+        }
+    uint64_t h = lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7) ^ (uint64_t(b.Width()) << 32) ^ b.Height();
+    for (; i < px.size(); ++i)
+        h = (h ^ px[i]) * 0x100000001B3ull;
+    return h;
+}
+
+// Compressed pixels, made on a worker thread; until they are ready the raw picture counts.
+class TPackedPixels {
+public:
+    explicit TPackedPixels(TBitmap32 picture) : m_rawBytes(picture.Pixels().size_bytes())
+    {
+        m_pending = std::async(std::launch::async, [p = std::move(picture)] {
+            const std::span<const TColor32> px = p.Pixels();
+            std::vector<uint8_t> out(ZSTD_compressBound(px.size_bytes()));
+            const size_t n = ZSTD_compress(out.data(), out.size(), px.data(), px.size_bytes(), 1);
+            if (ZSTD_isError(n))
+                throw std::bad_alloc();
+            out.resize(n);
+            out.shrink_to_fit();
+            return out;
+        });
+    }
+    ~TPackedPixels()
+    {
+        if (m_pending.valid())
+            m_pending.wait();
+    }
+    uint64_t Bytes()
+    {
+        Settle(false);
+        return m_pending.valid() ? m_rawBytes : m_data.size();
+    }
+    void Wait() { Settle(true); }
+    void UnpackInto(TBitmap32& b)
+    {
+        Settle(true);
+        const std::span<TColor32> px = b.Pixels();
+        const size_t n = ZSTD_decompress(px.data(), px.size_bytes(), m_data.data(), m_data.size());
+        if (ZSTD_isError(n) || n != px.size_bytes())
+            throw std::bad_alloc();
+    }
+
+private:
+    void Settle(bool wait)
+    {
+        if (!m_pending.valid())
+            return;
+        if (!wait && m_pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return;
+        m_data = m_pending.get();
+    }
+    uint64_t m_rawBytes;
+    std::future<std::vector<uint8_t>> m_pending;
+    std::vector<uint8_t> m_data;
+};
+
+// A snapshot's picture: its size and drawing properties, and the pixels (shared between
+// snapshots with the same fingerprint).
+struct TPackedBitmap {
+    int Width = 0, Height = 0;
+    uint8_t MasterAlpha = 255;
+    TStretchFilter Filter = TStretchFilter::Nearest;
+    TDrawMode Mode = TDrawMode::Opaque;
+    uint64_t Print = 0;
+    std::shared_ptr<TPackedPixels> Pixels;
+
+    TBitmap32 Unpack() const
+    {
+        TBitmap32 b;
+        if (Width > 0 && Height > 0) {
+            b.SetSizeUninitialized(Width, Height);
+            Pixels->UnpackInto(b);
+        }
+        b.MasterAlpha = MasterAlpha;
+        b.StretchFilter = Filter;
+        b.DrawMode = Mode;
+        return b;
+    }
+};
+
+struct TStep {
+    enum class TType { Snapshot, Added, Removed, Moved, Group };
+    TType Type = TType::Snapshot;
+    std::string Name;
+    // Snapshot: a one-step snapshot with the layer named by its id (0: the canvas).
+    TUndoKind Kind = TUndoKind::None;
+    uint64_t LayerId = 0;
+    TPackedBitmap Picture;
+    TFloatRect Location;
+    int CropOffsetX = 0, CropOffsetY = 0;
+    // Added / Removed / Moved: the layer, its place, and the layer itself while it is out of
+    // the list.
+    int Index = 0, From = 0, To = 0;
+    std::unique_ptr<TPositionedLayer> Held;
+    // Group: steps undone together (the last first).
+    std::vector<std::unique_ptr<TStep>> Parts;
+};
+
+uint64_t HeldBytes(const TPositionedLayer* l)
+{
+    const TBitmapLayer* b = AsBitmapLayer(l);
+    return b ? b->Bitmap.Pixels().size_bytes() : 0;
+}
+
+const char* DefaultName(TUndoKind kind)
+{
+    switch (kind) {
+    case TUndoKind::Effect: return "Effect";
+    case TUndoKind::Holst: return "Background";
+    case TUndoKind::Geom: return "Layer Change";
+    case TUndoKind::Size: return "Image Size";
+    case TUndoKind::Crop: return "Cut";
+    case TUndoKind::None: break;
+    }
+    return "";
+}
+
+class THistorySteps : public IHistorySteps {
+public:
+    explicit THistorySteps(const THistorySettings& s) : Settings(s) {}
+    void Cleared() override
+    {
+        Undo.clear();
+        Redo.clear();
+        PendingName.clear();
+        NextName.clear();
+    }
+
+    THistorySettings Settings;
+    std::deque<std::unique_ptr<TStep>> Undo, Redo;
+    std::string PendingName; // the name of the snapshot waiting in doc.Undo
+    std::string NextName;
+
+    // Every buffer once, however many steps share it.
+    uint64_t Bytes() const
+    {
+        std::set<const TPackedPixels*> seen;
+        uint64_t total = 0;
+        const auto add = [&](const TStep& s, const auto& self) -> void {
+            if (s.Picture.Pixels && seen.insert(s.Picture.Pixels.get()).second)
+                total += s.Picture.Pixels->Bytes();
+            total += HeldBytes(s.Held.get());
+            for (const auto& p : s.Parts)
+                self(*p, self);
+        };
+        for (const auto* stack : {&Undo, &Redo})
+            for (const auto& s : *stack)
+                add(*s, add);
+        return total;
+    }
+
+    // A fingerprint already kept for this layer: its pixels are shared.
+    std::shared_ptr<TPackedPixels> Find(uint64_t layerId, int w, int h, uint64_t print) const
+    {
+        for (const auto* stack : {&Undo, &Redo})
+            for (const auto& s : *stack)
+                if (s->Type == TStep::TType::Snapshot && s->LayerId == layerId && s->Picture.Print == print &&
+                    s->Picture.Width == w && s->Picture.Height == h && s->Picture.Pixels)
+                    return s->Picture.Pixels;
+        return nullptr;
+    }
+
+    // The oldest steps go while there are more than allowed or they take more than the budget
+    // (the newest always stays).
+    void Trim()
+    {
+        while (int(Undo.size()) > Settings.Steps)
+            Undo.pop_front();
+        while (Undo.size() > 1 && Bytes() > Settings.BudgetBytes)
+            Undo.pop_front();
+        while (!Redo.empty() && Bytes() > Settings.BudgetBytes)
+            Redo.pop_front();
+    }
+};
+
+THistorySteps* StepsOf(const TDocument& doc) { return static_cast<THistorySteps*>(doc.Steps.get()); }
+
+// The one-step snapshot as a step: the layer by its id, the picture packed.
+std::unique_ptr<TStep> PackSnapshot(TDocument& doc, THistorySteps& h, TSnapshot&& s, std::string name)
+{
+    auto step = std::make_unique<TStep>();
+    step->Name = std::move(name);
+    step->Kind = s.Kind;
+    if (SnapshotHasLayerIndex(s)) {
+        if (s.LayerIndex < 0 || s.LayerIndex >= doc.LayerCount())
+            return nullptr;
+        step->LayerId = doc.Layer(s.LayerIndex)->Id.Value();
+    }
+    step->Location = s.Location;
+    step->CropOffsetX = s.CropOffsetX;
+    step->CropOffsetY = s.CropOffsetY;
+    TPackedBitmap& p = step->Picture;
+    p.Width = s.Bitmap.Width();
+    p.Height = s.Bitmap.Height();
+    p.MasterAlpha = s.Bitmap.MasterAlpha;
+    p.Filter = s.Bitmap.StretchFilter;
+    p.Mode = s.Bitmap.DrawMode;
+    if (!s.Bitmap.Empty()) {
+        p.Print = Fingerprint(s.Bitmap);
+        p.Pixels = h.Find(step->LayerId, p.Width, p.Height, p.Print);
+        if (!p.Pixels)
+            p.Pixels = std::make_shared<TPackedPixels>(std::move(s.Bitmap));
+    }
+    s = TSnapshot{};
+    return step;
+}
+
+// The step back as a one-step snapshot of the document as it is now; false when its layer is
+// gone.
+bool UnpackSnapshot(TDocument& doc, const TStep& step, TSnapshot& s)
+{
+    s = TSnapshot{};
+    s.Kind = step.Kind;
+    s.LayerIndex = kCanvasIndex;
+    if (step.LayerId != 0) {
+        TPositionedLayer* l = doc.LayerById(step.LayerId);
+        if (!l)
+            return false;
+        s.LayerIndex = doc.IndexOf(l);
+    }
+    s.Bitmap = step.Picture.Unpack();
+    s.Location = step.Location;
+    s.CropOffsetX = step.CropOffsetX;
+    s.CropOffsetY = step.CropOffsetY;
+    return true;
+}
+
+// The snapshot waiting in doc.Undo joins the stack.
+void Flush(TDocument& doc, THistorySteps& h)
+{
+    if (doc.Undo.Kind == TUndoKind::None)
+        return;
+    std::string name = h.PendingName.empty() ? DefaultName(doc.Undo.Kind) : h.PendingName;
+    h.PendingName.clear();
+    if (auto step = PackSnapshot(doc, h, std::move(doc.Undo), std::move(name)))
+        h.Undo.push_back(std::move(step));
+    doc.Undo = TSnapshot{};
+    h.Trim();
+}
+
+void PushNew(TDocument& doc, THistorySteps& h, std::unique_ptr<TStep> step)
+{
+    Flush(doc, h);
+    h.Redo.clear(); // a new edit after Undo drops the steps that were undone
+    if (step->Name.empty())
+        step->Name = h.NextName;
+    h.NextName.clear();
+    h.Undo.push_back(std::move(step));
+    h.Trim();
+}
+
+// Applies a step backwards (undo) or forwards (redo) and returns the step that reverses it;
+// null when the step no longer fits the document.
+std::unique_ptr<TStep> Apply(TDocument& doc, THistorySteps& h, std::unique_ptr<TStep> step, bool backwards)
+{
+    using TType = TStep::TType;
+    switch (step->Type) {
+    case TType::Snapshot: {
+        TSnapshot s;
+        if (!UnpackSnapshot(doc, *step, s))
+            return nullptr;
+        TSnapshot& in = backwards ? doc.Undo : doc.Redo;
+        TSnapshot& out = backwards ? doc.Redo : doc.Undo;
+        in = std::move(s);
+        out = TSnapshot{};
+        if (backwards)
+            OneStepUndo(doc);
+        else
+            OneStepRedo(doc);
+        in = TSnapshot{};
+        if (out.Kind == TUndoKind::None)
+            return nullptr;
+        auto reverse = PackSnapshot(doc, h, std::move(out), step->Name);
+        out = TSnapshot{};
+        return reverse;
+    }
+    case TType::Added:
+    case TType::Removed: {
+        // Undoing an addition and redoing a removal take the layer out; the others put it back.
+        const bool takeOut = (step->Type == TType::Added) == backwards;
+        if (takeOut) {
+            TPositionedLayer* l = doc.LayerById(step->LayerId);
+            if (!l)
+                return nullptr;
+            step->Index = doc.IndexOf(l);
+            step->Held = doc.TakeLayer(l);
+        } else {
+            if (!step->Held)
+                return nullptr;
+            doc.InsertLayer(step->Index, std::move(step->Held));
+        }
+        return step;
+    }
+    case TType::Moved: {
+        TPositionedLayer* l = doc.LayerById(step->LayerId);
+        if (!l)
+            return nullptr;
+        doc.MoveLayer(doc.IndexOf(l), backwards ? step->From : step->To);
+        doc.Changed();
+        return step;
+    }
+    case TType::Group: {
+        std::vector<std::unique_ptr<TStep>> parts = std::move(step->Parts);
+        step->Parts.clear();
+        if (backwards)
+            std::reverse(parts.begin(), parts.end());
+        for (auto& p : parts)
+            if (auto r = Apply(doc, h, std::move(p), backwards))
+                step->Parts.push_back(std::move(r));
+        if (backwards)
+            std::reverse(step->Parts.begin(), step->Parts.end());
+        return step->Parts.empty() ? nullptr : std::move(step);
+    }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void SetHistorySettings(TDocument& doc, const THistorySettings& settings)
+{
+    THistorySettings s = settings;
+    s.Steps = std::clamp(s.Steps, 1, kMaxHistorySteps);
+    if (s.Steps == 1) {
+        doc.Steps.reset();
+        return;
+    }
+    if (THistorySteps* h = StepsOf(doc)) {
+        h->Settings = s;
+        h->Trim();
+        return;
+    }
+    auto h = std::make_unique<THistorySteps>(s);
+    // The one-step snapshots carry over: the undo one waits to be stacked, the redo one is the
+    // first step to redo.
+    if (doc.Redo.Kind != TUndoKind::None)
+        if (auto step = PackSnapshot(doc, *h, std::move(doc.Redo), DefaultName(doc.Redo.Kind)))
+            h->Redo.push_back(std::move(step));
+    doc.Redo = TSnapshot{};
+    doc.Steps = std::move(h);
+}
+
+THistorySettings HistorySettings(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    return h ? h->Settings : THistorySettings{};
+}
+
+bool CanUndo(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    return doc.Undo.Kind != TUndoKind::None || (h && !h->Undo.empty());
+}
+
+bool CanRedo(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    return h ? !h->Redo.empty() : doc.Redo.Kind != TUndoKind::None;
+}
+
+std::string UndoStepName(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    if (!h)
+        return {};
+    if (doc.Undo.Kind != TUndoKind::None)
+        return h->PendingName.empty() ? DefaultName(doc.Undo.Kind) : h->PendingName;
+    return h->Undo.empty() ? std::string() : h->Undo.back()->Name;
+}
+
+std::string RedoStepName(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    return h && !h->Redo.empty() ? h->Redo.back()->Name : std::string();
+}
+
+void NameNextStep(TDocument& doc, std::string name)
+{
+    if (THistorySteps* h = StepsOf(doc))
+        h->NextName = std::move(name);
+}
+
+void BeforeRecording(TDocument& doc)
+{
+    if (THistorySteps* h = StepsOf(doc)) {
+        Flush(doc, *h);
+        h->Redo.clear();
+    }
+}
+
+void AfterRecording(TDocument& doc)
+{
+    if (THistorySteps* h = StepsOf(doc)) {
+        h->PendingName = std::move(h->NextName);
+        h->NextName.clear();
+    }
+}
+
+void RecordLayersAdded(TDocument& doc, const std::vector<TPositionedLayer*>& layers)
+{
+    THistorySteps* h = StepsOf(doc);
+    if (!h || layers.empty())
+        return;
+    auto group = std::make_unique<TStep>();
+    group->Type = TStep::TType::Group;
+    group->Name = layers.size() == 1 ? "Add Layer" : "Add Layers";
+    for (TPositionedLayer* l : layers) {
+        auto step = std::make_unique<TStep>();
+        step->Type = TStep::TType::Added;
+        step->LayerId = l->Id.Value();
+        step->Index = doc.IndexOf(l);
+        group->Parts.push_back(std::move(step));
+    }
+    if (!h->NextName.empty())
+        group->Name = h->NextName;
+    PushNew(doc, *h, std::move(group));
+}
+
+void RecordLayerMoved(TDocument& doc, TPositionedLayer* layer, int from)
+{
+    THistorySteps* h = StepsOf(doc);
+    const int to = doc.IndexOf(layer);
+    if (!h || to < 0 || to == from)
+        return;
+    auto step = std::make_unique<TStep>();
+    step->Type = TStep::TType::Moved;
+    step->Name = h->NextName.empty() ? "Layer Order" : h->NextName;
+    step->LayerId = layer->Id.Value();
+    step->From = from;
+    step->To = to;
+    PushNew(doc, *h, std::move(step));
+}
+
+void DeleteLayerRecorded(TDocument& doc, TPositionedLayer* layer)
+{
+    THistorySteps* h = StepsOf(doc);
+    if (!h || !AsBitmapLayer(layer)) {
+        doc.DeleteLayer(layer);
+        return;
+    }
+    // Snapshots that name the layer are stacked first, by its id: they apply again once Undo
+    // has put it back.
+    Flush(doc, *h);
+    auto step = std::make_unique<TStep>();
+    step->Type = TStep::TType::Removed;
+    step->Name = h->NextName.empty() ? "Delete Layer" : h->NextName;
+    step->LayerId = layer->Id.Value();
+    step->Index = doc.IndexOf(layer);
+    step->Held = doc.TakeLayer(layer);
+    PushNew(doc, *h, std::move(step));
+}
+
+void ClearHistory(TDocument& doc)
+{
+    doc.Undo.Kind = doc.Redo.Kind = TUndoKind::None;
+    if (doc.Steps)
+        doc.Steps->Cleared();
+}
+
+THistoryMark MarkHistory(const TDocument& doc)
+{
+    THistoryMark m;
+    m.Pending = doc.Undo;
+    const THistorySteps* h = StepsOf(doc);
+    m.Depth = h ? h->Undo.size() : 0;
+    m.Name = h ? h->PendingName : std::string();
+    return m;
+}
+
+void RollBackHistory(TDocument& doc, const THistoryMark& mark)
+{
+    if (THistorySteps* h = StepsOf(doc)) {
+        while (h->Undo.size() > mark.Depth)
+            h->Undo.pop_back();
+        h->PendingName = mark.Name;
+    }
+    doc.Undo = mark.Pending;
+}
+
+uint64_t HistoryBytes(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    return (h ? h->Bytes() : 0) + doc.Undo.Bitmap.Pixels().size_bytes() * (doc.Undo.Kind != TUndoKind::None) +
+           doc.Redo.Bitmap.Pixels().size_bytes() * (doc.Redo.Kind != TUndoKind::None);
+}
+
+int UndoStepCount(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    return (h ? int(h->Undo.size()) : 0) + (doc.Undo.Kind != TUndoKind::None ? 1 : 0);
+}
+
+int RedoStepCount(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    return h ? int(h->Redo.size()) : (doc.Redo.Kind != TUndoKind::None ? 1 : 0);
+}
+
+void WaitForHistory(const TDocument& doc)
+{
+    const THistorySteps* h = StepsOf(doc);
+    if (!h)
+        return;
+    const auto wait = [](const TStep& s, const auto& self) -> void {
+        if (s.Picture.Pixels)
+            s.Picture.Pixels->Wait();
+        for (const auto& p : s.Parts)
+            self(*p, self);
+    };
+    for (const auto* stack : {&h->Undo, &h->Redo})
+        for (const auto& s : *stack)
+            wait(*s, wait);
+}
+
+void StackUndo(TDocument& doc)
+{
+    THistorySteps* h = StepsOf(doc);
+    Flush(doc, *h);
+    while (!h->Undo.empty()) {
+        std::unique_ptr<TStep> step = std::move(h->Undo.back());
+        h->Undo.pop_back();
+        if (auto reverse = Apply(doc, *h, std::move(step), true)) {
+            h->Redo.push_back(std::move(reverse));
+            h->Trim();
+            return;
+        }
+        // A step whose layer has gone (freed outside the history) is dropped; the next is tried.
+    }
+}
+
+void StackRedo(TDocument& doc)
+{
+    THistorySteps* h = StepsOf(doc);
+    Flush(doc, *h);
+    while (!h->Redo.empty()) {
+        std::unique_ptr<TStep> step = std::move(h->Redo.back());
+        h->Redo.pop_back();
+        if (auto reverse = Apply(doc, *h, std::move(step), false)) {
+            h->Undo.push_back(std::move(reverse));
+            h->Trim();
+            return;
+        }
+    }
+}
+
+} // namespace tessaria

@@ -1,0 +1,185 @@
+// Everyday hand work on the real window: drags and arrow keys undo, an export keeps the
+// document, assistants make untitled documents, previews leave the document unchanged.
+#include "AppTestUtil.h"
+#include "codecs/Picture.h"
+#include "files/ProjectFile.h"
+#include "history/History.h"
+#include "shell/TMainForm.h"
+#include "view/TImgView32.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QMetaObject>
+#include <QtTest/QTest>
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+using namespace tessaria;
+using tessaria::test::AnswerNextModal;
+
+namespace {
+
+void Mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+struct Fixture : tessaria::test::TestForm {
+    TBitmapLayer* layer = nullptr;
+    Fixture()
+    {
+        Start();
+        form->resize(1000, 800);
+        TDocument& d = form->Document();
+        d.ResetCanvas(300, 200, Color32(255, 255, 255));
+        layer = d.AddBitmapLayer();
+        layer->Bitmap.SetSize(40, 30, Color32(200, 0, 0));
+        layer->Location = TFloatRect{100, 50, 140, 80};
+        form->ImgView()->Relayout();
+        form->KeepProportions()->setChecked(false);
+    }
+    QWidget* Vp() { return form->ImgView()->viewport(); }
+    QPointF At(double x, double y) { return form->ImgView()->CanvasToScreen(QPointF(x, y)); }
+    void Press(double x, double y) { Mouse(Vp(), QEvent::MouseButtonPress, At(x, y), Qt::LeftButton, Qt::LeftButton); }
+    void MoveTo(double x, double y) { Mouse(Vp(), QEvent::MouseMove, At(x, y), Qt::NoButton, Qt::LeftButton); }
+    void Release(double x, double y) { Mouse(Vp(), QEvent::MouseButtonRelease, At(x, y), Qt::LeftButton, Qt::NoButton); }
+    void Undo() { form->Action("Edit/Undo")->trigger(); }
+    void Redo() { form->Action("Edit/Redo")->trigger(); }
+};
+
+} // namespace
+
+// A drag records "geom" once, at its first real move; Undo puts the layer back and Redo moves it
+// again. A click that only selects records nothing, so Undo still reaches the older step.
+TEST(Editing, DraggingALayerUndoesAndAClickRecordsNothing)
+{
+    Fixture f;
+    f.Doc().SelectLayer(f.layer);
+    RecordEffectUndo(f.Doc()); // an older step
+    const TFloatRect start = f.layer->Location;
+    f.Press(120, 65);
+    f.Release(120, 65);
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Effect) << "a click changes nothing and records nothing";
+    f.Press(120, 65);
+    f.MoveTo(130, 70);
+    f.MoveTo(150, 85);
+    f.MoveTo(150, 85);
+    f.Release(150, 85);
+    const TFloatRect moved = f.layer->Location;
+    EXPECT_NEAR(moved.Left, 130, 0.5);
+    EXPECT_NEAR(moved.Top, 70, 0.5);
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::Geom);
+    EXPECT_TRUE(f.form->Action("Edit/Undo")->isEnabled());
+    f.Undo();
+    EXPECT_EQ(f.layer->Location, start) << "the whole drag is one step";
+    EXPECT_EQ(f.Doc().SelectionFrame()->Location, start);
+    f.Redo();
+    EXPECT_EQ(f.layer->Location, moved);
+    // A resize by a handle, too.
+    f.Doc().SelectLayer(nullptr);
+    f.Doc().SelectLayer(f.layer);
+    const TFloatRect before = f.layer->Location;
+    f.Press(before.Right, before.Bottom);
+    f.MoveTo(before.Right + 20, before.Bottom + 10);
+    f.Release(before.Right + 20, before.Bottom + 10);
+    EXPECT_NEAR(f.layer->Location.Right, before.Right + 20, 0.5);
+    f.Undo();
+    EXPECT_EQ(f.layer->Location, before);
+}
+
+// Arrow keys move the selected layer by 1 unit, with Shift by 10; each move can be undone; with
+// nothing selected they do not touch the document.
+TEST(Editing, ArrowKeysNudgeTheSelectedLayer)
+{
+    Fixture f;
+    f.Doc().SelectLayer(f.layer);
+    f.form->ImgView()->setFocus();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        float dx, dy;
+    } cases[] = {{Qt::Key_Right, Qt::NoModifier, 1, 0},  {Qt::Key_Left, Qt::NoModifier, -1, 0},
+                 {Qt::Key_Down, Qt::NoModifier, 0, 1},   {Qt::Key_Up, Qt::NoModifier, 0, -1},
+                 {Qt::Key_Right, Qt::ShiftModifier, 10, 0}, {Qt::Key_Up, Qt::ShiftModifier, 0, -10}};
+    for (const auto& c : cases) {
+        const TFloatRect r = f.layer->Location;
+        QTest::keyClick(f.form->ImgView(), c.key, c.mods);
+        EXPECT_EQ(f.layer->Location, (TFloatRect{r.Left + c.dx, r.Top + c.dy, r.Right + c.dx, r.Bottom + c.dy})) << c.key;
+        EXPECT_EQ(f.Doc().SelectionFrame()->Location, f.layer->Location);
+        EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkChanged);
+        f.Undo();
+        EXPECT_EQ(f.layer->Location, r) << "undone";
+        QTest::keyClick(f.form->ImgView(), c.key, c.mods);
+    }
+    f.Doc().SelectLayer(nullptr);
+    const TFloatRect r = f.layer->Location;
+    f.Doc().Undo.Kind = TUndoKind::None;
+    QTest::keyClick(f.form->ImgView(), Qt::Key_Right);
+    EXPECT_EQ(f.layer->Location, r);
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
+}
+
+// "Export Collage To" writes the picture and leaves the document's name, title, modified mark
+// and recent list alone; the dialog suggests the document's name with the new extension.
+TEST(Editing, ExportKeepsTheDocument)
+{
+    Fixture f;
+    AnswerNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        d->selectFile(QString::fromStdString(f.Path("garden")));
+        if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(QString::fromStdString(f.Path("garden")));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    ASSERT_TRUE(f.form->SaveAsCommand());
+    ASSERT_EQ(f.form->FileName(), f.Path("garden.tsa"));
+    f.Doc().Canvas.Clear(Color32(9, 9, 9));
+    f.Doc().Changed();
+    ASSERT_EQ(f.Doc().ChangeMark, kChangeMarkChanged);
+    const QString title = f.form->windowTitle();
+    QString suggested;
+    AnswerNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        suggested = edit->text();
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    // The JPEG options dialog follows: accept it.
+    QTimer::singleShot(400, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            QMetaObject::invokeMethod(d, "accept");
+    });
+    f.form->ExportCommand(1); // JPEG
+    EXPECT_EQ(suggested, "garden.jpg");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(f.Path("garden.jpg"))));
+    EXPECT_EQ(LoadPicture(f.Path("garden.jpg")).Width(), 300);
+    EXPECT_EQ(f.form->FileName(), f.Path("garden.tsa")) << "the document keeps its name";
+    EXPECT_EQ(f.form->windowTitle(), title);
+    EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkChanged) << "closing still asks to save the project";
+    EXPECT_TRUE(f.form->isWindowModified());
+}
+
+// The full-screen preview shows the collage without marking the document changed.
+TEST(Editing, PreviewsLeaveTheDocumentUnchanged)
+{
+    Fixture f;
+    f.Doc().ChangeMark = kChangeMarkSaved;
+    f.Doc().SelectLayer(f.layer);
+    QTimer::singleShot(200, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    f.form->FullScreenPreview();
+    EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkSaved);
+    EXPECT_FALSE(f.form->isWindowModified());
+}
+
