@@ -7,6 +7,7 @@
 #include "decorations/TDecorationDialogs.h"
 #include "decorations/TProGeomo.h"
 #include "history/History.h"
+#include "history/Steps.h"
 #include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 
@@ -16,6 +17,10 @@
 #include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QTextEdit>
+#include <QtGui/QAction>
+#include <QtCore/QMetaObject>
+#include "view/TImgView32.h"
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -372,4 +377,89 @@ TEST(PerspectiveDialog, DragsTheWholeQuadrilateralAndApplies)
     f.Doc().Undo.Kind = TUndoKind::None;
     f.form->PropertyTabs()->findChild<QPushButton*>("Button13")->click();
     EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
+}
+
+// A control change previews by itself, kLivePreviewDelayMs after the last change; Cancel puts
+// the target back as before.
+TEST(DecorationDialogs, AControlChangePreviewsByItself)
+{
+    for (const DialogCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        RunDialog(f, c, [&](TDecorationDialog* d) {
+            EXPECT_EQ(f.layer->Bitmap, f.photo) << "nothing is drawn on opening";
+            if (auto* slider = d->findChild<QSlider*>())
+                slider->setValue(slider->value() < slider->maximum() ? slider->value() + 1 : slider->value() - 1);
+            else if (auto* spin = d->findChild<QSpinBox*>())
+                spin->setValue(spin->value() < spin->maximum() ? spin->value() + 1 : spin->value() - 1);
+            QTest::qWait(TDecorationDialog::kLivePreviewDelayMs + 250);
+            EXPECT_FALSE(f.layer->Bitmap == f.photo) << "the change showed without Preview";
+            d->reject();
+        });
+        EXPECT_EQ(f.layer->Bitmap, f.photo) << "Cancel puts it back";
+        EXPECT_EQ(f.layer->Location, f.where);
+    }
+}
+
+// With 20 steps (Edit -> Preferences), a frame, two moves and a caption undo one by one, the
+// menu naming each, and redo back to the same document.
+TEST(History, TwentyStepsWalkBackAndForthThroughTheWindow)
+{
+    Fixture f;
+    test::AnswerNextModal([](QWidget* w) {
+        auto* box = w->findChild<QSpinBox*>("UndoSteps");
+        ASSERT_NE(box, nullptr) << w->metaObject()->className();
+        box->setValue(20);
+        QMetaObject::invokeMethod(w, "accept");
+    });
+    f.form->Action("Edit/Preferences")->trigger();
+    ASSERT_EQ(HistorySettings(f.Doc()).Steps, 20);
+    QAction* undo = f.form->Action("Edit/Undo");
+    QAction* redo = f.form->Action("Edit/Redo");
+
+    RunDialog(f, kCases[0], [](TDecorationDialog* d) { d->accept(); });
+    const TBitmap32 framed = f.layer->Bitmap;
+    const TFloatRect framedAt = f.layer->Location;
+    f.form->UpdateMenus();
+    EXPECT_EQ(undo->text(), "Undo Picture Frames");
+    f.form->ImgView()->setFocus();
+    QTest::keyClick(f.form->ImgView(), Qt::Key_Right);
+    QTest::keyClick(f.form->ImgView(), Qt::Key_Down, Qt::ShiftModifier);
+    const TFloatRect movedAt = f.layer->Location;
+    EXPECT_EQ(movedAt.Left, framedAt.Left + 1);
+    EXPECT_EQ(movedAt.Top, framedAt.Top + 10);
+    EXPECT_EQ(undo->text(), "Undo Move");
+    const int before = f.Doc().UserLayerCount();
+    test::AnswerNextModal([](QWidget* w) {
+        w->findChild<QTextEdit*>("Rtf")->setPlainText("Hello");
+        w->findChild<QPushButton*>("Button1")->click();
+    });
+    f.form->Action("Image/Add Caption")->trigger();
+    ASSERT_EQ(f.Doc().UserLayerCount(), before + 1);
+    EXPECT_EQ(undo->text(), "Undo Caption");
+
+    undo->trigger();
+    EXPECT_EQ(f.Doc().UserLayerCount(), before) << "the caption went";
+    EXPECT_EQ(redo->text(), "Redo Caption");
+    undo->trigger();
+    EXPECT_EQ(f.layer->Location.Top, framedAt.Top) << "the second move went";
+    EXPECT_EQ(f.layer->Location.Left, framedAt.Left + 1);
+    undo->trigger();
+    EXPECT_EQ(f.layer->Location, framedAt);
+    undo->trigger();
+    EXPECT_EQ(f.layer->Bitmap, f.photo) << "and the frame";
+    EXPECT_EQ(f.layer->Location, f.where);
+    EXPECT_FALSE(undo->isEnabled());
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(redo->isEnabled()) << i;
+        redo->trigger();
+    }
+    EXPECT_EQ(f.layer->Bitmap, framed);
+    EXPECT_EQ(f.layer->Location, movedAt);
+    EXPECT_EQ(f.Doc().UserLayerCount(), before + 1);
+    EXPECT_FALSE(redo->isEnabled());
+    // Back to one step: the plain texts of the Part.
+    SetHistorySettings(f.Doc(), THistorySettings{});
+    f.form->UpdateMenus();
+    EXPECT_EQ(undo->text(), "Undo");
 }

@@ -1,5 +1,6 @@
 #include "captions/TTexter.h"
 
+#include "history/Steps.h"
 #include "captions/TColorButton.h"
 #include "common/Error.h"
 
@@ -355,8 +356,12 @@ void TTexter::LivePreview()
 void TTexter::accept()
 {
     m_liveTimer.stop();
-    if (MakeCaption())
-        QDialog::accept();
+    if (!MakeCaption())
+        return;
+    // The caption OK leaves is one step of a history that keeps several (previews are not).
+    NameNextStep(m_doc, "Caption");
+    RecordLayersAdded(m_doc, {m_doc.SelectedLayer()});
+    QDialog::accept();
 }
 
 void TTexter::Cancel()

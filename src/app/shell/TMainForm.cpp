@@ -319,9 +319,15 @@ void TMainForm::BuildMenus()
     // Edit
     m_editMenu = bar->addMenu(QStringLiteral("Edit"));
     QAction* undo = AddAction(m_editMenu, "Edit/Undo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, [this] { RunCommand([this] { PerformUndo(m_doc); }); });
+    connect(undo, &QAction::triggered, this, [this] {
+        RunCommand([this] { PerformUndo(m_doc); });
+        UpdateMenus();
+    });
     QAction* redo = AddAction(m_editMenu, "Edit/Redo", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
-    connect(redo, &QAction::triggered, this, [this] { RunCommand([this] { PerformRedo(m_doc); }); });
+    connect(redo, &QAction::triggered, this, [this] {
+        RunCommand([this] { PerformRedo(m_doc); });
+        UpdateMenus();
+    });
     m_editMenu->addSeparator();
     AddAction(m_editMenu, "Edit/Cut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), false);
     AddAction(m_editMenu, "Edit/Copy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), false);

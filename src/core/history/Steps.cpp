@@ -190,10 +190,10 @@ public:
     }
 
     // The oldest steps go while there are more than allowed or they take more than the budget
-    // (the newest always stays).
-    void Trim()
+    // (the newest always stays); `reserve`: room kept for a step being recorded.
+    void Trim(int reserve = 0)
     {
-        while (int(Undo.size()) > Settings.Steps)
+        while (!Undo.empty() && int(Undo.size()) + reserve > Settings.Steps)
             Undo.pop_front();
         while (Undo.size() > 1 && Bytes() > Settings.BudgetBytes)
             Undo.pop_front();
@@ -414,6 +414,7 @@ void BeforeRecording(TDocument& doc)
     if (THistorySteps* h = StepsOf(doc)) {
         Flush(doc, *h);
         h->Redo.clear();
+        h->Trim(1); // the snapshot about to be taken counts as a step
     }
 }
 

@@ -1,0 +1,226 @@
+// The history of many steps: every kind of snapshot and the layer-list steps walk back and
+// forth exactly, a new edit drops what was undone, the count and the memory budget hold, and
+// layers are followed by who they are, not where they are.
+#include "DocUtil.h"
+#include "TestUtil.h"
+#include "decorations/Geometry.h"
+#include "edit/LayerCommands.h"
+#include "history/History.h"
+#include "history/Steps.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaria;
+using tessaria::test::AddSelectedLayer;
+using tessaria::test::RandomBitmap;
+
+namespace {
+
+// Everything a step may change: the canvas, and each layer's pixels and place, in order.
+struct TState {
+    TBitmap32 Canvas;
+    std::vector<std::pair<TBitmap32, TFloatRect>> Layers;
+    friend bool operator==(const TState& a, const TState& b)
+    {
+        if (!(a.Canvas == b.Canvas) || a.Layers.size() != b.Layers.size())
+            return false;
+        for (size_t i = 0; i < a.Layers.size(); ++i)
+            if (!(a.Layers[i].first == b.Layers[i].first) || !(a.Layers[i].second == b.Layers[i].second))
+                return false;
+        return true;
+    }
+};
+
+TState StateOf(const TDocument& doc)
+{
+    TState s;
+    s.Canvas = doc.Canvas;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+            s.Layers.push_back({l->Bitmap, l->Location});
+    return s;
+}
+
+TDocument& Multi(TDocument& doc, int steps, uint64_t budget = uint64_t(1) << 30)
+{
+    SetHistorySettings(doc, THistorySettings{steps, budget});
+    return doc;
+}
+
+void Invert(TBitmap32& b)
+{
+    for (TColor32& p : b.Pixels())
+        p ^= 0x00FFFFFFu;
+}
+
+} // namespace
+
+// Each kind of step, done in turn; Undo walks back through every state and Redo forward again.
+TEST(HistorySteps, EveryKindWalksBackAndForthExactly)
+{
+    TDocument doc;
+    doc.ResetCanvas(61, 43, 0xFF336699u); // sizes that do not divide
+    Multi(doc, 20);
+    TBitmapLayer* a = AddSelectedLayer(doc, RandomBitmap(17, 11, 1), {3, 4, 20, 15});
+    std::vector<TState> states{StateOf(doc)};
+    std::vector<std::string> names;
+    const auto done = [&](const char* name) {
+        states.push_back(StateOf(doc));
+        names.push_back(name);
+        EXPECT_EQ(UndoStepName(doc), name);
+    };
+    NameNextStep(doc, "Move");
+    RecordGeometryUndo(doc);
+    a->Location = {10.5f, 4, 27.5f, 15};
+    done("Move");
+    RecordEffectUndo(doc); // the selected layer's pixels
+    Invert(a->Bitmap);
+    done("Effect");
+    doc.SelectLayer(nullptr);
+    NameNextStep(doc, "Colour");
+    RecordEffectUndo(doc); // the canvas
+    doc.Canvas.Clear(0xFF102030u);
+    done("Colour");
+    RecordCanvasUndo(doc);
+    doc.Canvas.FillRect(0, 0, 7, 7, 0xFFFFFFFFu);
+    done("Background");
+    CutCanvas(doc, TFloatRect{5, 6, 50, 40}); // records "crop" with its offset
+    done("Cut");
+    doc.SelectLayer(a);
+    DuplicateSelected(doc, 0, 0);
+    done("Add Layer");
+    ReorderSelected(doc, 2); // the copy to the bottom
+    done("Layer Order");
+    doc.SelectLayer(a);
+    DeleteSelectedLayer(doc);
+    done("Delete Layer");
+    ASSERT_EQ(UndoStepCount(doc), 8);
+    for (size_t k = states.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(CanUndo(doc)) << k;
+        PerformUndo(doc);
+        EXPECT_TRUE(StateOf(doc) == states[k]) << "after undoing " << names[k];
+        EXPECT_EQ(RedoStepName(doc), names[k]);
+    }
+    EXPECT_FALSE(CanUndo(doc));
+    for (size_t k = 1; k < states.size(); ++k) {
+        ASSERT_TRUE(CanRedo(doc)) << k;
+        PerformRedo(doc);
+        EXPECT_TRUE(StateOf(doc) == states[k]) << "after redoing " << names[k - 1];
+    }
+    EXPECT_FALSE(CanRedo(doc));
+}
+
+// A deleted layer comes back at its place, and the steps recorded on it before apply again;
+// a new edit after Undo drops the steps that were undone.
+TEST(HistorySteps, LayersAreFollowedByWhoTheyAreAndANewEditDropsTheRedoSteps)
+{
+    TDocument doc;
+    doc.ResetCanvas(50, 40, 0xFFFFFFFFu);
+    Multi(doc, 10);
+    AddSelectedLayer(doc, RandomBitmap(5, 5, 2), {0, 0, 5, 5});
+    TBitmapLayer* b = AddSelectedLayer(doc, RandomBitmap(7, 3, 3), {1, 1, 8, 4});
+    AddSelectedLayer(doc, RandomBitmap(4, 6, 4), {2, 2, 6, 8});
+    doc.SelectLayer(b);
+    RecordGeometryUndo(doc);
+    b->Location = {20, 20, 27, 23};
+    const int index = doc.IndexOf(b);
+    DeleteSelectedLayer(doc);
+    EXPECT_EQ(doc.IndexOf(b), -1);
+    PerformUndo(doc); // the layer comes back, the same object, at its place
+    EXPECT_EQ(doc.IndexOf(b), index);
+    PerformUndo(doc); // and its move is undone
+    EXPECT_EQ(b->Location, (TFloatRect{1, 1, 8, 4}));
+    EXPECT_EQ(RedoStepCount(doc), 2);
+    doc.SelectLayer(b);
+    NudgeSelectedLayer(doc, 1, 0);
+    EXPECT_EQ(RedoStepCount(doc), 0) << "a new edit after Undo drops the redo steps";
+    EXPECT_FALSE(CanRedo(doc));
+    // A layer freed outside the history (a pending selection rectangle, say) is skipped.
+    doc.SelectLayer(doc.Layer(0));
+    RecordEffectUndo(doc);
+    doc.DeleteLayer(doc.Layer(0));
+    PerformUndo(doc);
+    EXPECT_EQ(b->Location, (TFloatRect{1, 1, 8, 4})) << "the nudge was the step still there";
+    // Clearing the layer list forgets every step.
+    doc.ClearLayers();
+    EXPECT_FALSE(CanUndo(doc));
+    EXPECT_FALSE(CanRedo(doc));
+}
+
+// The number of steps and the memory budget: the oldest steps go first, the newest stays; the
+// same picture recorded again (a move does not change it) is kept once.
+TEST(HistorySteps, StepsAndMemoryStayWithinTheirLimits)
+{
+    const struct {
+        int steps;
+        uint64_t budget;
+        int records;
+        int wantAtMost;
+    } cases[] = {{2, uint64_t(1) << 30, 5, 2}, {3, uint64_t(1) << 30, 3, 3}, {100, uint64_t(1) << 30, 100, 100},
+                 {100, uint64_t(3) << 20, 30, 29}};
+    for (const auto& c : cases) {
+        TDocument doc;
+        doc.ResetCanvas(300, 200, 0xFF000000u);
+        Multi(doc, c.steps, c.budget);
+        TBitmapLayer* l = AddSelectedLayer(doc, RandomBitmap(401, 301, 7, false), {0, 0, 401, 301}); // noise: ~480 KB
+        for (int i = 0; i < c.records; ++i) {
+            RecordEffectUndo(doc);
+            l->Bitmap.SetPixel(i % 401, 0, Color32(uint32_t(i), 0, 0)); // each picture different
+        }
+        WaitForHistory(doc);
+        EXPECT_LE(UndoStepCount(doc), c.wantAtMost) << c.steps << " steps";
+        EXPECT_GE(UndoStepCount(doc), 1);
+        EXPECT_LE(HistoryBytes(doc), c.budget + uint64_t(401 * 301 * 4)) << "the budget (and the step waiting)";
+    }
+    // Ten moves of one layer keep its picture once.
+    TDocument doc;
+    doc.ResetCanvas(300, 200, 0xFF000000u);
+    Multi(doc, 50);
+    TBitmapLayer* l = AddSelectedLayer(doc, RandomBitmap(401, 301, 8, false), {0, 0, 401, 301});
+    for (int i = 0; i < 10; ++i)
+        NudgeSelectedLayer(doc, 1, 0);
+    PerformUndo(doc); // stacks the step still waiting
+    WaitForHistory(doc);
+    EXPECT_LT(HistoryBytes(doc), uint64_t(2) * 401 * 301 * 4) << "one copy of the picture, not ten";
+    EXPECT_EQ(l->Location.Left, 9);
+}
+
+// A command that recorded and then failed takes its step back; the step before is kept.
+TEST(HistorySteps, ARolledBackRecordLeavesTheStepBefore)
+{
+    for (const int steps : {1, 5}) {
+        TDocument doc;
+        doc.ResetCanvas(30, 20, 0xFF000000u);
+        Multi(doc, steps);
+        TBitmapLayer* l = AddSelectedLayer(doc, RandomBitmap(9, 7, 9), {0, 0, 9, 7});
+        NameNextStep(doc, "First");
+        RecordGeometryUndo(doc);
+        l->Location = {1, 0, 10, 7};
+        const THistoryMark mark = MarkHistory(doc);
+        NameNextStep(doc, "Failed");
+        RecordEffectUndo(doc);
+        RollBackHistory(doc, mark);
+        EXPECT_EQ(UndoStepCount(doc), 1) << steps;
+        PerformUndo(doc);
+        EXPECT_EQ(l->Location, (TFloatRect{0, 0, 9, 7})) << steps;
+    }
+}
+
+// With one step the history is the one-step one: no names, the Part's rules.
+TEST(HistorySteps, OneStepIsTheDefaultAndHasNoNames)
+{
+    TDocument doc;
+    doc.ResetCanvas(30, 20, 0xFF000000u);
+    EXPECT_EQ(HistorySettings(doc).Steps, 1);
+    EXPECT_EQ(doc.Steps, nullptr);
+    AddSelectedLayer(doc, RandomBitmap(9, 7, 9), {0, 0, 9, 7});
+    NameNextStep(doc, "Move");
+    RecordGeometryUndo(doc);
+    EXPECT_EQ(UndoStepName(doc), "");
+    EXPECT_EQ(doc.Undo.Kind, TUndoKind::Geom);
+    SetHistorySettings(doc, THistorySettings{0, 1});
+    EXPECT_EQ(doc.Steps, nullptr) << "0 steps is read as 1";
+    SetHistorySettings(doc, THistorySettings{101, 1 << 20});
+    EXPECT_EQ(HistorySettings(doc).Steps, kMaxHistorySteps);
+    EXPECT_TRUE(CanUndo(doc)) << "the pending snapshot carries over";
+}
