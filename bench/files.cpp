@@ -4,6 +4,8 @@
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
 #include "files/ProjectFile.h"
+#include "history/History.h"
+#include "history/Steps.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,3 +153,63 @@ void BM_MemoryExportPng30(benchmark::State& state)
 BENCHMARK(BM_MemoryExportPng30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
+
+// The history of many steps on a 24-megapixel photo layer (6000 x 4000): Undo and Redo of one
+// "effect" step (decompressing the snapshot and compressing the state it replaces, which a
+// worker finishes), beside the one-step history's plain copy.
+void BM_UndoRedo24MP(benchmark::State& state)
+{
+    const bool multi = state.range(0) != 0;
+    TDocument doc;
+    doc.ResetCanvas(6000, 4000, 0xFFFFFFFFu);
+    if (multi)
+        SetHistorySettings(doc, THistorySettings{100, uint64_t(4) << 30});
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap = bench::PhotoLike(6000, 4000, 11);
+    l->Location = TFloatRect{0, 0, 6000, 4000};
+    doc.SelectLayer(l);
+    RecordEffectUndo(doc);
+    for (TColor32& p : l->Bitmap.Pixels())
+        p ^= 0x00102030u;
+    for (auto _ : state) {
+        PerformUndo(doc);
+        PerformRedo(doc);
+    }
+    WaitForHistory(doc);
+    state.counters["history MB"] = double(HistoryBytes(doc)) / 1e6;
+}
+BENCHMARK(BM_UndoRedo24MP)->ArgName("steps100")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// 100 steps on that layer, each a different picture (a brightness step), within the default
+// 1 GB budget: the memory the history holds and the peak of the session.
+void BM_Memory100Steps24MP(benchmark::State& state)
+{
+    double held = 0, peak = 0;
+    int kept = 0;
+    for (auto _ : state) {
+        ReleaseCachedPixels();
+        const size_t before = bench::CurrentMemoryBytes();
+        bench::ResetPeakMemory();
+        TDocument doc;
+        doc.ResetCanvas(6000, 4000, 0xFFFFFFFFu);
+        SetHistorySettings(doc, THistorySettings{100, uint64_t(1) << 30});
+        TBitmapLayer* l = doc.AddBitmapLayer();
+        l->Bitmap = bench::PhotoLike(6000, 4000, 12);
+        l->Location = TFloatRect{0, 0, 6000, 4000};
+        doc.SelectLayer(l);
+        for (int i = 0; i < 100; ++i) {
+            RecordEffectUndo(doc);
+            for (TColor32& p : l->Bitmap.Pixels())
+                p = (p & 0xFF000000u) | ((p + 0x00010101u) & 0x00FFFFFFu);
+        }
+        WaitForHistory(doc);
+        held = double(HistoryBytes(doc));
+        kept = UndoStepCount(doc);
+        peak = double(bench::PeakMemoryBytes()) - double(before);
+    }
+    state.counters["history MB"] = held / 1e6;
+    state.counters["steps kept"] = kept;
+    state.counters["peak MB"] = peak / 1e6;
+}
+BENCHMARK(BM_Memory100Steps24MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+

@@ -4,6 +4,10 @@
 #include "codecs/Picture.h"
 #include "files/ProjectFile.h"
 #include "history/History.h"
+#include "history/Steps.h"
+#include "document/TLayersPanel.h"
+#include "widgets/TCollapsiblePanel.h"
+#include "edit/LayerCommands.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 
@@ -183,3 +187,47 @@ TEST(Editing, PreviewsLeaveTheDocumentUnchanged)
     EXPECT_FALSE(f.form->isWindowModified());
 }
 
+
+// The Layers panel lists the content layers top first with their kind; a click there selects on
+// the canvas and a selection on the canvas shows there; a drag reorders as the order commands
+// do (one undo step); a hidden layer stays listed, greyed.
+TEST(Editing, TheLayersPanelFollowsTheCanvasAndReorders)
+{
+    Fixture f;
+    TDocument& d = f.Doc();
+    TBitmapLayer* second = d.AddBitmapLayer();
+    second->Bitmap.SetSize(20, 50, Color32(0, 200, 0));
+    second->Location = TFloatRect{10, 10, 30, 60};
+    second->Kind = TLayerKind::Caption;
+    TBitmapLayer* third = d.AddBitmapLayer();
+    third->Bitmap.SetSize(33, 7, Color32(0, 0, 200));
+    third->Location = TFloatRect{200, 100, 233, 107};
+    third->Visible = false;
+    d.Changed();
+    QApplication::processEvents();
+    TLayersPanel* list = f.form->LayersList();
+    ASSERT_TRUE(f.form->LayersPanel()->isVisible());
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(0)->text().startsWith("Photo\n33")) << "the top layer first";
+    EXPECT_TRUE(list->item(1)->text().startsWith("Caption")) << list->item(1)->text().toStdString();
+    EXPECT_EQ(list->item(0)->foreground().color(), list->palette().color(QPalette::Disabled, QPalette::Text))
+        << "hidden: greyed";
+    // List -> canvas and canvas -> list.
+    list->setCurrentRow(2);
+    EXPECT_EQ(d.SelectedLayer(), f.layer);
+    d.SelectLayer(second);
+    EXPECT_EQ(list->currentRow(), 1);
+    // A drag of the bottom row to the top: the photo goes to the top of the list.
+    MoveLayerToRow(d, f.layer, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(d.IndexOf(f.layer), d.IndexOf(third) + 1) << "above the former top layer";
+    EXPECT_TRUE(list->item(0)->text().startsWith("Photo\n40"));
+    EXPECT_EQ(d.Undo.Kind, TUndoKind::None) << "one step: the order commands record no snapshot";
+    // The same through the list widget's own drop, with 10 steps: one undo step.
+    SetHistorySettings(d, THistorySettings{10});
+    MoveLayerToRow(d, f.layer, 2);
+    EXPECT_EQ(UndoStepName(d), "Layer Order");
+    f.Undo();
+    QApplication::processEvents();
+    EXPECT_TRUE(list->item(0)->text().startsWith("Photo\n40")) << "undone";
+}

@@ -15,6 +15,7 @@
 #include "history/History.h"
 #include "history/Steps.h"
 #include "history/TPreferences.h"
+#include "document/TLayersPanel.h"
 #include "widgets/AppFolder.h"
 #include "shell/TAboutTSA.h"
 #include "widgets/TCollapsiblePanel.h"
@@ -758,7 +759,25 @@ void TMainForm::BuildSidePanel()
         m_crops->setVisible(false);
     }
 
-    for (TCollapsiblePanel* p : {m_pnlImage, m_panel1, m_pnlBitmapLayer, m_start, m_crops})
+    // 6. Layers
+    m_pnlLayers = new TCollapsiblePanel(QStringLiteral("Layers"), 220, 220, m_sidePanel);
+    {
+        m_layersList = new TLayersPanel(m_doc, m_pnlLayers->Body());
+        m_pnlLayers->BodyLayout()->addWidget(m_layersList, 1);
+        connect(m_layersList, &TLayersPanel::Reordered, this, [this] {
+            UpdateMenus();
+            m_view->viewport()->update();
+        });
+        m_pnlLayers->setVisible(false);
+        m_layersTimer.setSingleShot(true);
+        m_layersTimer.setInterval(0);
+        connect(&m_layersTimer, &QTimer::timeout, this, [this] {
+            m_pnlLayers->setVisible(m_doc.HasDocument());
+            m_layersList->Refresh();
+        });
+    }
+
+    for (TCollapsiblePanel* p : {m_pnlImage, m_panel1, m_pnlBitmapLayer, m_pnlLayers, m_start, m_crops})
         m_sideLayout->addWidget(p);
     m_sideLayout->addStretch(1);
 }
@@ -1044,11 +1063,13 @@ void TMainForm::SelectionChanged()
     }
     UpdateMenus();
     m_view->viewport()->update();
+    m_layersList->FollowSelection();
 }
 
 void TMainForm::DocumentChanged()
 {
     // ChangeMark is already 777.
+    m_layersTimer.start();
     UpdateMenus();
     UpdateStatusSize();
     m_panel1->setVisible(m_doc.HasDocument());
@@ -1063,11 +1084,16 @@ void TMainForm::CanvasSizeChanged()
         m_doc.Canvas.StretchFilter = m_imageInterpolate->isChecked() ? TStretchFilter::Linear : TStretchFilter::Nearest;
     m_pnlImage->setVisible(m_doc.HasDocument());
     m_panel1->setVisible(m_doc.HasDocument());
+    m_layersTimer.start();
     UpdateStatusSize();
     m_view->Relayout();
 }
 
-void TMainForm::LayerListChanged() { m_view->viewport()->update(); }
+void TMainForm::LayerListChanged()
+{
+    m_layersTimer.start();
+    m_view->viewport()->update();
+}
 
 void TMainForm::RepaintNeeded() { m_view->viewport()->update(); }
 

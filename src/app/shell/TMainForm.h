@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace tessaria {
 class TPreferences;
+class TLayersPanel;
 
 
 class TThumbnailLoader;
@@ -108,6 +109,8 @@ public:
     // Edit -> "Preferences…": the undo history's steps and memory.
     void PreferencesCommand();
     TPreferences* PreferencesDialog() const { return m_preferences; }
+    TLayersPanel* LayersList() const { return m_layersList; }
+    TCollapsiblePanel* LayersPanel() const { return m_pnlLayers; }
     // The dialog "Export Collage To" uses (made on first use; for tests).
     QFileDialog* ExportDialog() const { return m_exportDialog; }
     // "Export Collage To" entry `position` (0 = BMP ... 4 = TIFF).
@@ -263,6 +266,9 @@ private:
     std::string m_fileName;
     QFileDialog* m_exportDialog = nullptr;
     TPreferences* m_preferences = nullptr;
+    TCollapsiblePanel* m_pnlLayers = nullptr;
+    TLayersPanel* m_layersList = nullptr;
+    QTimer m_layersTimer; // the Layers panel is rebuilt once per burst of changes
     QString m_lastExportFolder;
     // "Save" is offered for m_fileName: set by its extension on opening, and after any write
     // (a name without a writer then runs "Save As...").

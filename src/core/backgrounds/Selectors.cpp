@@ -31,6 +31,7 @@ TBitmapLayer* AddSelectorLayer(TDocument& doc, TSelectorFill fill, uint32_t soli
     s.DrawMode = TDrawMode::Blend;
     s.StretchFilter = TStretchFilter::Linear;
     TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Kind = TLayerKind::Selector;
     l->Bitmap = std::move(s);
     l->Location = location;
     l->Scaled = true;
@@ -63,6 +64,7 @@ TBitmapLayer* AddClipArt(TDocument& doc, TBitmap32 picture)
     const int w = picture.Width(), h = picture.Height();
     const TColor32 key = picture.Pixel(std::min(1, w - 1), h - 1);
     TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Kind = TLayerKind::ClipArt;
     l->Bitmap = std::move(picture);
     l->Location = TFloatRect{a, a, a + float(w), a + float(h)};
     doc.Changed();

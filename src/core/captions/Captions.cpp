@@ -168,6 +168,7 @@ TBitmapLayer* CreateCaptionLayer(TDocument& doc, ITextEngine& engine, const TCap
         DeleteSelectedLayer(doc);
 
     TBitmapLayer* layer = doc.AddBitmapLayer();
+    layer->Kind = TLayerKind::Caption;
     layer->Bitmap.TakePixels(picture);
     layer->Bitmap.DrawMode = TDrawMode::Blend;
     layer->Bitmap.MasterAlpha = CaptionMasterAlpha(s.Opacity);

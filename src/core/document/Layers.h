@@ -45,10 +45,15 @@ public:
     TToolPaint Paint = TToolPaint::Nothing;
 };
 
+// What a content layer was made as (shown in the Layers panel; not kept in project files, so
+// an opened project's layers are all photos).
+enum class TLayerKind { Photo, Caption, ClipArt, Selector };
+
 class TBitmapLayer : public TPositionedLayer {
 public:
     TBitmapLayer() { Bitmap.DrawMode = TDrawMode::Blend; }
     TBitmap32 Bitmap;
+    TLayerKind Kind = TLayerKind::Photo;
     // Drawn clipped to the canvas rectangle (set on every layer by a canvas cut).
     bool Cropped = false;
 };

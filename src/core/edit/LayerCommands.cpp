@@ -8,6 +8,7 @@
 #include "raster/Orient.h"
 #include "raster/Rounding.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaria {
@@ -143,6 +144,40 @@ bool NudgeSelectedLayer(TDocument& doc, float dx, float dy)
     return true;
 }
 
+std::vector<TBitmapLayer*> ContentLayersTopFirst(const TDocument& doc)
+{
+    std::vector<TBitmapLayer*> out;
+    for (int i = doc.LayerCount(); i-- > 0;)
+        if (TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+            out.push_back(l);
+    return out;
+}
+
+const char* LayerKindName(TLayerKind kind)
+{
+    switch (kind) {
+    case TLayerKind::Photo: return "Photo";
+    case TLayerKind::Caption: return "Caption";
+    case TLayerKind::ClipArt: return "Clip art";
+    case TLayerKind::Selector: return "Selector";
+    }
+    return "Layer";
+}
+
+void MoveLayerToRow(TDocument& doc, TBitmapLayer* layer, int row)
+{
+    const std::vector<TBitmapLayer*> rows = ContentLayersTopFirst(doc);
+    const int from = doc.IndexOf(layer);
+    if (rows.empty() || from < 0)
+        return;
+    const int to = doc.IndexOf(rows[size_t(std::clamp(row, 0, int(rows.size()) - 1))]);
+    if (to == from)
+        return;
+    doc.MoveLayer(from, to);
+    RecordLayerMoved(doc, layer, from);
+    doc.Changed();
+}
+
 void ReorderSelected(TDocument& doc, int tag)
 {
     TPositionedLayer* sel = doc.SelectedLayer();
@@ -183,6 +218,7 @@ void DuplicateSelected(TDocument& doc, double cx, double cy)
     const TFloatRect moved{r.Left + 30, r.Top + 30, r.Right + 30, r.Bottom + 30};
     if (TBitmapLayer* l = AsBitmapLayer(sel)) {
         TBitmapLayer* copy = doc.AddBitmapLayer();
+        copy->Kind = l->Kind;
         copy->Bitmap = l->Bitmap; // pixels, master alpha and stretch filter
         copy->Bitmap.DrawMode = TDrawMode::Blend;
         copy->Location = moved;

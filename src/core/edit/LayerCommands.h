@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tessaria {
 
@@ -25,6 +26,14 @@ void DragSelectedLayer(TDocument& doc, const TFloatRect& location, bool& recorde
 // Moves the selected content layer by (dx, dy) canvas units, recording "geom" first; false
 // (nothing recorded) without a content layer to move.
 bool NudgeSelectedLayer(TDocument& doc, float dx, float dy);
+
+// The content layers as the Layers panel lists them, the top one first.
+std::vector<TBitmapLayer*> ContentLayersTopFirst(const TDocument& doc);
+// "Photo", "Caption", "Clip art", "Selector".
+const char* LayerKindName(TLayerKind kind);
+// A layer dragged in the Layers panel to `row` (0 = top): it takes the place of the layer shown
+// there (the order commands' rules for the one-step snapshot; one step of a longer history).
+void MoveLayerToRow(TDocument& doc, TBitmapLayer* layer, int row);
 
 // Reorder by menu tag: 1 to the top (under the frame), 2 to the bottom, 3 up one, 4 down one.
 void ReorderSelected(TDocument& doc, int tag);
