@@ -2,6 +2,7 @@
 #pragma once
 #include "widgets/AppFolder.h"
 #include "shell/TMainForm.h"
+#include "view/TImgView32.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 
 #include <cstdlib>
@@ -117,6 +120,33 @@ struct TestForm : AppFolderFixture {
     }
     ~TestForm() { Close(); }
     TDocument& Doc() { return form->Document(); }
+};
+
+// A mouse event sent to `w` at `pos` (widget coordinates).
+inline void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+// A window with a 300 x 200 canvas and one 40 x 30 red layer at (100, 50), proportions free.
+struct CanvasForm : TestForm {
+    TBitmapLayer* layer = nullptr;
+    CanvasForm()
+    {
+        Start();
+        form->resize(1000, 800);
+        TDocument& d = form->Document();
+        d.ResetCanvas(300, 200, Color32(255, 255, 255));
+        layer = d.AddBitmapLayer();
+        layer->Bitmap.SetSize(40, 30, Color32(200, 0, 0));
+        layer->Location = TFloatRect{100, 50, 140, 80};
+        form->ImgView()->Relayout();
+        form->KeepProportions()->setChecked(false);
+    }
+    QWidget* Vp() { return form->ImgView()->viewport(); }
+    QPointF At(double x, double y) { return form->ImgView()->CanvasToScreen(QPointF(x, y)); }
 };
 
 } // namespace tessaria::test

@@ -35,8 +35,7 @@ namespace {
 void Mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
            Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, mods);
-    QApplication::sendEvent(w, &e);
+    tessaria::test::SendMouse(w, type, pos, button, buttons, mods);
 }
 
 void Drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -47,23 +46,7 @@ void Drag(QWidget* w, QPointF from, QPointF to, Qt::KeyboardModifiers mods = Qt:
     Mouse(w, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, mods);
 }
 
-struct Fixture : tessaria::test::TestForm {
-    TBitmapLayer* layer = nullptr;
-    Fixture()
-    {
-        Start();
-        form->resize(1000, 800);
-        TDocument& d = form->Document();
-        d.ResetCanvas(300, 200, Color32(255, 255, 255));
-        layer = d.AddBitmapLayer();
-        layer->Bitmap.SetSize(40, 30, Color32(200, 0, 0));
-        layer->Location = TFloatRect{100, 50, 140, 80};
-        form->ImgView()->Relayout();
-        form->KeepProportions()->setChecked(false);
-    }
-    QWidget* Vp() { return form->ImgView()->viewport(); }
-    QPointF At(double x, double y) { return form->ImgView()->CanvasToScreen(QPointF(x, y)); }
-};
+using Fixture = tessaria::test::CanvasForm;
 
 } // namespace
 

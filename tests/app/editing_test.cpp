@@ -28,31 +28,12 @@ using tessaria::test::AnswerNextModal;
 
 namespace {
 
-void Mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+using tessaria::test::SendMouse;
 
-struct Fixture : tessaria::test::TestForm {
-    TBitmapLayer* layer = nullptr;
-    Fixture()
-    {
-        Start();
-        form->resize(1000, 800);
-        TDocument& d = form->Document();
-        d.ResetCanvas(300, 200, Color32(255, 255, 255));
-        layer = d.AddBitmapLayer();
-        layer->Bitmap.SetSize(40, 30, Color32(200, 0, 0));
-        layer->Location = TFloatRect{100, 50, 140, 80};
-        form->ImgView()->Relayout();
-        form->KeepProportions()->setChecked(false);
-    }
-    QWidget* Vp() { return form->ImgView()->viewport(); }
-    QPointF At(double x, double y) { return form->ImgView()->CanvasToScreen(QPointF(x, y)); }
-    void Press(double x, double y) { Mouse(Vp(), QEvent::MouseButtonPress, At(x, y), Qt::LeftButton, Qt::LeftButton); }
-    void MoveTo(double x, double y) { Mouse(Vp(), QEvent::MouseMove, At(x, y), Qt::NoButton, Qt::LeftButton); }
-    void Release(double x, double y) { Mouse(Vp(), QEvent::MouseButtonRelease, At(x, y), Qt::LeftButton, Qt::NoButton); }
+struct Fixture : tessaria::test::CanvasForm {
+    void Press(double x, double y) { SendMouse(Vp(), QEvent::MouseButtonPress, At(x, y), Qt::LeftButton, Qt::LeftButton); }
+    void MoveTo(double x, double y) { SendMouse(Vp(), QEvent::MouseMove, At(x, y), Qt::NoButton, Qt::LeftButton); }
+    void Release(double x, double y) { SendMouse(Vp(), QEvent::MouseButtonRelease, At(x, y), Qt::LeftButton, Qt::NoButton); }
     void Undo() { form->Action("Edit/Undo")->trigger(); }
     void Redo() { form->Action("Edit/Redo")->trigger(); }
 };
