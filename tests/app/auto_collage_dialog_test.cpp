@@ -2,12 +2,15 @@
 // texts, the settings presets, favourites, and building the collage with its wait window,
 // including a photo that cannot be read.
 #include "AppTestUtil.h"
+#include "files/ProjectFile.h"
 #include "codecs/Picture.h"
 #include "create/TAddSome.h"
 #include "create/TPhotoGrid.h"
 #include "shell/TMainForm.h"
 
 #include <gtest/gtest.h>
+
+#include <QtWidgets/QFileDialog>
 
 #include <QtCore/QDir>
 #include <QtWidgets/QCheckBox>
@@ -191,6 +194,37 @@ TEST(AutoCollageDialog, MakeNewCollageBuildsTheGridAndKeepsThePhotosForNextTime)
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TGenWait*>(w) && w->isVisible()) << "the wait window is gone";
     f.WithDialog([&](TAddSome* d) { EXPECT_EQ(d->CollagePhotos()->count(), 4) << "the chosen photos stay"; });
+    f.Doc().ChangeMark = kChangeMarkSaved;
+}
+
+// The collage is a new document: it does not keep the name of the one it replaced, so "Save"
+// asks for a name instead of overwriting it.
+TEST(AutoCollageDialog, TheCollageIsUntitledAndSaveAsksForAName)
+{
+    Fixture f;
+    {
+        TDocument old;
+        old.ResetCanvas(800, 600, Color32(255, 255, 255));
+        WriteProject(f.Path("handmade.tsa"), old);
+    }
+    ASSERT_TRUE(f.form->OpenDocument(f.Path("handmade.tsa")));
+    ASSERT_EQ(f.form->FileName(), f.Path("handmade.tsa"));
+    f.WithDialog([&](TAddSome* d) {
+        f.Choose(d, f.photos);
+        Fixture::Select(d->Back(), {0, 1, 2});
+        d->AddSelected();
+        d->findChild<QPushButton*>("CreateIt")->click();
+    });
+    ASSERT_EQ(f.Doc().UserLayerCount(), 3);
+    EXPECT_EQ(f.form->FileName(), "");
+    EXPECT_TRUE(f.form->windowTitle().startsWith("Untitled")) << f.form->windowTitle().toStdString();
+    bool asked = false;
+    test::AnswerNextModal([&](QWidget* w) {
+        asked = qobject_cast<QFileDialog*>(w) != nullptr;
+        static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(f.form->SaveCommand());
+    EXPECT_TRUE(asked) << "Save opened Save As";
     f.Doc().ChangeMark = kChangeMarkSaved;
 }
 

@@ -15,6 +15,8 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
 #include <QtTest/QTest>
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -204,9 +206,15 @@ TEST(Editing, TheLayersPanelFollowsTheCanvasAndReorders)
     EXPECT_EQ(d.IndexOf(f.layer), d.IndexOf(third) + 1) << "above the former top layer";
     EXPECT_TRUE(list->item(0)->text().startsWith("Photo\n40"));
     EXPECT_EQ(d.Undo.Kind, TUndoKind::None) << "one step: the order commands record no snapshot";
-    // The same through the list widget's own drop, with 10 steps: one undo step.
+    // The top row dragged to the lower half of the bottom row, with 10 steps: one undo step.
     SetHistorySettings(d, THistorySettings{10});
-    MoveLayerToRow(d, f.layer, 2);
+    list->setCurrentRow(0);
+    ASSERT_EQ(d.SelectedLayer(), f.layer);
+    const QRect bottom = list->visualItemRect(list->item(2));
+    list->DropCurrentRowAt(QPoint(bottom.center().x(), bottom.bottom() - 2)); // the lower half: after it
+    QApplication::processEvents();
+    EXPECT_EQ(d.IndexOf(f.layer), 0) << "the photo went to the bottom";
+    EXPECT_TRUE(list->item(2)->text().startsWith("Photo\n40"));
     EXPECT_EQ(UndoStepName(d), "Layer Order");
     f.Undo();
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 // The "Collage Templates" wizard: the pages and their buttons, choosing photos one by one (with a
 // cancel) or from a folder, going back, and the collage it makes.
 #include "AppTestUtil.h"
+#include "files/ProjectFile.h"
 #include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "create/TColw.h"
@@ -8,6 +9,8 @@
 #include "shell/TMainForm.h"
 
 #include <gtest/gtest.h>
+
+#include <QtWidgets/QFileDialog>
 
 #include <QtCore/QDir>
 #include <QtWidgets/QComboBox>
@@ -159,6 +162,12 @@ TEST(TemplatesWizard, AFolderFillsThePhotoSlotsAndRepeatsItsLastPhoto)
 TEST(TemplatesWizard, PortraitPageOfTheLastSizeAndTheCollageItMakes)
 {
     Fixture f;
+    {
+        TDocument old;
+        old.ResetCanvas(80, 60, Color32(255, 255, 255));
+        WriteProject(f.Path("handmade.tsa"), old);
+    }
+    ASSERT_TRUE(f.form->OpenDocument(f.Path("handmade.tsa")));
     f.WithWizard([&](TColw* w) {
         w->NextButton()->click();
         Radio(w, "Portrait")->click();
@@ -180,6 +189,16 @@ TEST(TemplatesWizard, PortraitPageOfTheLastSizeAndTheCollageItMakes)
     EXPECT_EQ(f.Doc().SelectedLayer(), nullptr);
     EXPECT_EQ(AsBitmapLayer(f.Doc().Layer(0))->Location, (TFloatRect{0, 0, 512, 640}));
     EXPECT_TRUE(f.form->CollagePropertiesPanel()->isVisible());
+    // A new, untitled document: "Save" asks for a name.
+    EXPECT_EQ(f.form->FileName(), "");
+    EXPECT_TRUE(f.form->windowTitle().startsWith("Untitled")) << f.form->windowTitle().toStdString();
+    bool asked = false;
+    test::AnswerNextModal([&](QWidget* w) {
+        asked = qobject_cast<QFileDialog*>(w) != nullptr;
+        static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(f.form->SaveCommand());
+    EXPECT_TRUE(asked);
     f.Doc().ChangeMark = kChangeMarkSaved;
 }
 

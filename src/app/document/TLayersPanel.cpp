@@ -4,6 +4,7 @@
 #include "raster/Draw.h"
 #include "view/QtBitmap.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
 #include <QtGui/QPainter>
 
@@ -112,21 +113,33 @@ void TLayersPanel::FollowSelection()
 
 void TLayersPanel::dropEvent(QDropEvent* event)
 {
-    QListWidgetItem* moving = currentItem();
-    if (!moving || event->source() != this) {
+    // Only rows of this list are dropped here; pictures dragged in from elsewhere go to the window.
+    if (!currentItem() || !event->mimeData()->hasFormat(QStringLiteral("application/x-qabstractitemmodeldatalist"))) {
         event->ignore();
         return;
     }
-    const int from = row(moving);
-    QModelIndex at = indexAt(event->position().toPoint());
-    int to = at.isValid() ? at.row() : count() - 1;
-    // Below the lower half of a row means after it.
-    if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::BelowItem && to < from)
-        ++to;
-    if (at.isValid() && dropIndicatorPosition() == QAbstractItemView::AboveItem && to > from)
-        --to;
     event->setDropAction(Qt::IgnoreAction); // the list is rebuilt from the document
     event->accept();
+    DropCurrentRowAt(event->position().toPoint());
+}
+
+void TLayersPanel::DropCurrentRowAt(QPoint p)
+{
+    QListWidgetItem* moving = currentItem();
+    if (!moving)
+        return;
+    const int from = row(moving);
+    const QModelIndex at = indexAt(p);
+    int to = count() - 1;
+    if (at.isValid()) {
+        // The lower half of a row drops after it, the upper half before it.
+        const bool after = p.y() >= visualRect(at).center().y();
+        to = at.row();
+        if (after && to < from)
+            ++to;
+        else if (!after && to > from)
+            --to;
+    }
     if (TBitmapLayer* l = AsBitmapLayer(m_doc.LayerById(moving->data(kIdRole).toULongLong())); l && to != from) {
         MoveLayerToRow(m_doc, l, to);
         emit Reordered();

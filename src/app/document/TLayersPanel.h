@@ -19,6 +19,8 @@ public:
     // Marks the selected layer's row.
     void FollowSelection();
     QSize sizeHint() const override;
+    // The selected row dropped at `p` (viewport coordinates): what a drag within the list ends in.
+    void DropCurrentRowAt(QPoint p);
 
 signals:
     // A row was dragged to another place (the document is already reordered).
