@@ -168,6 +168,19 @@ TEST(Editing, PreviewsLeaveTheDocumentUnchanged)
     f.form->FullScreenPreview();
     EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkSaved);
     EXPECT_FALSE(f.form->isWindowModified());
+    // The print preview, opened and closed without printing.
+    f.Doc().SelectLayer(f.layer);
+    bool shown = false;
+    QTimer::singleShot(200, [&shown] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            d->reject();
+        }
+    });
+    f.form->Action("File/Print")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkSaved);
+    EXPECT_FALSE(f.form->isWindowModified());
 }
 
 

@@ -708,8 +708,12 @@ void TMainForm::PrintCommand()
 {
     if (!m_doc.HasDocument())
         return;
-    // The flattened collage goes through the clipboard, as "Copy" puts it there.
+    // The flattened collage goes through the clipboard, as "Copy" puts it there; looking at the
+    // print preview leaves the document as saved or modified as it was.
+    const int mark = m_doc.ChangeMark;
     CopyCommand();
+    m_doc.ChangeMark = mark;
+    UpdateTitle();
     m_view->viewport()->update();
     QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull()) // no clipboard to be had: the flattened collage straight away
