@@ -233,3 +233,42 @@ TEST(Editing, TheLayersPanelFollowsTheCanvasAndReorders)
     QApplication::processEvents();
     EXPECT_TRUE(list->item(0)->text().startsWith("Photo\n40")) << "undone";
 }
+
+// The usual desktop keys work beside the program's own, which keep their meaning.
+TEST(Editing, TheUsualDesktopKeysWorkBesideTheProgramsOwn)
+{
+    Fixture f;
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    const struct {
+        const char* action;
+        QKeySequence own, added;
+    } keys[] = {{"File/Exit", QKeySequence(Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                {"Edit/Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+                {"View/Actual Size", QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_1)},
+                {"View/Fit To Window", QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0)}};
+    for (const auto& k : keys) {
+        const QList<QKeySequence> s = f.form->Action(k.action)->shortcuts();
+        ASSERT_GE(s.size(), 2) << k.action;
+        EXPECT_EQ(s[0], k.own) << "the program's own key comes first: " << k.action;
+        EXPECT_TRUE(s.contains(k.added)) << k.action;
+    }
+    f.Doc().ChangeMark = kChangeMarkSaved;
+    QTest::keyClick(f.form.get(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(f.Doc().Scale(), 1.0f);
+    QTest::keyClick(f.form.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(f.Doc().Scale(), 1.1f) << "one wheel step in";
+    QTest::keyClick(f.form.get(), Qt::Key_Minus, Qt::ControlModifier);
+    QTest::keyClick(f.form.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_NEAR(f.Doc().Scale(), 1.1f / 1.1f / 1.1f, 1e-5) << "two steps out";
+    QTest::keyClick(f.form.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_NE(f.Doc().Scale(), 1.0f) << "fitted to the window";
+    EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkSaved) << "zooming keeps the mark";
+    // Ctrl+Shift+Z redoes.
+    f.Doc().SelectLayer(f.layer);
+    NudgeSelectedLayer(f.Doc(), 5, 0);
+    f.Undo();
+    const float left = f.layer->Location.Left;
+    QTest::keyClick(f.form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(f.layer->Location.Left, left + 5);
+}

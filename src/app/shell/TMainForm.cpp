@@ -310,6 +310,7 @@ void TMainForm::BuildMenus()
             &QAction::triggered, this, &TMainForm::CollageTemplates);
     m_fileMenu->addSeparator();
     QAction* exit = AddAction(m_fileMenu, "File/Exit", "Exit", QKeySequence(Qt::Key_F10));
+    exit->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     connect(exit, &QAction::triggered, this, [this] {
         RunCommand([this] {
             WriteTextFile(SettingsFolder() + "Dirs.lst", JoinLinesCrLf(m_recent.Entries()));
@@ -325,6 +326,7 @@ void TMainForm::BuildMenus()
         UpdateMenus();
     });
     QAction* redo = AddAction(m_editMenu, "Edit/Redo", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     connect(redo, &QAction::triggered, this, [this] {
         RunCommand([this] { PerformRedo(m_doc); });
         UpdateMenus();
@@ -412,6 +414,17 @@ void TMainForm::BuildMenus()
     connect(actual, &QAction::triggered, this, &TMainForm::ActualSize);
     QAction* fit = AddAction(view, "View/Fit To Window", "Fit To Window", QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(fit, &QAction::triggered, this, &TMainForm::FitToWindow);
+    // The usual desktop keys beside the program's own: Ctrl+1 actual size, Ctrl+0 fit, Ctrl++ and
+    // Ctrl+- one wheel step in and out (window-wide, no menu entries of their own).
+    actual->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_1)});
+    fit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0)});
+    for (const bool in : {true, false}) {
+        QAction* zoom = AddAction(nullptr, in ? "View/Zoom In" : "View/Zoom Out", in ? "Zoom In" : "Zoom Out", {});
+        zoom->setShortcuts(in ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}
+                              : QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+        addAction(zoom);
+        connect(zoom, &QAction::triggered, this, [this, in] { ZoomStep(in); });
+    }
     connect(AddAction(view, "View/Full Screen Preview", "Full Screen Preview"), &QAction::triggered, this,
             &TMainForm::FullScreenPreview);
     QMenu* bg = view->addMenu(QStringLiteral("Background"));
@@ -899,6 +912,15 @@ void TMainForm::FitToWindow()
         m_doc.SetScale(*s);
         m_view->Relayout();
     }
+    ShowScale();
+}
+
+void TMainForm::ZoomStep(bool in)
+{
+    if (!m_doc.HasDocument())
+        return;
+    m_doc.SetScale(WheelStep(m_doc.Scale(), !in));
+    m_view->Relayout();
     ShowScale();
 }
 

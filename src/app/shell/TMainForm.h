@@ -108,6 +108,8 @@ public:
     bool SaveAsCommand();
     // Edit -> "Preferences…": the undo history's steps and memory.
     void PreferencesCommand();
+    // One wheel step in or out (Ctrl++ and Ctrl+-).
+    void ZoomStep(bool in);
     TPreferences* PreferencesDialog() const { return m_preferences; }
     TLayersPanel* LayersList() const { return m_layersList; }
     TCollapsiblePanel* LayersPanel() const { return m_pnlLayers; }
