@@ -224,3 +224,30 @@ TEST(HistorySteps, OneStepIsTheDefaultAndHasNoNames)
     EXPECT_EQ(HistorySettings(doc).Steps, kMaxHistorySteps);
     EXPECT_TRUE(CanUndo(doc)) << "the pending snapshot carries over";
 }
+
+// A snapshot undone before its compression is done (copied from the raw picture) and one undone
+// after (decompressed) give the same pixels.
+TEST(HistorySteps, UndoBeforeAndAfterCompressionGiveTheSamePicture)
+{
+    for (const bool wait : {false, true}) {
+        TDocument doc;
+        doc.ResetCanvas(64, 48, 0xFF000000u);
+        Multi(doc, 10);
+        TBitmapLayer* l = AddSelectedLayer(doc, RandomBitmap(1023, 769, 21), {0, 0, 1023, 769});
+        const TBitmap32 before = l->Bitmap;
+        RecordEffectUndo(doc);
+        Invert(l->Bitmap);
+        RecordEffectUndo(doc); // stacks the first
+        Invert(l->Bitmap);
+        Invert(l->Bitmap);
+        if (wait)
+            WaitForHistory(doc);
+        PerformUndo(doc);
+        PerformUndo(doc);
+        EXPECT_TRUE(l->Bitmap == before) << (wait ? "after" : "before") << " compression";
+        PerformRedo(doc);
+        PerformRedo(doc);
+        Invert(l->Bitmap);
+        EXPECT_TRUE(l->Bitmap == before);
+    }
+}

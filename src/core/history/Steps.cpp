@@ -5,10 +5,13 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
 
 namespace tessaria {
 
@@ -33,54 +36,119 @@ uint64_t Fingerprint(const TBitmap32& b)
     return h;
 }
 
-// Compressed pixels, made on a worker thread; until they are ready the raw picture counts.
+// Compressed pixels. The compression runs on one worker thread, snapshot after snapshot; until
+// it is done the raw picture is kept (it counts against the budget at its full size, and Undo
+// copies from it without waiting).
 class TPackedPixels {
 public:
-    explicit TPackedPixels(TBitmap32 picture) : m_rawBytes(picture.Pixels().size_bytes())
+    explicit TPackedPixels(TBitmap32 picture) : m_raw(std::make_unique<TBitmap32>(std::move(picture))) {}
+    uint64_t Bytes() const
     {
-        m_pending = std::async(std::launch::async, [p = std::move(picture)] {
-            const std::span<const TColor32> px = p.Pixels();
-            std::vector<uint8_t> out(ZSTD_compressBound(px.size_bytes()));
-            const size_t n = ZSTD_compress(out.data(), out.size(), px.data(), px.size_bytes(), 1);
-            if (ZSTD_isError(n))
-                throw std::bad_alloc();
-            out.resize(n);
-            out.shrink_to_fit();
-            return out;
-        });
+        std::lock_guard lock(m_mutex);
+        return m_raw ? m_raw->Pixels().size_bytes() : m_data.size();
     }
-    ~TPackedPixels()
+    void Wait() const
     {
-        if (m_pending.valid())
-            m_pending.wait();
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished; });
     }
-    uint64_t Bytes()
+    void UnpackInto(TBitmap32& b) const
     {
-        Settle(false);
-        return m_pending.valid() ? m_rawBytes : m_data.size();
-    }
-    void Wait() { Settle(true); }
-    void UnpackInto(TBitmap32& b)
-    {
-        Settle(true);
+        std::unique_lock lock(m_mutex);
         const std::span<TColor32> px = b.Pixels();
+        if (m_raw) {
+            // Not compressed yet: the worker only reads the raw picture, so it can be copied now.
+            const std::span<const TColor32> raw = std::as_const(*m_raw).Pixels();
+            std::copy(raw.begin(), raw.end(), px.begin());
+            return;
+        }
         const size_t n = ZSTD_decompress(px.data(), px.size_bytes(), m_data.data(), m_data.size());
         if (ZSTD_isError(n) || n != px.size_bytes())
             throw std::bad_alloc();
     }
+    // Run by the worker.
+    void Compress()
+    {
+        const TBitmap32* raw = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            raw = m_raw.get();
+        }
+        const std::span<const TColor32> px = raw->Pixels();
+        std::vector<uint8_t> out(ZSTD_compressBound(px.size_bytes()));
+        const size_t n = ZSTD_compress(out.data(), out.size(), px.data(), px.size_bytes(), 1);
+        std::unique_ptr<TBitmap32> done;
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+            if (!ZSTD_isError(n)) { // else the raw picture stays
+                out.resize(n);
+                out.shrink_to_fit();
+                m_data = std::move(out);
+                done = std::move(m_raw); // freed outside the lock
+            }
+        }
+        m_done.notify_all();
+    }
 
 private:
-    void Settle(bool wait)
-    {
-        if (!m_pending.valid())
-            return;
-        if (!wait && m_pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            return;
-        m_data = m_pending.get();
-    }
-    uint64_t m_rawBytes;
-    std::future<std::vector<uint8_t>> m_pending;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_done;
+    std::unique_ptr<TBitmap32> m_raw;
     std::vector<uint8_t> m_data;
+    bool m_finished = false;
+};
+
+// The one worker that compresses snapshots, oldest first; a snapshot dropped before its turn is
+// skipped.
+class TPackQueue {
+public:
+    static TPackQueue& Get()
+    {
+        static TPackQueue queue;
+        return queue;
+    }
+    void Add(const std::shared_ptr<TPackedPixels>& p)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(p);
+        }
+        m_wake.notify_one();
+    }
+    ~TPackQueue()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    TPackQueue() : m_thread([this] { Run(); }) {}
+    void Run()
+    {
+        for (;;) {
+            std::weak_ptr<TPackedPixels> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_stop)
+                    return;
+                job = m_jobs.front();
+                m_jobs.pop_front();
+            }
+            if (std::shared_ptr<TPackedPixels> p = job.lock())
+                p->Compress();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::weak_ptr<TPackedPixels>> m_jobs;
+    bool m_stop = false;
+    std::thread m_thread;
 };
 
 // A snapshot's picture: its size and drawing properties, and the pixels (shared between
@@ -227,8 +295,10 @@ std::unique_ptr<TStep> PackSnapshot(TDocument& doc, THistorySteps& h, TSnapshot&
     if (!s.Bitmap.Empty()) {
         p.Print = Fingerprint(s.Bitmap);
         p.Pixels = h.Find(step->LayerId, p.Width, p.Height, p.Print);
-        if (!p.Pixels)
+        if (!p.Pixels) {
             p.Pixels = std::make_shared<TPackedPixels>(std::move(s.Bitmap));
+            TPackQueue::Get().Add(p.Pixels);
+        }
     }
     s = TSnapshot{};
     return step;
