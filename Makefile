@@ -4,7 +4,7 @@ RUN_DIR  := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test bench fuzz deps build-run build-test install clean
+.PHONY: run test bench fuzz deps build-run build-test install deb clean
 
 deps:
 	@bash scripts/install-deps
@@ -24,6 +24,12 @@ install: build-run
 	-update-desktop-database -q $(PREFIX)/share/applications 2>/dev/null
 	-update-mime-database $(PREFIX)/share/mime 2>/dev/null
 	-gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor 2>/dev/null
+
+# The Debian package tessaria_<version>_<arch>.deb in build/release (installs under /usr).
+deb: build-run
+	@bash scripts/install-deps --deb
+	cd $(RUN_DIR) && cpack -G DEB
+	@ls $(RUN_DIR)/tessaria_*.deb
 
 build-test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESSARIA_SANITIZE=ON -DTESSARIA_TESTS=ON

@@ -19,4 +19,19 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/Icons/tessaria-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${TESSARIA_ID}.png)
 endforeach()
-install(FILES ${PROJECT_SOURCE_DIR}/docs/tessaria.1 ${PROJECT_SOURCE_DIR}/docs/tessaria-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages and the changelog compressed as Debian ships them (man and zless read them as they are).
+find_program(GZIP gzip REQUIRED)
+set(TESSARIA_GZ_DIR ${CMAKE_BINARY_DIR}/gz)
+set(TESSARIA_GZ_FILES)
+foreach(src docs/tessaria.1 docs/tessaria-cli.1 docs/tessaria-metafile.1 docs/changelog)
+  get_filename_component(name ${src} NAME)
+  add_custom_command(OUTPUT ${TESSARIA_GZ_DIR}/${name}.gz
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${TESSARIA_GZ_DIR}
+                     COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/${src} > ${TESSARIA_GZ_DIR}/${name}.gz
+                     DEPENDS ${PROJECT_SOURCE_DIR}/${src} VERBATIM)
+  list(APPEND TESSARIA_GZ_FILES ${TESSARIA_GZ_DIR}/${name}.gz)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${TESSARIA_GZ_FILES})
+install(FILES ${TESSARIA_GZ_DIR}/tessaria.1.gz ${TESSARIA_GZ_DIR}/tessaria-cli.1.gz ${TESSARIA_GZ_DIR}/tessaria-metafile.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TESSARIA_GZ_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaria)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessaria)

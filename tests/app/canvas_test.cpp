@@ -157,15 +157,17 @@ TEST(Canvas, CutRefusedWithLayersShowsTheMessage)
 {
     Fixture f;
     f.form->Action("Edit/Select")->trigger();
-    QString text;
-    QTimer::singleShot(0, [&text] {
+    QString text, english;
+    QTimer::singleShot(0, [&text, &english] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             text = box->text();
+            english = box->informativeText();
             box->accept();
         }
     });
     f.form->Action("Edit/Cut")->trigger();
     EXPECT_TRUE(text.startsWith(QString::fromUtf8("Вы можете вырезать фрагмент")));
+    EXPECT_TRUE(english.contains("only after all layers have been merged")) << english.toStdString();
 }
 
 TEST(Canvas, FlattenKeepsOnlyTheCanvas)

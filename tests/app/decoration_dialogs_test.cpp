@@ -235,13 +235,14 @@ TEST(DecorationDialogs, SettingsFollowTheTarget)
 TEST(DecorationDialogs, TheRotationBoxAndGaugeStayEqual)
 {
     Fixture f;
-    QString message;
+    QString message, english;
     RunDialog(f, kCases[5], [&](TDecorationDialog* d) {
         auto* r = static_cast<TPovor*>(d);
         r->AngleGauge()->setValue(30);
         EXPECT_EQ(r->AngleBox()->text(), "30");
-        test::AnswerNextMessageBox([&message](QMessageBox* box) {
+        test::AnswerNextMessageBox([&](QMessageBox* box) {
             message = box->text();
+            english = box->informativeText();
             box->accept();
         });
         r->AngleBox()->setText("200");
@@ -253,6 +254,7 @@ TEST(DecorationDialogs, TheRotationBoxAndGaugeStayEqual)
         d->accept();
     });
     EXPECT_EQ(message, QString::fromUtf8("Значения могут лежать в диапазоне от -180 до 180 градусов."));
+    EXPECT_TRUE(english.contains("from -180 to 180 degrees")) << "the same in English beneath: " << english.toStdString();
     EXPECT_EQ(f.layer->Bitmap.Width(), 100) << "turned a quarter";
     EXPECT_EQ(f.layer->Bitmap.Height(), 200);
     EXPECT_EQ(f.layer->Location.Left, 10);

@@ -83,13 +83,15 @@ TEST(Atmosphere, BlackAndWhitePicturesAndTheLayerMessage)
     EXPECT_EQ(f.Doc().Canvas, before);
     f.form->AtmosphereTarget()->setCurrentIndex(1);
     f.Doc().Undo.Kind = TUndoKind::None;
-    QString text;
-    QTimer::singleShot(0, [&text] {
+    QString text, english;
+    QTimer::singleShot(0, [&text, &english] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         text = box->text();
+        english = box->informativeText();
         box->accept();
     });
     f.form->ApplyAtmosphere(1);
     EXPECT_EQ(text, QString::fromUtf8("Пожалуйста, выделите слой для обработки."));
+    EXPECT_TRUE(english.contains("select the layer")) << "the same in English beneath";
     EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None) << "no snapshot without a layer";
 }

@@ -6,6 +6,8 @@
 #include "raster/Draw.h"
 #include "view/QtBitmap.h"
 
+#include "widgets/Messages.h"
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFrame>
@@ -274,7 +276,7 @@ void TPovor::BoxEdited(const QString& text)
     if (!ok)
         return; // "-" on its way to a number
     if (v > 180 || v < -180) {
-        QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromUtf8(kRotationRangeMessage));
+        InformWithEnglish(this, kRotationRangeMessage, kRotationRangeMessageEnglish);
         return;
     }
     const QSignalBlocker quiet(m_gauge);

@@ -980,7 +980,10 @@ void TMainForm::ShowHelp()
         QMessageBox::critical(this, QStringLiteral("Tessaria"), QStringLiteral("The help file %1 is missing.").arg(path));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QMessageBox::information(this, QStringLiteral("Tessaria"),
+                                 QStringLiteral("No web browser could be started to show the user guide. You can open it "
+                                                "yourself: %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void TMainForm::UpdateStatusSize()

@@ -8,6 +8,7 @@
 #include "history/Steps.h"
 #include "files/Settings.h"
 #include "widgets/AppFolder.h"
+#include "widgets/Messages.h"
 #include "common/Error.h"
 #include "decorations/Geometry.h"
 #include "decorations/Masks.h"
@@ -204,7 +205,7 @@ void TMainForm::ApplyAtmosphere(int position)
     const bool layerTarget = m_apEffect->currentIndex() == 1;
     TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
     if (layerTarget && !layer) {
-        QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromUtf8(kSelectLayerMessage));
+        InformWithEnglish(this, kSelectLayerMessage, kSelectLayerMessageEnglish);
         return;
     }
     LayerCommand([this, position, layer, layerTarget] {
@@ -647,7 +648,10 @@ void TMainForm::CutCommand()
     LayerCommand([this] {
         const TCutResult cut = CutSelection(m_doc);
         if (!cut.Message.empty()) {
-            QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromStdString(cut.Message));
+            if (cut.Message == kCutRefusedMessage)
+                InformWithEnglish(this, kCutRefusedMessage, kCutRefusedMessageEnglish);
+            else
+                QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromStdString(cut.Message));
             return;
         }
         if (cut.Picture)

@@ -29,6 +29,8 @@ void RotateLayerFree(TDocument& doc, int degrees, bool bilinear);
 void RotateLayerShown(TDocument& doc, int degrees, bool bilinear);
 // The angle the rotation box accepts, or the message for one outside -180...180.
 inline constexpr const char* kRotationRangeMessage = "Значения могут лежать в диапазоне от -180 до 180 градусов.";
+// The same in English, shown beneath it.
+inline constexpr const char* kRotationRangeMessageEnglish = "The angle can be from -180 to 180 degrees.";
 
 // "Crop Layer": keeps the part of the selected layer's bitmap under `rect` (bitmap pixels, held
 // inside the bitmap). `locked` (templates): no undo snapshot and the location stays; otherwise

@@ -65,6 +65,10 @@ struct TCutResult {
 inline constexpr const char* kCutRefusedMessage =
     "Вы можете вырезать фрагмент только после того, как все слои будут склеены. Сейчас Вы можете лишь "
     "вырезать слой, предварительно выделив его.";
+// The same in English, shown beneath it.
+inline constexpr const char* kCutRefusedMessageEnglish =
+    "A piece of the collage can be cut out only after all layers have been merged (Process → Flatten Layers). "
+    "For now you can cut out a layer: select it first.";
 TCutResult CutSelection(TDocument& doc);
 // Merges every layer into the canvas; layers and snapshots are gone afterwards.
 void FlattenLayers(TDocument& doc);

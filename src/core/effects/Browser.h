@@ -34,5 +34,7 @@ std::string PlasmaFile(int n);
 void PlasmaOverlay(TBitmap32& target, const TBitmap32& picture);
 
 inline constexpr const char* kSelectLayerMessage = "Пожалуйста, выделите слой для обработки.";
+// The same in English, shown beneath it.
+inline constexpr const char* kSelectLayerMessageEnglish = "Please select the layer to work on first.";
 
 } // namespace tessaria
