@@ -3,6 +3,7 @@
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
 #include "files/ProjectFile.h"
+#include "widgets/Contrast.h"
 #include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
@@ -16,6 +17,10 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabBar>
 #include <QtWidgets/QTabWidget>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
+#include <QtWidgets/QApplication>
 
 using namespace tessaria;
 
@@ -187,3 +192,65 @@ TEST(Desktop, EveryCollagePropertiesTabFitsThePanel)
 }
 
 } // namespace
+
+namespace {
+// Fusion with a dark palette, as a dark desktop scheme gives it; the light one comes back after.
+struct DarkTheme {
+    QPalette saved = QApplication::palette();
+    QString style = QApplication::style()->name();
+    DarkTheme()
+    {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QPalette p;
+        p.setColor(QPalette::Window, QColor(45, 45, 48));
+        p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        p.setColor(QPalette::Base, QColor(30, 30, 30));
+        p.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+        p.setColor(QPalette::Text, QColor(230, 230, 230));
+        p.setColor(QPalette::Button, QColor(53, 53, 56));
+        p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        p.setColor(QPalette::Shadow, QColor(200, 200, 200)); // a scheme whose "shadow" is light
+        p.setColor(QPalette::Light, QColor(80, 80, 80));
+        p.setColor(QPalette::Dark, QColor(20, 20, 20));
+        QApplication::setPalette(p);
+    }
+    ~DarkTheme()
+    {
+        QApplication::setStyle(QStyleFactory::create(style));
+        QApplication::setPalette(saved);
+    }
+};
+} // namespace
+
+// Under a dark scheme the side panel's captions stay readable: measured on a grab of the header,
+// the caption's text against its strip is at least 4.5 : 1; the tabs stay whole.
+TEST(Desktop, CaptionsAndTabsStayReadableUnderADarkScheme)
+{
+    for (const bool dark : {false, true}) {
+        std::unique_ptr<DarkTheme> theme = dark ? std::make_unique<DarkTheme>() : nullptr;
+        Fixture f;
+        f.Doc().ResetCanvas(200, 100, Color32(255, 255, 255));
+        f.form->CollagePropertiesPanel()->setVisible(true);
+        QTest::qWait(20);
+        TCollapsiblePanel* panel = f.form->CollagePropertiesPanel();
+        const QImage grab = panel->Header()->grab().toImage();
+        // The strip's colour where there is no text, and the text's own colour.
+        const QColor strip = grab.pixelColor(grab.width() - 60, 2);
+        const QColor text = panel->Caption()->palette().color(QPalette::WindowText);
+        EXPECT_GE(ContrastRatio(text, strip), 4.5) << (dark ? "dark" : "light") << " strip " << strip.name().toStdString();
+        // Some pixel of the caption really is drawn in a colour close to the text's.
+        const QRect caption = panel->Caption()->geometry();
+        bool drawn = false;
+        for (int y = caption.top(); y <= caption.bottom() && !drawn; ++y)
+            for (int x = caption.left(); x <= caption.right() && !drawn; ++x)
+                drawn = ContrastRatio(grab.pixelColor(x, y), strip) >= 4.0;
+        EXPECT_TRUE(drawn) << "the caption shows on its strip";
+        auto* tabs = panel->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_GE(tabs->tabBar()->tabRect(i).width(), tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+                << tabs->tabText(i).toStdString() << (dark ? " (dark)" : "");
+    }
+}

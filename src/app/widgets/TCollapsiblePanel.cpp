@@ -1,5 +1,8 @@
 #include "widgets/TCollapsiblePanel.h"
 
+#include "widgets/Contrast.h"
+
+#include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -18,11 +21,9 @@ TCollapsiblePanel::TCollapsiblePanel(const QString& title, int height, int maxim
     outer->setSpacing(0);
 
     auto* header = new QWidget(this);
+    m_header = header;
     header->setFixedHeight(kHeaderHeight);
     header->setAutoFillBackground(true);
-    QPalette pal = header->palette();
-    pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Shadow).lighter(160));
-    header->setPalette(pal);
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(6, 0, 2, 0);
     hl->setSpacing(2);
@@ -31,9 +32,7 @@ TCollapsiblePanel::TCollapsiblePanel(const QString& title, int height, int maxim
     f.setPixelSize(13);
     f.setBold(true);
     caption->setFont(f);
-    QPalette white = caption->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    caption->setPalette(white);
+    m_caption = caption;
     hl->addWidget(caption);
     hl->addStretch();
     if (maximizedHeight > 0) {
@@ -57,6 +56,34 @@ TCollapsiblePanel::TCollapsiblePanel(const QString& title, int height, int maxim
     m_bodyLayout->setContentsMargins(6, 4, 6, 4);
     m_bodyLayout->setSpacing(4);
     outer->addWidget(m_body, 1);
+    ApplyHeaderColours();
+}
+
+void TCollapsiblePanel::ApplyHeaderColours()
+{
+    // The header strip in the theme's shadow colour with white text, the strip darkened as far
+    // as white text needs to stay readable (4.5 : 1) whatever the theme.
+    QColor strip = palette().color(QPalette::Shadow).lighter(160);
+    for (int i = 0; i < 40 && ContrastRatio(Qt::white, strip) < 4.5; ++i)
+        strip = strip.darker(110);
+    if (ContrastRatio(Qt::white, strip) < 4.5)
+        strip = QColor(90, 90, 90);
+    QPalette header = m_header->palette();
+    header.setColor(QPalette::Window, strip);
+    m_header->setPalette(header);
+    QPalette caption = m_caption->palette();
+    caption.setColor(QPalette::WindowText, Qt::white);
+    m_caption->setPalette(caption);
+}
+
+void TCollapsiblePanel::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_header && !m_applying) {
+        m_applying = true;
+        ApplyHeaderColours();
+        m_applying = false;
+    }
 }
 
 void TCollapsiblePanel::Minimize()

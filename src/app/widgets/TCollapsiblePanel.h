@@ -22,10 +22,20 @@ public:
     QToolButton* MinimizeButton() const { return m_min; }
     QToolButton* MaximizeButton() const { return m_max; }
 
+    QWidget* Header() const { return m_header; }
+    QLabel* Caption() const { return m_caption; }
+
     static constexpr int kHeaderHeight = 20;
+
+protected:
+    void changeEvent(QEvent* event) override;
     static constexpr int kMinimizedHeight = 21;
 
 private:
+    void ApplyHeaderColours();
+    QWidget* m_header = nullptr;
+    QLabel* m_caption = nullptr;
+    bool m_applying = false;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QToolButton* m_min = nullptr;
