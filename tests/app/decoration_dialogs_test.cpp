@@ -465,3 +465,32 @@ TEST(History, TwentyStepsWalkBackAndForthThroughTheWindow)
     f.form->UpdateMenus();
     EXPECT_EQ(undo->text(), "Undo");
 }
+
+// A number typed past a box's range is brought into it when the typing ends (typing 20 in Button
+// Effect's width, whose most is 9, gives 9, not a silently kept 2); the range stays the Part's.
+TEST(DecorationDialogs, ANumberTypedPastTheRangeIsBroughtIntoIt)
+{
+    Fixture f;
+    const DialogCase* button = nullptr;
+    for (const DialogCase& c : kCases)
+        if (std::string(c.name) == "Button Effect")
+            button = &c;
+    ASSERT_NE(button, nullptr);
+    RunDialog(f, *button, [&](TDecorationDialog* d) {
+        auto* width = d->findChildren<QSpinBox*>().front();
+        EXPECT_EQ(width->maximum(), 9);
+        const struct {
+            const char* typed;
+            int value;
+        } cases[] = {{"20", 9}, {"7", 7}, {"9", 9}, {"10", 9}, {"0", 1}, {"1", 1}};
+        for (const auto& c : cases) {
+            width->setFocus();
+            width->selectAll();
+            QTest::keyClicks(width, c.typed);
+            const QString typed = width->text();
+            width->interpretText(); // what leaving the box does when the typing ends
+            EXPECT_EQ(width->value(), c.value) << c.typed << " shown as " << typed.toStdString();
+        }
+        d->reject();
+    });
+}

@@ -7,6 +7,7 @@
 #include "view/QtBitmap.h"
 
 #include "widgets/Messages.h"
+#include "widgets/TClampingSpinBox.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
@@ -30,8 +31,8 @@ QSpinBox* AddSpin(QVBoxLayout* layout, const QString& caption, int minimum, int 
 {
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(caption);
-    auto* box = new QSpinBox;
-    box->setRange(minimum, maximum);
+    auto* box = new TClampingSpinBox;
+    box->SetRangeShown(minimum, maximum);
     box->setValue(value);
     label->setBuddy(box);
     row->addWidget(label);
