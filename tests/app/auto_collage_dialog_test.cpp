@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QFileDialog>
+#include <QtGui/QFileSystemModel>
+#include <QtWidgets/QTreeView>
 
 #include <QtCore/QDir>
 #include <QtWidgets/QCheckBox>
@@ -285,3 +287,32 @@ TEST(AutoCollageDialog, FavouritesAreAddedToTheFileAndLoadedBack)
 }
 
 } // namespace
+
+// The folder grid lists every picture type the program reads; the folder tree starts at the
+// home folder and shows the system's folders only from "Computer".
+TEST(AutoCollageDialog, TheBrowserListsEveryPictureTypeAndStartsAtHome)
+{
+    Fixture f;
+    QDir(f.dir.path()).mkpath("types");
+    const QString types = f.dir.path() + "/types";
+    for (const char* name : {"a.png", "b.tif", "c.tiff", "d.webp", "e.heic", "f.heif", "g.avif", "h.JPG", "i.gif",
+                             "j.txt", "k.svg"})
+        f.Write((std::string("types/") + name).c_str(), "x");
+    const QStringList listed = TPhotoGrid::PhotoFiles(types);
+    EXPECT_EQ(listed, QStringList({"a.png", "b.tif", "c.tiff", "d.webp", "e.heic", "f.heif", "g.avif", "h.JPG", "i.gif"}))
+        << listed.join(' ').toStdString();
+    const QString home = QDir::homePath();
+    EXPECT_EQ(TreeRootFor(home), home);
+    EXPECT_EQ(TreeRootFor(home + "/Pictures/2026"), home);
+    EXPECT_EQ(TreeRootFor(QStringLiteral("/usr/share")), "/") << "outside home: the root, chosen from Computer";
+    f.WithDialog([&](TAddSome* d) {
+        auto* tree = d->findChild<QTreeView*>("Directa");
+        ASSERT_NE(tree, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        ASSERT_NE(model, nullptr);
+        d->ChooseFolder(home);
+        EXPECT_EQ(model->filePath(tree->rootIndex()), home) << "the tree starts at home";
+        d->ChooseFolder(QStringLiteral("/"));
+        EXPECT_EQ(model->filePath(tree->rootIndex()), "/");
+    });
+}

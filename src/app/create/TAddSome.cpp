@@ -67,6 +67,24 @@ void FillPlaces(QListWidget* places)
 
 } // namespace
 
+QString TreeRootFor(const QString& folder)
+{
+    const QString home = QDir::homePath();
+    const auto within = [&folder](const QString& root) {
+        return folder == root || folder.startsWith(root.endsWith('/') ? root : root + '/');
+    };
+    if (within(home))
+        return home;
+    // A mounted medium shows from its own top.
+    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+        const QString top = v.rootPath();
+        if (top != QLatin1String("/") && within(top) &&
+            (top.startsWith("/media/") || top.startsWith("/mnt/") || top.startsWith("/run/media/")))
+            return top;
+    }
+    return QStringLiteral("/");
+}
+
 TAddSome::TAddSome(const std::string& favorites, QWidget* parent) : QDialog(parent), m_favoritesPath(favorites)
 {
     setObjectName(QStringLiteral("TAddSome"));
@@ -91,6 +109,9 @@ TAddSome::TAddSome(const std::string& favorites, QWidget* parent) : QDialog(pare
     m_tree->setModel(m_model);
     for (int c = 1; c < m_model->columnCount(); ++c)
         m_tree->hideColumn(c);
+    // The tree starts at the home folder: the system's own folders stay out of sight until
+    // "Computer" is chosen among the places.
+    m_tree->setRootIndex(m_model->index(QDir::homePath()));
     m_tree->header()->hide();
     ll->addWidget(m_tree, 1);
     auto* favRow = new QHBoxLayout;
@@ -244,6 +265,9 @@ void TAddSome::ChooseFolder(const QString& folder)
         QMessageBox::warning(this, windowTitle(), QStringLiteral("The folder \"%1\" does not exist.").arg(clean));
         return;
     }
+    const QString root = TreeRootFor(clean);
+    if (m_model->filePath(m_tree->rootIndex()) != root)
+        m_tree->setRootIndex(m_model->index(root));
     const QModelIndex index = m_model->index(clean);
     if (index.isValid()) {
         for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())

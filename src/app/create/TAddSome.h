@@ -22,6 +22,10 @@ namespace tessaria {
 
 class TPhotoGrid;
 
+// Where the folder tree starts for `folder`: the home folder for anything inside it, a mounted
+// medium's top for anything on it, else the root (the system's folders show only then).
+QString TreeRootFor(const QString& folder);
+
 class TAddSome : public QDialog {
     Q_OBJECT
 public:

@@ -70,8 +70,10 @@ QStringList TPhotoGrid::PhotoFiles(const QString& folder)
 {
     if (folder.isEmpty())
         return {};
-    return QDir(folder).entryList({"*.bmp", "*.jpg", "*.jpeg", "*.gif"}, QDir::Files | QDir::Readable,
-                                  QDir::Name | QDir::IgnoreCase);
+    // Every picture type the loader reads, not only BMP, JPEG and GIF.
+    return QDir(folder).entryList({"*.bmp", "*.jpg", "*.jpeg", "*.gif", "*.png", "*.tif", "*.tiff", "*.webp", "*.heic",
+                                   "*.heif", "*.avif"},
+                                  QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
 }
 
 QListWidgetItem* TPhotoGrid::MakeItem(const TPhoto& photo)
