@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QFontMetrics>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -246,6 +247,10 @@ TEST(Files, JpegAndGifOptions)
     f.Doc().ResetCanvas(40, 30, Color32(0, 128, 255));
     TCompress* j = f.form->CompressDialog();
     EXPECT_EQ(j->windowTitle(), "JPEG Compression");
+    QFont bold = j->font();
+    bold.setBold(true);
+    EXPECT_GE(j->width(), QFontMetrics(bold).horizontalAdvance(j->windowTitle()) + TCompress::kTitleBarButtonsRoom)
+        << "room for the whole title in the title bar";
     EXPECT_EQ(j->Box()->value(), 70);
     EXPECT_EQ(j->Gauge()->value(), 70);
     j->Box()->selectAll();

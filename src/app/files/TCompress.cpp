@@ -1,5 +1,6 @@
 #include "files/TCompress.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -7,6 +8,8 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessaria {
 
@@ -31,7 +34,11 @@ TCompress::TCompress(QWidget* parent) : QDialog(parent)
     connect(m_gauge, &QSlider::valueChanged, this, [this](int v) { Show(m_quality.Set(v)); });
     connect(m_box, &QSpinBox::valueChanged, this, [this](int v) { Show(m_quality.Set(v)); });
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(sizeHint());
+    // Wide enough for the window manager to show the whole title beside its buttons.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarButtonsRoom;
+    setFixedSize(std::max(sizeHint().width(), titleWidth), sizeHint().height());
 }
 
 void TCompress::Show(int value)

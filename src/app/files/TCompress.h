@@ -14,6 +14,8 @@ class TCompress : public QDialog {
     Q_OBJECT
 public:
     explicit TCompress(QWidget* parent = nullptr);
+    // What a title bar's icon and buttons take beside the title, in pixels.
+    static constexpr int kTitleBarButtonsRoom = 110;
     int Quality() const { return m_quality.Value(); }
     QSpinBox* Box() const { return m_box; }
     QSlider* Gauge() const { return m_gauge; }
