@@ -19,6 +19,7 @@
 #include <QtWidgets/QApplication>
 #include <QtCore/QMetaObject>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
@@ -197,6 +198,33 @@ TEST(Canvas, AddNewPhotoFromTheDialog)
     ASSERT_NE(l, nullptr);
     EXPECT_FLOAT_EQ(l->Location.Bottom - l->Location.Top, 180) << "0.9 of the canvas height";
     EXPECT_FLOAT_EQ(l->Location.Right - l->Location.Left, 270);
+}
+
+// The print preview starts in the collage's orientation and tells the printed size and the
+// resulting resolution.
+TEST(Canvas, ThePrintPreviewFollowsTheCollageAndTellsThePrintedSize)
+{
+    EXPECT_EQ(TPrintPreview::PrintedSizeText(QSize(3000, 2000), QSizeF(10, 20.0 / 3)),
+              QString::fromUtf8("Printed 25.4 \u00D7 16.9 cm (10.0 \u00D7 6.7 in) at 300 dpi"));
+    EXPECT_EQ(TPrintPreview::PrintedSizeText(QSize(1200, 1800), QSizeF(4, 6)),
+              QString::fromUtf8("Printed 10.2 \u00D7 15.2 cm (4.0 \u00D7 6.0 in) at 300 dpi"));
+    EXPECT_EQ(TPrintPreview::PrintedSizeText(QSize(0, 10), QSizeF(4, 6)), "");
+    for (const bool wide : {true, false}) {
+        Fixture f;
+        f.Doc().ResetCanvas(wide ? 300 : 200, wide ? 200 : 300, Color32(255, 255, 255));
+        int orientation = -1;
+        QString size;
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<TPrintPreview*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            orientation = preview->OrientationBox()->currentIndex();
+            size = preview->PrintedSizeLabel()->text();
+            preview->reject();
+        });
+        f.form->Action("File/Print")->trigger();
+        EXPECT_EQ(orientation, wide ? 1 : 0) << (wide ? "landscape" : "portrait");
+        EXPECT_TRUE(size.contains(" cm (") && size.endsWith(" dpi")) << size.toStdString();
+    }
 }
 
 TEST(Canvas, PrintingToAPdfFileGivesOnePage)

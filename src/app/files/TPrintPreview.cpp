@@ -6,6 +6,7 @@
 #include <QtPrintSupport/QPrintPreviewWidget>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -36,6 +37,10 @@ TPrintPreview::TPrintPreview(QPrinter& printer, QWidget* parent) : QDialog(paren
     form->addRow(QStringLiteral("Size and position"), m_placement);
     form->addRow(QStringLiteral("Margins"), m_margins);
     side->addLayout(form);
+    m_size = new QLabel(this);
+    m_size->setObjectName(QStringLiteral("PrintedSize"));
+    m_size->setWordWrap(true);
+    side->addWidget(m_size);
     auto* choose = new QPushButton(QStringLiteral("Printer..."), this);
     auto* print = new QPushButton(QStringLiteral("Print"), this);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
@@ -52,6 +57,7 @@ TPrintPreview::TPrintPreview(QPrinter& printer, QWidget* parent) : QDialog(paren
     auto refresh = [this] {
         ApplyPageLayout();
         m_preview->updatePreview();
+        ShowPrintedSize();
     };
     connect(m_orientation, &QComboBox::currentIndexChanged, this, refresh);
     connect(m_placement, &QComboBox::currentIndexChanged, this, refresh);
@@ -82,13 +88,39 @@ void TPrintPreview::ApplyPageLayout()
 int TPrintPreview::Run(const QImage& picture)
 {
     m_picture = picture;
-    // Start from the printer's own orientation.
-    m_orientation->setCurrentIndex(m_printer.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
+    // Start in the collage's own orientation: landscape for a wide collage.
+    {
+        const QSignalBlocker quiet(m_orientation);
+        m_orientation->setCurrentIndex(picture.width() > picture.height() ? 1 : 0);
+    }
     ApplyPageLayout();
     m_preview->updatePreview();
+    ShowPrintedSize();
     const int result = exec();
     m_picture = QImage();
     return result;
+}
+
+QString TPrintPreview::PrintedSizeText(QSize pixels, QSizeF inches)
+{
+    if (pixels.isEmpty() || inches.isEmpty())
+        return {};
+    const double dpi = pixels.width() / inches.width();
+    return QStringLiteral("Printed %1 \u00D7 %2 cm (%3 \u00D7 %4 in) at %5 dpi")
+        .arg(inches.width() * 2.54, 0, 'f', 1)
+        .arg(inches.height() * 2.54, 0, 'f', 1)
+        .arg(inches.width(), 0, 'f', 1)
+        .arg(inches.height(), 0, 'f', 1)
+        .arg(qRound(dpi));
+}
+
+void TPrintPreview::ShowPrintedSize()
+{
+    const double res = m_printer.resolution();
+    const QRectF page(QPointF(0, 0), m_printer.pageLayout().paintRectPixels(int(res)).size());
+    const QRectF target = PlacePicture(page, m_picture.size(), m_printer.logicalDpiX(), m_printer.logicalDpiY(),
+                                       static_cast<Placement>(m_placement->currentIndex()));
+    m_size->setText(res > 0 ? PrintedSizeText(m_picture.size(), target.size() / res) : QString());
 }
 
 void TPrintPreview::PrintNow()

@@ -1,10 +1,12 @@
 // The print preview: the flattened collage on the page, with printer, orientation, placement
 // and margins to choose, then printing (also to a PDF file on a machine without printers).
 #pragma once
+#include <QtCore/QSizeF>
 #include <QtGui/QImage>
 #include <QtWidgets/QDialog>
 
 class QComboBox;
+class QLabel;
 class QDoubleSpinBox;
 class QPrinter;
 class QPrintPreviewWidget;
@@ -27,6 +29,10 @@ public:
 
     QComboBox* PlacementBox() const { return m_placement; }
     QComboBox* OrientationBox() const { return m_orientation; }
+    QLabel* PrintedSizeLabel() const { return m_size; }
+    // "Printed 25.4 × 19.1 cm (10.0 × 7.5 in) at 300 dpi": a picture of `pixels` printed
+    // `inches` large.
+    static QString PrintedSizeText(QSize pixels, QSizeF inches);
     QDoubleSpinBox* Margins() const { return m_margins; }
     // Prints with the current options to the printer as set up now.
     void PrintNow();
@@ -38,6 +44,8 @@ private:
     QPrintPreviewWidget* m_preview;
     QComboBox* m_placement;
     QComboBox* m_orientation;
+    QLabel* m_size;
+    void ShowPrintedSize();
     QDoubleSpinBox* m_margins;
 };
 
