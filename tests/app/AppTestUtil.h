@@ -1,6 +1,7 @@
 // Helpers of the app tests: a temporary AppFolder for each test.
 #pragma once
 #include "widgets/AppFolder.h"
+#include "files/ProjectFile.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 
@@ -14,6 +15,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QMessageBox>
 
@@ -121,6 +123,29 @@ struct TestForm : AppFolderFixture {
     ~TestForm() { Close(); }
     TDocument& Doc() { return form->Document(); }
 };
+
+// Opens a saved white w x h project named `name` in the test's folder, so the window has a name.
+inline bool OpenSavedProject(TestForm& f, const char* name, int w, int h)
+{
+    TDocument saved;
+    saved.ResetCanvas(w, h, Color32(255, 255, 255));
+    WriteProject(f.Path(name), saved);
+    return f.form->OpenDocument(f.Path(name));
+}
+
+// Whether the window is untitled and "Save" asks for a name (the Save As dialog opens; it is
+// cancelled).
+inline bool IsUntitledAndSaveAsksForAName(TMainForm& form)
+{
+    if (!form.FileName().empty() || !form.windowTitle().startsWith("Untitled"))
+        return false;
+    bool asked = false;
+    AnswerNextModal([&asked](QWidget* w) {
+        asked = qobject_cast<QFileDialog*>(w) != nullptr;
+        static_cast<QDialog*>(w)->reject();
+    });
+    return !form.SaveCommand() && asked;
+}
 
 // A mouse event sent to `w` at `pos` (widget coordinates).
 inline void SendMouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,

@@ -204,12 +204,7 @@ TEST(AutoCollageDialog, MakeNewCollageBuildsTheGridAndKeepsThePhotosForNextTime)
 TEST(AutoCollageDialog, TheCollageIsUntitledAndSaveAsksForAName)
 {
     Fixture f;
-    {
-        TDocument old;
-        old.ResetCanvas(800, 600, Color32(255, 255, 255));
-        WriteProject(f.Path("handmade.tsa"), old);
-    }
-    ASSERT_TRUE(f.form->OpenDocument(f.Path("handmade.tsa")));
+    ASSERT_TRUE(test::OpenSavedProject(f, "handmade.tsa", 800, 600));
     ASSERT_EQ(f.form->FileName(), f.Path("handmade.tsa"));
     f.WithDialog([&](TAddSome* d) {
         f.Choose(d, f.photos);
@@ -218,15 +213,7 @@ TEST(AutoCollageDialog, TheCollageIsUntitledAndSaveAsksForAName)
         d->findChild<QPushButton*>("CreateIt")->click();
     });
     ASSERT_EQ(f.Doc().UserLayerCount(), 3);
-    EXPECT_EQ(f.form->FileName(), "");
-    EXPECT_TRUE(f.form->windowTitle().startsWith("Untitled")) << f.form->windowTitle().toStdString();
-    bool asked = false;
-    test::AnswerNextModal([&](QWidget* w) {
-        asked = qobject_cast<QFileDialog*>(w) != nullptr;
-        static_cast<QDialog*>(w)->reject();
-    });
-    EXPECT_FALSE(f.form->SaveCommand());
-    EXPECT_TRUE(asked) << "Save opened Save As";
+    EXPECT_TRUE(test::IsUntitledAndSaveAsksForAName(*f.form)) << f.form->windowTitle().toStdString();
     f.Doc().ChangeMark = kChangeMarkSaved;
 }
 

@@ -162,12 +162,7 @@ TEST(TemplatesWizard, AFolderFillsThePhotoSlotsAndRepeatsItsLastPhoto)
 TEST(TemplatesWizard, PortraitPageOfTheLastSizeAndTheCollageItMakes)
 {
     Fixture f;
-    {
-        TDocument old;
-        old.ResetCanvas(80, 60, Color32(255, 255, 255));
-        WriteProject(f.Path("handmade.tsa"), old);
-    }
-    ASSERT_TRUE(f.form->OpenDocument(f.Path("handmade.tsa")));
+    ASSERT_TRUE(test::OpenSavedProject(f, "handmade.tsa", 80, 60));
     f.WithWizard([&](TColw* w) {
         w->NextButton()->click();
         Radio(w, "Portrait")->click();
@@ -190,15 +185,7 @@ TEST(TemplatesWizard, PortraitPageOfTheLastSizeAndTheCollageItMakes)
     EXPECT_EQ(AsBitmapLayer(f.Doc().Layer(0))->Location, (TFloatRect{0, 0, 512, 640}));
     EXPECT_TRUE(f.form->CollagePropertiesPanel()->isVisible());
     // A new, untitled document: "Save" asks for a name.
-    EXPECT_EQ(f.form->FileName(), "");
-    EXPECT_TRUE(f.form->windowTitle().startsWith("Untitled")) << f.form->windowTitle().toStdString();
-    bool asked = false;
-    test::AnswerNextModal([&](QWidget* w) {
-        asked = qobject_cast<QFileDialog*>(w) != nullptr;
-        static_cast<QDialog*>(w)->reject();
-    });
-    EXPECT_FALSE(f.form->SaveCommand());
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(test::IsUntitledAndSaveAsksForAName(*f.form)) << f.form->windowTitle().toStdString();
     f.Doc().ChangeMark = kChangeMarkSaved;
 }
 
