@@ -194,8 +194,9 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         const TRun r = Run(c.args + " --quiet");
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_NE(r.err.find("usage:"), std::string::npos) << c.args;
+        }
     }
     EXPECT_FALSE(fs::exists(dir / "x.png"));
 }

@@ -153,8 +153,9 @@ TEST(AutoCollage, PhotosAddedTogetherLieInAGridOverTheVisibleArea)
         EXPECT_GE(p.Top, area.Top) << i;
         EXPECT_LE(p.Bottom, area.Bottom) << i;
         const double aspect = double(sizes[i].first) / sizes[i].second;
-        if (sizes[i].second > 3)
+        if (sizes[i].second > 3) {
             EXPECT_NEAR((p.Right - p.Left) / (p.Bottom - p.Top), aspect, 0.01) << "its own proportions: " << i;
+        }
         for (size_t j = 0; j < i; ++j)
             EXPECT_TRUE(p.Left >= places[j].Right || p.Right <= places[j].Left || p.Top >= places[j].Bottom ||
                         p.Bottom <= places[j].Top)
