@@ -262,6 +262,49 @@ TEST(ModernFormats, HeifSizeLimitMessageIsOurs)
     }
 }
 
+// The picture is exactly what libheif gives as RGBA, with and without an alpha picture in the
+// file (without one it is decoded three bytes a pixel, which must change nothing).
+TEST(ModernFormats, HeifPixelsAreExactlyLibheifsOwn)
+{
+    TBitmap32 q = Quadrants(67, 45); // sizes that do not divide
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 67; ++x)
+            if ((x * 7 + y * 3) % 11 == 0)
+                q.SetPixel(x, y, Color32(uint32_t(x * 3), uint32_t(y * 5), uint32_t(x + y)));
+    int formats = 0;
+    for (auto format : {heif_compression_HEVC, heif_compression_AV1})
+        for (const bool alpha : {false, true}) {
+            const std::vector<uint8_t> file = EncodeHeif(q, format, false, alpha);
+            if (file.empty())
+                continue;
+            ++formats;
+            heif_context* ctx = heif_context_alloc();
+            ASSERT_EQ(heif_context_read_from_memory_without_copy(ctx, file.data(), file.size(), nullptr).code, heif_error_Ok);
+            heif_image_handle* h = nullptr;
+            heif_context_get_primary_image_handle(ctx, &h);
+            heif_image* img = nullptr;
+            ASSERT_EQ(heif_decode_image(h, &img, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code,
+                      heif_error_Ok);
+            int stride = 0;
+            const uint8_t* p = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
+            const TBitmap32 ours = DecodePicture(file, "exact");
+            ASSERT_EQ(ours.Width(), 67);
+            int differ = 0;
+            for (int y = 0; y < 45; ++y)
+                for (int x = 0; x < 67; ++x) {
+                    const uint8_t* s = p + size_t(y) * stride + 4 * x;
+                    differ += ours.Pixel(x, y) != Color32(s[0], s[1], s[2], s[3]);
+                }
+            EXPECT_EQ(differ, 0) << (format == heif_compression_AV1 ? "AVIF" : "HEIC") << (alpha ? " with" : " without")
+                                 << " alpha";
+            heif_image_release(img);
+            heif_image_handle_release(h);
+            heif_context_free(ctx);
+        }
+    if (formats == 0)
+        GTEST_SKIP() << "libheif here has no encoder to make test files with";
+}
+
 TEST(ModernFormats, HeifHeaderWithoutAPictureIsRefused)
 {
     std::vector<uint8_t> junk(64, 0);

@@ -28,6 +28,7 @@ struct THeifApi {
     decltype(&heif_image_handle_get_width) handle_width = nullptr;
     decltype(&heif_image_handle_get_height) handle_height = nullptr;
     decltype(&heif_image_handle_release) handle_release = nullptr;
+    decltype(&heif_image_handle_has_alpha_channel) has_alpha = nullptr;
     decltype(&heif_decode_image) decode_image = nullptr;
     decltype(&heif_image_get_width) image_width = nullptr;
     decltype(&heif_image_get_height) image_height = nullptr;
@@ -61,6 +62,7 @@ const THeifApi& Heif()
         Bind(lib, "heif_image_handle_get_width", a.handle_width, ok);
         Bind(lib, "heif_image_handle_get_height", a.handle_height, ok);
         Bind(lib, "heif_image_handle_release", a.handle_release, ok);
+        Bind(lib, "heif_image_handle_has_alpha_channel", a.has_alpha, ok);
         Bind(lib, "heif_decode_image", a.decode_image, ok);
         Bind(lib, "heif_image_get_width", a.image_width, ok);
         Bind(lib, "heif_image_get_height", a.image_height, ok);
@@ -136,16 +138,20 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
     std::unique_ptr<heif_image_handle, THandleFree> handle(raw);
     // The size as shown (after the file's own rotation), checked before decoding.
     CheckSize(name, heif.handle_width(handle.get()), heif.handle_height(handle.get()));
+    // Three bytes a pixel where there is no alpha: the decoder's picture is a quarter smaller.
+    const bool alpha = heif.has_alpha(handle.get()) != 0;
+    const int bytes = alpha ? 4 : 3;
     heif_image* rawImage = nullptr;
-    Check(heif.decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr), name,
-          "the picture cannot be decoded");
+    Check(heif.decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr),
+          name, "the picture cannot be decoded");
     std::unique_ptr<heif_image, TImageFree> image(rawImage);
     const int w = heif.image_width(image.get(), heif_channel_interleaved);
     const int h = heif.image_height(image.get(), heif_channel_interleaved);
     CheckSize(name, w, h);
     int stride = 0;
     const uint8_t* src = heif.plane(image.get(), heif_channel_interleaved, &stride);
-    if (!src || stride < w * 4)
+    if (!src || stride < w * bytes)
         Fail(name, "the decoded picture has no pixels");
     TBitmap32 out;
     out.SetSizeUninitialized(w, h);
@@ -156,8 +162,12 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src + size_t(y) * stride;
         TColor32* d = out.Row(y);
-        for (int x = 0; x < w; ++x, s += 4)
-            d[x] = Color32(s[0], s[1], s[2], s[3]);
+        if (alpha)
+            for (int x = 0; x < w; ++x, s += 4)
+                d[x] = Color32(s[0], s[1], s[2], s[3]);
+        else
+            for (int x = 0; x < w; ++x, s += 3)
+                d[x] = Color32(s[0], s[1], s[2], 255);
         const uint8_t* done = src + size_t(y + 1) * stride;
         if (release && (done - released >= (ptrdiff_t(4) << 20) || y == h - 1))
             released = ReleaseConverted(released, done);
