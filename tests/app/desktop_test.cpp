@@ -70,15 +70,7 @@ void ExpectAGridInside(const TDocument& doc, int first, int count, const TFloatR
     }
 }
 
-TFloatRect VisibleCanvas(TMainForm& form)
-{
-    const QPointF a = form.ImgView()->ScreenToCanvas(QPointF(0, 0));
-    const QPointF b = form.ImgView()->ScreenToCanvas(
-        QPointF(form.ImgView()->viewport()->width(), form.ImgView()->viewport()->height()));
-    const TDocument& d = form.Document();
-    return TFloatRect{float(std::max(0.0, a.x())), float(std::max(0.0, a.y())),
-                      float(std::min(double(d.Canvas.Width()), b.x())), float(std::min(double(d.Canvas.Height()), b.y()))};
-}
+TFloatRect VisibleCanvas(TMainForm& form) { return form.ImgView()->VisibleCanvas(); }
 
 // Several photos at once are laid in a grid over the visible canvas, each whole; one photo keeps
 // the usual place at the centre of the view.

@@ -316,21 +316,25 @@ TCaptionSettings TTexter::Settings() const
     return s;
 }
 
-bool TTexter::MakeCaption()
+bool TTexter::MakeCaption(bool quiet)
 {
     const QPointF c = m_viewCentre ? m_viewCentre() : QPointF(m_doc.Canvas.Width() / 2.0, m_doc.Canvas.Height() / 2.0);
-    bool made = false;
+    QString problem;
     try {
         CreateCaptionLayer(m_doc, m_engine, Settings(), m_baseCount, c.x(), c.y());
-        made = true;
     } catch (const Error& e) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(e.what()));
+        problem = QString::fromStdString(e.what());
     } catch (const std::bad_alloc&) {
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("There is not enough memory for this caption."));
+        problem = QStringLiteral("There is not enough memory for this caption.");
+    }
+    if (!problem.isEmpty()) {
+        if (quiet)
+            return false; // the last good preview stays; "Preview" and "OK" say what is wrong
+        QMessageBox::warning(this, windowTitle(), problem);
     }
     if (m_afterDrawing)
         m_afterDrawing();
-    return made;
+    return problem.isEmpty();
 }
 
 void TTexter::Preview()
@@ -341,16 +345,8 @@ void TTexter::Preview()
 
 void TTexter::LivePreview()
 {
-    if (!isVisible() || m_rtf->document()->isEmpty())
-        return;
-    const QPointF c = m_viewCentre ? m_viewCentre() : QPointF(m_doc.Canvas.Width() / 2.0, m_doc.Canvas.Height() / 2.0);
-    try {
-        CreateCaptionLayer(m_doc, m_engine, Settings(), m_baseCount, c.x(), c.y());
-    } catch (const std::exception&) {
-        return; // the last good preview stays; "Preview" and "OK" say what is wrong
-    }
-    if (m_afterDrawing)
-        m_afterDrawing();
+    if (isVisible() && !m_rtf->document()->isEmpty())
+        MakeCaption(true);
 }
 
 void TTexter::accept()

@@ -55,13 +55,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool MakeCaption();
+    // Draws the caption layer; an error is shown, or with `quiet` (a live preview) the last
+    // preview simply stays.
+    bool MakeCaption(bool quiet = false);
     void ShowFont();
     void SetAlignment(Qt::Alignment a);
     void FollowCaret();
     void CommitSize();
-    // The preview a change asks for: like Preview, but silent when the caption cannot be drawn,
-    // and nothing while the text is empty.
+    // The preview a change asks for: a quiet MakeCaption, and nothing while the text is empty.
     void LivePreview();
     QTimer m_liveTimer;
 

@@ -62,19 +62,8 @@ void TDecorationDialog::WatchControls()
 
 void TDecorationDialog::LivePreview()
 {
-    if (!isVisible())
-        return;
-    m_backup.Restore(m_doc);
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        Draw();
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception&) {
-        QApplication::restoreOverrideCursor();
-        m_backup.Restore(m_doc);
-    }
-    if (m_afterDrawing)
-        m_afterDrawing();
+    if (isVisible())
+        DrawFromBackup(true, true);
 }
 
 void TDecorationDialog::showEvent(QShowEvent* event)
@@ -87,7 +76,7 @@ void TDecorationDialog::showEvent(QShowEvent* event)
         WatchControls();
 }
 
-bool TDecorationDialog::DrawFromBackup(bool restoreFirst)
+bool TDecorationDialog::DrawFromBackup(bool restoreFirst, bool quiet)
 {
     if (restoreFirst)
         m_backup.Restore(m_doc);
@@ -98,7 +87,12 @@ bool TDecorationDialog::DrawFromBackup(bool restoreFirst)
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         m_backup.Restore(m_doc);
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+        if (!quiet) {
+            QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+            return false;
+        }
+        if (m_afterDrawing)
+            m_afterDrawing(); // the target is shown as it was
         return false;
     }
     if (m_afterDrawing)

@@ -43,10 +43,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Draws (after putting the backup back); an error is shown and the target put back again.
-    bool DrawFromBackup(bool restoreFirst);
-    // The preview a control change asks for: like Preview, but a setting that cannot be drawn
-    // (no tile chosen yet, a size too large) only puts the backup back, without a message.
+    // Draws (after putting the backup back); on an error the target is put back again and the
+    // error shown, or with `quiet` (a live preview) only put back.
+    bool DrawFromBackup(bool restoreFirst, bool quiet = false);
+    // The preview a control change asks for: a quiet DrawFromBackup (a setting that cannot be
+    // drawn yet, such as no tile chosen, says nothing).
     void LivePreview();
     // Connects every control of the dialog to the live preview (once, on the first show).
     void WatchControls();

@@ -531,12 +531,7 @@ void TMainForm::AddPhotoFiles(const QStringList& paths, double cx, double cy)
 
 bool TMainForm::AddPhotosInGrid(const QStringList& paths)
 {
-    // The visible part of the canvas.
-    const QPointF a = m_view->ScreenToCanvas(QPointF(0, 0));
-    const QPointF b = m_view->ScreenToCanvas(QPointF(m_view->viewport()->width(), m_view->viewport()->height()));
-    const TFloatRect area{float(std::max(0.0, a.x())), float(std::max(0.0, a.y())),
-                          float(std::min(double(m_doc.Canvas.Width()), b.x())),
-                          float(std::min(double(m_doc.Canvas.Height()), b.y()))};
+    const TFloatRect area = m_view->VisibleCanvas();
     // Loaded first: a picture that fails is told and left out, the others take the grid.
     std::vector<TBitmap32> pictures;
     std::vector<std::pair<int, int>> sizes;

@@ -115,16 +115,28 @@ QPointF TImgView32::CanvasToScreen(QPointF p) const
     return {p.x() * m_doc.Scale() + o.x(), p.y() * m_doc.Scale() + o.y()};
 }
 
-QPointF TImgView32::ViewCentreInCanvas() const
+std::pair<QPointF, QPointF> TImgView32::VisibleCanvasOnScreen() const
 {
     const QSize vs = viewport()->size();
     const QPointF o = CanvasOrigin();
     const double s = m_doc.Scale();
-    // The visible part of the canvas on screen, then its centre.
     const double l = std::max(0.0, o.x()), t = std::max(0.0, o.y());
     const double r = std::min<double>(vs.width(), o.x() + m_doc.Canvas.Width() * s);
     const double b = std::min<double>(vs.height(), o.y() + m_doc.Canvas.Height() * s);
-    return ScreenToCanvas(QPointF((l + r) / 2, (t + b) / 2));
+    return {QPointF(l, t), QPointF(r, b)};
+}
+
+QPointF TImgView32::ViewCentreInCanvas() const
+{
+    const auto [lt, rb] = VisibleCanvasOnScreen();
+    return ScreenToCanvas((lt + rb) / 2);
+}
+
+TFloatRect TImgView32::VisibleCanvas() const
+{
+    const auto [lt, rb] = VisibleCanvasOnScreen();
+    const QPointF a = ScreenToCanvas(lt), b = ScreenToCanvas(rb);
+    return TFloatRect{float(a.x()), float(a.y()), float(b.x()), float(b.y())};
 }
 
 void TImgView32::Relayout()

@@ -4,6 +4,8 @@
 #include "document/Document.h"
 #include "document/Render.h"
 
+#include <utility>
+
 #include <QtGui/QColor>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractScrollArea>
@@ -27,6 +29,8 @@ public:
     QPointF CanvasToScreen(QPointF p) const;
     // The centre of the visible part of the canvas area, in canvas coordinates.
     QPointF ViewCentreInCanvas() const;
+    // The visible part of the canvas, in canvas coordinates.
+    TFloatRect VisibleCanvas() const;
     // Size of the viewport (the view's client area).
     QSize ClientSize() const { return viewport()->size(); }
 
@@ -67,6 +71,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The top left and bottom right of the visible part of the canvas on screen (viewport
+    // coordinates).
+    std::pair<QPointF, QPointF> VisibleCanvasOnScreen() const;
     void RenderInto(TBitmap32& buffer, double dpr) const;
     // Where canvas pixel (0, 0) is on screen at `scale` with the scroll bars at these values.
     QPointF OriginFor(double scale, int scrollX, int scrollY) const;

@@ -79,11 +79,9 @@ void TCollapsiblePanel::ApplyHeaderColours()
 void TCollapsiblePanel::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_header && !m_applying) {
-        m_applying = true;
+    // Only the header's and the caption's own palettes are set, so this cannot come back here.
+    if (event->type() == QEvent::PaletteChange && m_header)
         ApplyHeaderColours();
-        m_applying = false;
-    }
 }
 
 void TCollapsiblePanel::Minimize()

@@ -35,7 +35,6 @@ private:
     void ApplyHeaderColours();
     QWidget* m_header = nullptr;
     QLabel* m_caption = nullptr;
-    bool m_applying = false;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QToolButton* m_min = nullptr;

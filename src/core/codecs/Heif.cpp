@@ -4,11 +4,10 @@
 // the program starts (they are a good part of its start-up otherwise).
 #include "codecs/CodecUtil.h"
 #include "codecs/HeifBoxes.h"
+#include "common/Pages.h"
 
 #include <dlfcn.h>
 #include <libheif/heif.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -101,20 +100,6 @@ void Check(const heif_error& e, const std::string& name, const char* what)
     Fail(name, std::string(what) + (detail.empty() ? std::string() : " (" + detail + ")"));
 }
 
-// Gives the pages of [from, to) back to the system: the decoder's picture is read once, top to
-// bottom, and only freed afterwards, so the rows already converted need not stay in memory
-// beside their copy. Only whole pages inside the range are released; returns where the
-// released pages end (the next range starts there).
-const uint8_t* ReleaseConverted(const uint8_t* from, const uint8_t* to)
-{
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t a = (uintptr_t(from) + page - 1) & ~(page - 1), b = uintptr_t(to) & ~(page - 1);
-    if (b <= a)
-        return from;
-    madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
-    return reinterpret_cast<const uint8_t*>(b);
-}
-
 } // namespace
 
 TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
@@ -155,8 +140,9 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
         Fail(name, "the decoded picture has no pixels");
     TBitmap32 out;
     out.SetSizeUninitialized(w, h);
-    // Large pictures give the decoder's rows back about every 4 MB, so that the decoded picture
-    // and its copy are never both whole in memory.
+    // Large pictures give the decoder's rows back about every 4 MB as they are converted (the
+    // decoder's picture is read once, top to bottom, and only freed afterwards), so that it and
+    // its copy are never both whole in memory.
     const bool release = size_t(stride) * size_t(h) >= (size_t(16) << 20);
     const uint8_t* released = src;
     for (int y = 0; y < h; ++y) {
@@ -170,7 +156,7 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
                 d[x] = Color32(s[0], s[1], s[2], 255);
         const uint8_t* done = src + size_t(y + 1) * stride;
         if (release && (done - released >= (ptrdiff_t(4) << 20) || y == h - 1))
-            released = ReleaseConverted(released, done);
+            released = ReleasePages(released, done);
     }
     return out;
 }

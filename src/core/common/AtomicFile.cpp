@@ -1,6 +1,7 @@
 #include "common/AtomicFile.h"
 
 #include "common/Error.h"
+#include "common/Pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -344,11 +345,7 @@ void TMappedFile::Release(std::span<const uint8_t> part) const
 {
     if (!m_mapped || part.empty() || part.data() < m_data || part.data() + part.size() > m_data + m_size)
         return;
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(part.data()) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(part.data()) + part.size()) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    ReleasePages(part.data(), part.data() + part.size());
 }
 
 TMappedFile::~TMappedFile()

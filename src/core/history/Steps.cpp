@@ -228,21 +228,30 @@ public:
     std::string PendingName; // the name of the snapshot waiting in doc.Undo
     std::string NextName;
 
-    // Every buffer once, however many steps share it.
-    uint64_t Bytes() const
+    // Calls `visit` for every step kept, the parts of groups included.
+    template <class F>
+    void ForEachStep(const F& visit) const
     {
-        std::set<const TPackedPixels*> seen;
-        uint64_t total = 0;
-        const auto add = [&](const TStep& s, const auto& self) -> void {
-            if (s.Picture.Pixels && seen.insert(s.Picture.Pixels.get()).second)
-                total += s.Picture.Pixels->Bytes();
-            total += HeldBytes(s.Held.get());
+        const auto walk = [&](const TStep& s, const auto& self) -> void {
+            visit(s);
             for (const auto& p : s.Parts)
                 self(*p, self);
         };
         for (const auto* stack : {&Undo, &Redo})
             for (const auto& s : *stack)
-                add(*s, add);
+                walk(*s, walk);
+    }
+
+    // Every buffer once, however many steps share it.
+    uint64_t Bytes() const
+    {
+        std::set<const TPackedPixels*> seen;
+        uint64_t total = 0;
+        ForEachStep([&](const TStep& s) {
+            if (s.Picture.Pixels && seen.insert(s.Picture.Pixels.get()).second)
+                total += s.Picture.Pixels->Bytes();
+            total += HeldBytes(s.Held.get());
+        });
         return total;
     }
 
@@ -333,7 +342,7 @@ void Flush(TDocument& doc, THistorySteps& h)
     h.PendingName.clear();
     if (auto step = PackSnapshot(doc, h, std::move(doc.Undo), std::move(name)))
         h.Undo.push_back(std::move(step));
-    doc.Undo = TSnapshot{};
+    doc.Undo = TSnapshot{}; // also when its layer index no longer names a layer
     h.Trim();
 }
 
@@ -412,6 +421,26 @@ std::unique_ptr<TStep> Apply(TDocument& doc, THistorySteps& h, std::unique_ptr<T
     }
     }
     return nullptr;
+}
+
+// Undo (backwards) or Redo: the newest step of one stack is applied and its reverse goes onto
+// the other. A step whose layer has gone (freed outside the history) is dropped and the next
+// one tried.
+void Walk(TDocument& doc, bool backwards)
+{
+    THistorySteps* h = StepsOf(doc);
+    Flush(doc, *h);
+    auto& from = backwards ? h->Undo : h->Redo;
+    auto& to = backwards ? h->Redo : h->Undo;
+    while (!from.empty()) {
+        std::unique_ptr<TStep> step = std::move(from.back());
+        from.pop_back();
+        if (auto reverse = Apply(doc, *h, std::move(step), backwards)) {
+            to.push_back(std::move(reverse));
+            h->Trim();
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -601,46 +630,14 @@ void WaitForHistory(const TDocument& doc)
     const THistorySteps* h = StepsOf(doc);
     if (!h)
         return;
-    const auto wait = [](const TStep& s, const auto& self) -> void {
+    h->ForEachStep([](const TStep& s) {
         if (s.Picture.Pixels)
             s.Picture.Pixels->Wait();
-        for (const auto& p : s.Parts)
-            self(*p, self);
-    };
-    for (const auto* stack : {&h->Undo, &h->Redo})
-        for (const auto& s : *stack)
-            wait(*s, wait);
+    });
 }
 
-void StackUndo(TDocument& doc)
-{
-    THistorySteps* h = StepsOf(doc);
-    Flush(doc, *h);
-    while (!h->Undo.empty()) {
-        std::unique_ptr<TStep> step = std::move(h->Undo.back());
-        h->Undo.pop_back();
-        if (auto reverse = Apply(doc, *h, std::move(step), true)) {
-            h->Redo.push_back(std::move(reverse));
-            h->Trim();
-            return;
-        }
-        // A step whose layer has gone (freed outside the history) is dropped; the next is tried.
-    }
-}
+void StackUndo(TDocument& doc) { Walk(doc, true); }
 
-void StackRedo(TDocument& doc)
-{
-    THistorySteps* h = StepsOf(doc);
-    Flush(doc, *h);
-    while (!h->Redo.empty()) {
-        std::unique_ptr<TStep> step = std::move(h->Redo.back());
-        h->Redo.pop_back();
-        if (auto reverse = Apply(doc, *h, std::move(step), false)) {
-            h->Undo.push_back(std::move(reverse));
-            h->Trim();
-            return;
-        }
-    }
-}
+void StackRedo(TDocument& doc) { Walk(doc, false); }
 
 } // namespace tessaria
