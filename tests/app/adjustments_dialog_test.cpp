@@ -2,11 +2,14 @@
 #include "AppTestUtil.h"
 #include "effects/AdjustmentDialogs.h"
 #include "effects/TRasm.h"
+#include "create/NewProject.h"
 #include "../core/TestUtil.h"
 #include "history/History.h"
 #include "shell/TMainForm.h"
 
 #include <gtest/gtest.h>
+
+#include <QtWidgets/QDoubleSpinBox>
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -160,3 +163,36 @@ TEST(ImageSizeDialog, LinkedFieldsAndTheCommand)
     EXPECT_EQ(l->Location, (TFloatRect{50, 50, 150, 125}));
     EXPECT_EQ(f.form->StatusPanel(1)->text(), "500x375");
 }
+
+TEST(ImageSizeDialog, SizeInCentimetresAtTheDocumentsResolution)
+{
+    Fixture f;
+    f.Doc().ResetCanvas(1181, 787, Color32(9, 9, 9)); // 10 x 6.66 cm at 300 dpi
+    Inside([&](QWidget* w) {
+        auto* d = qobject_cast<TRasm*>(w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->ResolutionBox()->value(), 300);
+        d->UnitBox()->setCurrentIndex(static_cast<int>(TSizeUnit::Centimetres));
+        EXPECT_EQ(d->WidthBox()->text(), "10.0 cm");
+        EXPECT_EQ(d->HeightBox()->text(), "6.7 cm");
+        // A resolution of 150 dpi halves nothing: the same pixels print twice as large.
+        d->ResolutionBox()->setValue(150);
+        EXPECT_EQ(d->WidthBox()->text(), "20.0 cm");
+        EXPECT_EQ(d->Model().Width(), 1181);
+        // 12.7 cm at 150 dpi are 750 pixels; the height keeps the proportions (499.79 -> 500).
+        d->WidthBox()->setValue(12.7);
+        EXPECT_EQ(d->Model().Width(), 750);
+        EXPECT_EQ(d->Model().Height(), 500);
+        EXPECT_EQ(d->HeightBox()->text(), "8.5 cm");
+        d->UnitBox()->setCurrentIndex(static_cast<int>(TSizeUnit::Millimetres));
+        EXPECT_EQ(d->WidthBox()->text(), "127.0 mm");
+        d->UnitBox()->setCurrentIndex(static_cast<int>(TSizeUnit::Inches));
+        EXPECT_EQ(d->WidthBox()->text(), "5.00 in");
+        d->accept();
+    });
+    f.form->Action("Image/Image Size")->trigger();
+    EXPECT_EQ(f.Doc().Canvas.Width(), 750);
+    EXPECT_EQ(f.Doc().Canvas.Height(), 500);
+    EXPECT_EQ(f.Doc().Resolution, 150);
+}
+

@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -66,3 +67,35 @@ TEST(NewProjectDialog, TypedPortraitSizeFlipsTheOrientationAfterTheTimer)
     EXPECT_FALSE(form.StartPanel()->isHidden());
     form.close();
 }
+
+TEST(NewProjectDialog, MillimetresMakeTheCanvasAndTheDocumentKeepsTheResolution)
+{
+    AppFolderFixture folder;
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<TTemplates*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->UnitBox()->count(), 4);
+        EXPECT_EQ(d->UnitBox()->itemText(0), "Pixels");
+        EXPECT_EQ(d->UnitBox()->itemText(1), "Inches");
+        EXPECT_EQ(d->UnitBox()->itemText(3), "Millimetres");
+        d->ResolutionBox()->setValue(200);
+        d->UnitBox()->setCurrentIndex(3);
+        emit d->UnitBox()->activated(3);
+        EXPECT_EQ(d->WidthBox()->text(), "101.6"); // 800 pixels at 200 dpi
+        d->WidthBox()->setValue(148.5);            // A5's 148.5 x 210 mm
+        d->HeightBox()->setValue(210);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == "Create project")
+                b->click();
+    });
+    form.Action("File/New")->trigger();
+    EXPECT_EQ(form.Document().Canvas.Width(), 1169); // 1169.29
+    EXPECT_EQ(form.Document().Canvas.Height(), 1654); // 1653.54
+    EXPECT_EQ(form.Document().Resolution, 200);
+    form.Document().ChangeMark = kChangeMarkSaved;
+    form.close();
+}
+

@@ -92,3 +92,72 @@ TEST(NewProject, PreviewRectangle)
     m.SetNumbers(0, 0);
     EXPECT_EQ(m.WidthNumber(), 1) << "numbers stay within 1..32000";
 }
+
+TEST(NewProject, MetricUnitsShowTenthsAndGivePixelsAtTheResolution)
+{
+    const struct {
+        TSizeUnit unit;
+        int dpi;
+        double shownW, shownH; // 800 x 600 pixels in the unit
+        int pixelsW, pixelsH;  // after the timer step, from the numbers shown
+    } cases[] = {
+        {TSizeUnit::Centimetres, 300, 6.8, 5.1, 803, 602}, // 6.773 and 5.08 to a tenth
+        {TSizeUnit::Millimetres, 300, 67.7, 50.8, 800, 600},
+        {TSizeUnit::Centimetres, 72, 28.2, 21.2, 799, 601},
+        {TSizeUnit::Millimetres, 1, 20320, 15240, 800, 600}, // a 1 dpi page: numbers past 10000
+        {TSizeUnit::Centimetres, 1600, 1.3, 1.0, 819, 630},  // at the highest resolution
+    };
+    for (const auto& c : cases) {
+        TNewProjectModel m;
+        m.SetResolution(c.dpi);
+        m.ChangeUnit(c.unit);
+        EXPECT_DOUBLE_EQ(m.WidthNumber(), c.shownW) << m.UnitName() << " " << c.dpi;
+        EXPECT_DOUBLE_EQ(m.HeightNumber(), c.shownH) << m.UnitName() << " " << c.dpi;
+        m.Commit();
+        EXPECT_EQ(m.NewProjectWidth, c.pixelsW) << m.UnitName() << " " << c.dpi;
+        EXPECT_EQ(m.NewProjectHeight, c.pixelsH) << m.UnitName() << " " << c.dpi;
+    }
+    EXPECT_STREQ(SizeUnitName(TSizeUnit::Centimetres), "Centimetres");
+    EXPECT_STREQ(SizeUnitName(TSizeUnit::Millimetres), "Millimetres");
+}
+
+TEST(NewProject, MetricNumbersTypedAreKeptToATenth)
+{
+    TNewProjectModel m; // 300 dpi
+    m.ChangeUnit(TSizeUnit::Millimetres);
+    m.SetNumbers(297, 210); // A4 in millimetres
+    m.TimerStep();
+    EXPECT_EQ(m.NewProjectWidth, 3508); // 3507.87
+    EXPECT_EQ(m.NewProjectHeight, 2480); // 2480.31
+    m.SetNumbers(20.26, 0.04); // to a tenth; the smallest number is 0.1
+    EXPECT_DOUBLE_EQ(m.WidthNumber(), 20.3);
+    EXPECT_DOUBLE_EQ(m.HeightNumber(), 0.1);
+    m.TimerStep();
+    EXPECT_EQ(m.NewProjectWidth, 240);  // 239.76
+    EXPECT_EQ(m.NewProjectHeight, 1);   // 1.18
+    m.SetNumbers(1e9, 99999);           // held at 32000 (and the pixels at 32000)
+    m.TimerStep();
+    EXPECT_DOUBLE_EQ(m.WidthNumber(), 32000);
+    EXPECT_EQ(m.NewProjectWidth, 32000);
+    // Back to a whole unit: the numbers are whole again and the Part's rounding holds.
+    m.SetNumbers(254, 127); // 3000 x 1500 pixels
+    m.TimerStep();
+    m.ChangeUnit(TSizeUnit::Inches);
+    EXPECT_EQ(m.WidthNumber(), 10);
+    EXPECT_EQ(m.HeightNumber(), 5); // 1500 / 300
+}
+
+TEST(NewProject, UnitConversionsRoundTiesToEven)
+{
+    // 0.25 mm and 0.35 mm at 254 dpi are 2.5 and 3.5 pixels.
+    EXPECT_EQ(UnitToPixels(0.25, TSizeUnit::Millimetres, 254), 2);
+    EXPECT_EQ(UnitToPixels(0.35, TSizeUnit::Millimetres, 254), 4);
+    EXPECT_EQ(UnitToPixels(0.01, TSizeUnit::Centimetres, 300), 1) << "never below one pixel";
+    EXPECT_EQ(UnitToPixels(1e300, TSizeUnit::Millimetres, 300), 32000);
+    EXPECT_EQ(UnitToPixels(2.5, TSizeUnit::Inches, 1), 2);
+    // Shown to a tenth: 25 pixels at 100 dpi are 0.635 cm -> 0.6; 1 pixel at 200 dpi 0.127 mm -> 0.1.
+    EXPECT_DOUBLE_EQ(PixelsInUnit(25, TSizeUnit::Centimetres, 100), 0.6);
+    EXPECT_DOUBLE_EQ(PixelsInUnit(1, TSizeUnit::Millimetres, 200), 0.1);
+    EXPECT_DOUBLE_EQ(PixelsInUnit(450, TSizeUnit::Inches, 300), 2) << "1.5 inches: tie to even";
+    EXPECT_DOUBLE_EQ(PixelsInUnit(750, TSizeUnit::Inches, 300), 2) << "2.5 inches: tie to even";
+}

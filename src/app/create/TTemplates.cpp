@@ -2,6 +2,7 @@
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -50,11 +51,14 @@ TTemplates::TTemplates(QWidget* parent) : QDialog(parent)
     for (const char* item : kPagePresets)
         m_shabl->addItem(QString::fromLatin1(item));
     m_cep = new QComboBox(page);
-    m_cep->addItems({QStringLiteral("Pixels"), QStringLiteral("Inches")});
-    m_w = new QSpinBox(page);
-    m_w->setRange(1, 32000);
-    m_h = new QSpinBox(page);
-    m_h->setRange(1, 32000);
+    for (int i = 0; i < kSizeUnitCount; ++i)
+        m_cep->addItem(QString::fromLatin1(SizeUnitName(static_cast<TSizeUnit>(i))));
+    m_w = new QDoubleSpinBox(page);
+    m_h = new QDoubleSpinBox(page);
+    for (QDoubleSpinBox* box : {m_w, m_h}) {
+        box->setDecimals(0);
+        box->setRange(1, 32000);
+    }
     m_resol = new QSpinBox(page);
     m_resol->setRange(1, 1600);
     m_resol->setSuffix(QStringLiteral(" dpi"));
@@ -106,8 +110,8 @@ TTemplates::TTemplates(QWidget* parent) : QDialog(parent)
             m_timer.start();
         m_preview->update();
     };
-    connect(m_w, &QSpinBox::valueChanged, this, numbersEdited);
-    connect(m_h, &QSpinBox::valueChanged, this, numbersEdited);
+    connect(m_w, &QDoubleSpinBox::valueChanged, this, numbersEdited);
+    connect(m_h, &QDoubleSpinBox::valueChanged, this, numbersEdited);
     connect(m_shabl, &QComboBox::activated, this, [this](int i) {
         m_model.ChoosePreset(i);
         Show();
@@ -146,8 +150,18 @@ void TTemplates::Commit()
 void TTemplates::Show()
 {
     const QSignalBlocker b1(m_w), b2(m_h), b3(m_resol), b4(m_shabl), b5(m_cep);
-    m_w->setValue(m_model.WidthNumber());
-    m_h->setValue(m_model.HeightNumber());
+    // Whole numbers in Pixels and Inches, tenths in the metric units.
+    const int decimals = SizeUnitDecimals(m_model.Unit());
+    for (QDoubleSpinBox* box : {m_w, m_h}) {
+        box->setDecimals(decimals);
+        box->setMinimum(decimals ? 0.1 : 1);
+        box->setSingleStep(m_model.Unit() == TSizeUnit::Centimetres ? 0.1 : 1);
+    }
+    // A box already showing its number keeps its text, so typing "21." is not rewritten midway.
+    if (m_w->value() != m_model.WidthNumber())
+        m_w->setValue(m_model.WidthNumber());
+    if (m_h->value() != m_model.HeightNumber())
+        m_h->setValue(m_model.HeightNumber());
     m_resol->setValue(m_model.Resolution());
     m_shabl->setCurrentIndex(m_model.Preset());
     m_cep->setCurrentIndex(static_cast<int>(m_model.Unit()));

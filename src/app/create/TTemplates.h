@@ -1,4 +1,4 @@
-// "New Project": page presets, size in pixels or inches, resolution and orientation; the
+// "New Project": page presets, size in pixels or inches (or centimetres and millimetres), resolution and orientation; the
 // rules live in TNewProjectModel, this dialog only shows them.
 #pragma once
 #include "create/NewProject.h"
@@ -7,6 +7,7 @@
 #include <QtWidgets/QDialog>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QRadioButton;
 class QSpinBox;
@@ -20,8 +21,8 @@ public:
     TNewProjectModel& Model() { return m_model; }
     QComboBox* Presets() const { return m_shabl; }
     QComboBox* UnitBox() const { return m_cep; }
-    QSpinBox* WidthBox() const { return m_w; }
-    QSpinBox* HeightBox() const { return m_h; }
+    QDoubleSpinBox* WidthBox() const { return m_w; }
+    QDoubleSpinBox* HeightBox() const { return m_h; }
     QSpinBox* ResolutionBox() const { return m_resol; }
     QLabel* SizeLabel() const { return m_label7; }
     QRadioButton* PortraitButton() const { return m_book; }
@@ -36,8 +37,8 @@ private:
     TNewProjectModel m_model;
     QComboBox* m_shabl;
     QComboBox* m_cep;
-    QSpinBox* m_w;
-    QSpinBox* m_h;
+    QDoubleSpinBox* m_w;
+    QDoubleSpinBox* m_h;
     QSpinBox* m_resol;
     QLabel* m_label3;
     QLabel* m_label7;

@@ -4,25 +4,49 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace tessaria {
+
+namespace {
+constexpr int kMaxSide = 10000;
+// Units per inch, and the decimals a unit is shown with in this dialog (inches to 0.01 here, as a
+// size of a print is rarely whole inches).
+double PerInch(TSizeUnit unit)
+{
+    switch (unit) {
+    case TSizeUnit::Inches: return 1;
+    case TSizeUnit::Centimetres: return 2.54;
+    case TSizeUnit::Millimetres: return 25.4;
+    default: return 0;
+    }
+}
+int Decimals(TSizeUnit unit) { return unit == TSizeUnit::Inches ? 2 : SizeUnitDecimals(unit); }
+const char* Suffix(TSizeUnit unit)
+{
+    switch (unit) {
+    case TSizeUnit::Inches: return " in";
+    case TSizeUnit::Centimetres: return " cm";
+    case TSizeUnit::Millimetres: return " mm";
+    default: return " pixels";
+    }
+}
+} // namespace
 
 TRasm::TRasm(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
 {
     setWindowTitle(QStringLiteral("Image Size"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    m_w = new QSpinBox(this);
-    m_w->setRange(1, 10000);
-    m_w->setSuffix(QStringLiteral(" pixels"));
-    m_h = new QSpinBox(this);
-    m_h->setRange(1, 10000);
-    m_h->setSuffix(QStringLiteral(" pixels"));
+    m_w = new QDoubleSpinBox(this);
+    m_h = new QDoubleSpinBox(this);
     m_size = new QSpinBox(this);
     m_size->setRange(1, 32000);
     m_size->setSuffix(QStringLiteral(" KBytes"));
@@ -30,23 +54,45 @@ TRasm::TRasm(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
     m_prop->setChecked(true);
     m_resample = new QComboBox(this);
     m_resample->addItems({QStringLiteral("Nearest"), QStringLiteral("Bilinear"), QStringLiteral("Spline")});
+    m_unit = new QComboBox(this);
+    for (int i = 0; i < kSizeUnitCount; ++i)
+        m_unit->addItem(QString::fromLatin1(SizeUnitName(static_cast<TSizeUnit>(i))));
+    m_dpi = new QSpinBox(this);
+    m_dpi->setRange(1, 1600);
+    m_dpi->setSuffix(QStringLiteral(" dpi"));
+    m_dpi->setToolTip(QStringLiteral("Changes the printed size only; the pixels stay as they are."));
     form->addRow(QStringLiteral("Width"), m_w);
     form->addRow(QStringLiteral("Height"), m_h);
     form->addRow(QStringLiteral("Size"), m_size);
     form->addRow(QString(), m_prop);
     form->addRow(QStringLiteral("Resampling method"), m_resample);
+    form->addRow(QStringLiteral("Units"), m_unit);
+    form->addRow(QStringLiteral("Resolution"), m_dpi);
     layout->addLayout(form);
     layout->addLayout(OkCancelRow(this));
-    connect(m_w, &QSpinBox::valueChanged, this, [this](int v) {
-        m_model.SetWidth(v);
-        Show();
+    ShowUnit();
+    auto toPixels = [this](double v) {
+        const TSizeUnit unit = Unit();
+        return unit == TSizeUnit::Pixels ? int(v) : UnitToPixels(v, unit, m_dpi->value());
+    };
+    connect(m_w, &QDoubleSpinBox::valueChanged, this, [this, toPixels](double v) {
+        m_model.SetWidth(toPixels(v));
+        Show(m_w);
     });
-    connect(m_h, &QSpinBox::valueChanged, this, [this](int v) {
-        m_model.SetHeight(v);
-        Show();
+    connect(m_h, &QDoubleSpinBox::valueChanged, this, [this, toPixels](double v) {
+        m_model.SetHeight(toPixels(v));
+        Show(m_h);
     });
     connect(m_size, &QSpinBox::valueChanged, this, [this](int v) {
         m_model.SetSize(v);
+        Show(m_size);
+    });
+    connect(m_unit, &QComboBox::currentIndexChanged, this, [this] {
+        ShowUnit();
+        Show();
+    });
+    connect(m_dpi, &QSpinBox::valueChanged, this, [this] {
+        ShowUnit();
         Show();
     });
     connect(m_prop, &QCheckBox::toggled, this, [this](bool on) { m_model.KeepProportions = on; });
@@ -61,21 +107,54 @@ TStretchFilter TRasm::Filter() const
     }
 }
 
+int TRasm::Resolution() const { return m_dpi->value(); }
+
+TSizeUnit TRasm::Unit() const { return static_cast<TSizeUnit>(std::max(m_unit->currentIndex(), 0)); }
+
 void TRasm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_model.KeepProportions = m_prop->isChecked();
     m_model.Activate(m_doc.Canvas.Width(), m_doc.Canvas.Height());
+    {
+        const QSignalBlocker b(m_dpi);
+        m_dpi->setValue(m_doc.Resolution);
+    }
+    ShowUnit();
     Show();
 }
 
-void TRasm::Show()
+void TRasm::ShowUnit()
+{
+    // The boxes' step, decimals and range follow the unit: 1..10000 pixels in any of them.
+    const TSizeUnit unit = Unit();
+    const QSignalBlocker a(m_w), b(m_h);
+    for (QDoubleSpinBox* box : {m_w, m_h}) {
+        box->setDecimals(Decimals(unit));
+        box->setSuffix(QString::fromLatin1(Suffix(unit)));
+        if (unit == TSizeUnit::Pixels) {
+            box->setRange(1, kMaxSide);
+            box->setSingleStep(1);
+        } else {
+            const double perPixel = PerInch(unit) / m_dpi->value();
+            box->setRange(perPixel * 0.5, kMaxSide * perPixel);
+            box->setSingleStep(unit == TSizeUnit::Millimetres ? 1 : 0.1);
+        }
+    }
+}
+
+void TRasm::Show(const QObject* editing)
 {
     // One edit writes the other numbers without setting off their own handlers.
     const QSignalBlocker a(m_w), b(m_h), c(m_size);
-    m_w->setValue(m_model.Width());
-    m_h->setValue(m_model.Height());
-    m_size->setValue(m_model.Size());
+    const TSizeUnit unit = Unit();
+    auto shown = [&](int px) { return unit == TSizeUnit::Pixels ? double(px) : px * PerInch(unit) / m_dpi->value(); };
+    if (editing != m_w)
+        m_w->setValue(shown(m_model.Width()));
+    if (editing != m_h)
+        m_h->setValue(shown(m_model.Height()));
+    if (editing != m_size)
+        m_size->setValue(m_model.Size());
 }
 
 } // namespace tessaria

@@ -86,6 +86,7 @@ void TMainForm::NewCommand()
     if (NewProjectDialog()->exec() == QDialog::Accepted) {
         const TNewProjectModel& model = m_templates->Model();
         m_doc.ResetCanvas(model.NewProjectWidth, model.NewProjectHeight, Color32(255, 255, 255));
+        m_doc.Resolution = model.Resolution();
         ClearHistory(m_doc);
         m_fileName.clear();
     }

@@ -227,6 +227,7 @@ void TMainForm::ImageSizeCommand()
 {
     if (!m_doc.HasDocument() || ImageSizeDialog()->exec() != QDialog::Accepted)
         return;
+    m_doc.Resolution = m_rasm->Resolution();
     LayerCommand([this] { ResizeImage(m_doc, m_rasm->Model().Width(), m_rasm->Model().Height(), m_rasm->Filter()); });
     UpdateStatusSize();
     m_view->Relayout();

@@ -3,8 +3,61 @@
 #include "raster/Rounding.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaria {
+
+namespace {
+// Units per inch of the fractional units.
+double PerInch(TSizeUnit unit) { return unit == TSizeUnit::Centimetres ? 2.54 : 25.4; }
+bool Metric(TSizeUnit unit) { return unit == TSizeUnit::Centimetres || unit == TSizeUnit::Millimetres; }
+} // namespace
+
+const char* SizeUnitName(TSizeUnit unit)
+{
+    switch (unit) {
+    case TSizeUnit::Pixels: return "Pixels";
+    case TSizeUnit::Inches: return "Inches";
+    case TSizeUnit::Centimetres: return "Centimetres";
+    case TSizeUnit::Millimetres: return "Millimetres";
+    }
+    return "Pixels";
+}
+
+int SizeUnitDecimals(TSizeUnit unit) { return Metric(unit) ? 1 : 0; }
+
+double RoundToUnitStep(double number, TSizeUnit unit)
+{
+    if (!std::isfinite(number))
+        return 1;
+    // nearbyint rounds ties to even in the default rounding mode.
+    if (!Metric(unit))
+        return std::nearbyint(std::clamp(number, -1e9, 1e9));
+    return std::nearbyint(std::clamp(number, -1e9, 1e9) * 10) / 10.0;
+}
+
+double PixelsInUnit(int pixels, TSizeUnit unit, int dpi)
+{
+    const double r = std::max(dpi, 1);
+    switch (unit) {
+    case TSizeUnit::Pixels: return pixels;
+    case TSizeUnit::Inches: return RoundEven(pixels / r);
+    default: return RoundToUnitStep(pixels / r * PerInch(unit), unit);
+    }
+}
+
+int UnitToPixels(double number, TSizeUnit unit, int dpi)
+{
+    const double r = std::max(dpi, 1);
+    double px = number;
+    if (unit == TSizeUnit::Inches)
+        px = number * r;
+    else if (Metric(unit))
+        px = number * r / PerInch(unit);
+    if (!std::isfinite(px))
+        return 1;
+    return std::clamp(RoundEven(std::clamp(px, 1.0, 1e9)), 1, 32000);
+}
 
 TNewProjectModel::TNewProjectModel()
 {
@@ -39,10 +92,7 @@ TPreviewRect TNewProjectModel::ViewPage() const
 
 void TNewProjectModel::ShowInUnit()
 {
-    if (m_unit == TSizeUnit::Pixels)
-        SetNumbers(NewProjectWidth, NewProjectHeight);
-    else
-        SetNumbers(RoundEven(double(NewProjectWidth) / m_resolution), RoundEven(double(NewProjectHeight) / m_resolution));
+    SetNumbers(PixelsInUnit(NewProjectWidth, m_unit, m_resolution), PixelsInUnit(NewProjectHeight, m_unit, m_resolution));
 }
 
 void TNewProjectModel::ChoosePreset(int index)
@@ -80,9 +130,11 @@ void TNewProjectModel::ChangeUnit(TSizeUnit unit)
     ShowInUnit();
 }
 
-void TNewProjectModel::SetNumbers(int width, int height)
+void TNewProjectModel::SetNumbers(double width, double height)
 {
-    const int w = std::clamp(width, 1, 32000), h = std::clamp(height, 1, 32000);
+    const double lo = Metric(m_unit) ? 0.1 : 1;
+    const double w = std::clamp(RoundToUnitStep(width, m_unit), lo, 32000.0);
+    const double h = std::clamp(RoundToUnitStep(height, m_unit), lo, 32000.0);
     if (w == m_width && h == m_height)
         return;
     m_width = w;
@@ -101,11 +153,14 @@ void TNewProjectModel::TimerStep()
     m_timerPending = false;
     // Perev: the pixel size from the numbers.
     if (m_unit == TSizeUnit::Pixels) {
-        NewProjectWidth = m_width;
-        NewProjectHeight = m_height;
+        NewProjectWidth = int(m_width);
+        NewProjectHeight = int(m_height);
+    } else if (m_unit == TSizeUnit::Inches) {
+        NewProjectWidth = int(std::min(m_width * m_resolution, 32000.0));
+        NewProjectHeight = int(std::min(m_height * m_resolution, 32000.0));
     } else {
-        NewProjectWidth = std::min(m_width * m_resolution, 32000);
-        NewProjectHeight = std::min(m_height * m_resolution, 32000);
+        NewProjectWidth = UnitToPixels(m_width, m_unit, m_resolution);
+        NewProjectHeight = UnitToPixels(m_height, m_unit, m_resolution);
     }
     if (NewProjectWidth < NewProjectHeight) {
         m_portrait = true;

@@ -10,7 +10,20 @@ inline constexpr const char* kPagePresets[] = {
     "720 x 576 (PAL DV)", "720 x 480 (NTSC DV)", "1024 x 768"};
 inline constexpr int kPagePresetCount = 12;
 
-enum class TSizeUnit { Pixels = 0, Inches = 1 };
+// Pixels and Inches show whole numbers; Centimetres and Millimetres (added after them) show
+// numbers rounded to 0.1.
+enum class TSizeUnit { Pixels = 0, Inches = 1, Centimetres = 2, Millimetres = 3 };
+inline constexpr int kSizeUnitCount = 4;
+const char* SizeUnitName(TSizeUnit unit);
+// Decimals a unit's numbers are shown with.
+int SizeUnitDecimals(TSizeUnit unit);
+// A pixel count shown in a unit at a resolution: Pixels the count itself, Inches round(px / dpi),
+// Centimetres and Millimetres rounded to 0.1 (ties to even on the tenths).
+double PixelsInUnit(int pixels, TSizeUnit unit, int dpi);
+// A number in a unit back to pixels: round(number x dpi / units per inch), at least 1.
+int UnitToPixels(double number, TSizeUnit unit, int dpi);
+// A typed number brought to the unit's step (whole, or tenths).
+double RoundToUnitStep(double number, TSizeUnit unit);
 
 struct TPreviewRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -22,10 +35,10 @@ public:
     TNewProjectModel();
 
     // What the dialog shows.
-    int WidthNumber() const { return m_width; }
-    int HeightNumber() const { return m_height; }
+    double WidthNumber() const { return m_width; }
+    double HeightNumber() const { return m_height; }
     TSizeUnit Unit() const { return m_unit; }
-    const char* UnitName() const { return m_unit == TSizeUnit::Pixels ? "Pixels" : "Inches"; }
+    const char* UnitName() const { return SizeUnitName(m_unit); }
     int Resolution() const { return m_resolution; }
     bool Portrait() const { return m_portrait; }
     bool Landscape() const { return m_landscape; }
@@ -43,8 +56,9 @@ public:
     // Events.
     void ChoosePreset(int index);
     void ChangeUnit(TSizeUnit unit);
-    // A width or height number typed or stepped (values limited to 1..32000); starts the timer.
-    void SetNumbers(int width, int height);
+    // A width or height number typed or stepped (values limited to 1..32000, or 0.1..32000 in
+    // the metric units, and brought to the unit's step); starts the timer.
+    void SetNumbers(double width, double height);
     // The resolution (1..1600); recomputes at once.
     void SetResolution(int dpi);
     // The 50 ms timer step: pixel size from the numbers, orientation, label.
@@ -56,7 +70,7 @@ public:
 
 private:
     void ShowInUnit();
-    int m_width = 800, m_height = 600;
+    double m_width = 800, m_height = 600;
     TSizeUnit m_unit = TSizeUnit::Pixels;
     int m_resolution = 300;
     bool m_portrait = false, m_landscape = false;

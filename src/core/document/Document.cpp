@@ -274,6 +274,7 @@ void TDocument::ResetCanvas(int width, int height, TColor32 color)
 void TDocument::AdoptContent(TDocument& other)
 {
     ClearLayers();
+    Resolution = other.Resolution;
     Canvas = std::move(other.Canvas);
     m_layers = std::move(other.m_layers);
     m_selected = other.m_selected;

@@ -130,6 +130,11 @@ public:
     // Gives FlatImage's memory back (a command that built it calls this when it is done).
     void DropFlatImage() { FlatImage = TBitmap32(); }
     TBitmap32 FlatImage;
+    // The printing resolution in dots per inch: chosen in "New Project", changed in "Image Size"
+    // without resampling; a document read from a file starts at kDefaultResolution. It converts
+    // sizes in inches, centimetres and millimetres; the pixels never depend on it.
+    static constexpr int kDefaultResolution = 300;
+    int Resolution = kDefaultResolution;
 
     // --- change tracking --------------------------------------------------------------
     int ChangeMark = 0;
