@@ -154,7 +154,9 @@ TEST(Files, SaveRewritesTheProjectAndExportPresetsTheFilter)
     f.Doc().Canvas.Clear(Color32(1, 2, 3));
     f.Doc().Changed();
     f.Doc().SelectLayer(f.Doc().Layer(0));
+    f.form->StatusPanel(0)->setText("something else");
     ASSERT_TRUE(f.form->SaveCommand());
+    EXPECT_EQ(f.form->StatusPanel(0)->text(), QString::fromStdString(f.Path("x.tsa"))) << "Save shows the name too";
     TDocument back;
     ReadProject(ReadWholeFile(f.Path("x.tsa")), "x.tsa", back);
     EXPECT_EQ(back.Canvas.Pixel(0, 0), Color32(1, 2, 3));
@@ -216,6 +218,7 @@ TEST(Files, FailedOpenKeepsTheDocument)
     EXPECT_EQ(f.Doc().Canvas.Width(), 64) << "the document on screen is untouched";
     EXPECT_EQ(f.Doc().LayerCount(), 1);
     EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkChanged);
+    EXPECT_EQ(f.form->StatusPanel(0)->text(), "Ready") << "not the name of the file that failed";
 }
 
 TEST(Files, QuestionAnswersKeepOrDropTheDocument)

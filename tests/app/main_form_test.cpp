@@ -123,6 +123,32 @@ TEST(MainForm, SettingsFilesRoundTripByteForByte)
     EXPECT_EQ(f.Read("Dirs.lst"), dirs);
 }
 
+TEST(MainForm, AWindowSqueezedByASmallScreenKeepsItsSizeForTheNextStart)
+{
+    // A session with less room (a 2x scale, a smaller monitor) fits the window to the screen;
+    // closing without resizing writes back the size asked for, a resize writes the new one.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QByteArray big = Record(0, 10, 20, screen.width() + 801, screen.height() + 601, 2);
+    {
+        FormFixture f;
+        f.Write("CForm.atp", big);
+        f.Start();
+        EXPECT_TRUE(screen.contains(QRect(f.form->pos(), f.form->size())));
+        f.Close();
+        EXPECT_EQ(f.Read("CForm.atp"), big);
+    }
+    {
+        FormFixture f;
+        f.Write("CForm.atp", big);
+        f.Start();
+        f.form->resize(501, 401);
+        f.Close();
+        const QByteArray rec = f.Read("CForm.atp");
+        ASSERT_EQ(rec.size(), 24);
+        EXPECT_EQ(rec.mid(12, 8), Record(0, 0, 0, 501, 401, 2).mid(12, 8));
+    }
+}
+
 TEST(MainForm, MaximisedWindowComesBackMaximised)
 {
     FormFixture f;

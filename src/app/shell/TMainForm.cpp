@@ -253,6 +253,17 @@ void TMainForm::RunCommand(const std::function<void()>& command)
     }
 }
 
+void TMainForm::RunBusy(const QString& label, const std::function<void()>& work)
+{
+    m_status[0]->setText(label);
+    try {
+        RunWithProgress(this, label, work);
+    } catch (...) {
+        m_status[0]->setText(QStringLiteral("Ready"));
+        throw;
+    }
+}
+
 QAction* TMainForm::Action(const QString& path) const { return m_actions.value(path, nullptr); }
 
 QListWidget* TMainForm::Gallery(const QString& folder) const { return m_galleries.value(folder, nullptr); }
@@ -827,11 +838,16 @@ void TMainForm::ReadSettings()
     const bool usable = m_placement.Valid && m_placement.Width > 0 && m_placement.Height > 0;
     // A saved place that no longer fits the screen (another monitor, a damaged file), and the
     // designed size on a small screen, are brought onto the screen.
+    // Sizes are in Qt's device-independent pixels. What the screen forced (a session at 2x
+    // scaling has half the room) is remembered, so that closing without resizing writes back the
+    // place asked for rather than the squeezed one.
     auto place = [this](TScreenRect r) {
+        m_wantedPlace = QRect(r.Left, r.Top, r.Width, r.Height);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect avail = screen->availableGeometry();
             r = FitWindowToScreen(r, TScreenRect{avail.x(), avail.y(), avail.width(), avail.height()});
         }
+        m_fittedPlace = QRect(r.Left, r.Top, r.Width, r.Height);
         move(r.Left, r.Top);
         resize(r.Width, r.Height);
     };
@@ -872,7 +888,11 @@ void TMainForm::WriteSettings()
     p.State = s & Qt::WindowMaximized ? TWindowState::Maximized
               : s & Qt::WindowMinimized ? TWindowState::Minimized
                                         : TWindowState::Normal;
-    const QRect normal = p.State == TWindowState::Normal ? QRect(pos(), size()) : normalGeometry();
+    QRect normal = p.State == TWindowState::Normal ? QRect(pos(), size()) : normalGeometry();
+    if (normal.size() == m_fittedPlace.size() && m_fittedPlace != m_wantedPlace)
+        // not resized since the screen squeezed it: the size asked for, and its place unless moved
+        normal = QRect(normal.topLeft() == m_fittedPlace.topLeft() ? m_wantedPlace.topLeft() : normal.topLeft(),
+                       m_wantedPlace.size());
     p.Left = normal.x();
     p.Top = normal.y();
     p.Width = normal.width();

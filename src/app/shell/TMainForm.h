@@ -58,6 +58,9 @@ public:
 
     // Runs a command; a tessaria::Error (or any std::exception) is shown in the error box.
     void RunCommand(const std::function<void()>& command);
+    // Long file work beside the window: the first status panel says what is being done
+    // ("Saving ...") while it runs, and "Ready" when it failed (the caller shows the result).
+    void RunBusy(const QString& label, const std::function<void()>& work);
     // Recomputes every menu's enabled states from the document (as when a menu opens).
     void UpdateMenus();
 
@@ -355,6 +358,8 @@ private:
     TImgView32* m_view = nullptr;
     QWidget* m_sidePanel = nullptr;
     QVBoxLayout* m_sideLayout = nullptr;
+    // The window's place as read (or designed) and as fitted to the screen at start.
+    QRect m_wantedPlace, m_fittedPlace;
     bool m_panelLeft = false;
     TCollapsiblePanel* m_pnlImage = nullptr;
     TCollapsiblePanel* m_panel1 = nullptr;

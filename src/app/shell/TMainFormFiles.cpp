@@ -110,7 +110,7 @@ bool TMainForm::OpenDocument(const std::string& path)
     TDocument fresh;
     try {
         const QString name = QFileInfo(QString::fromStdString(path)).fileName();
-        RunWithProgress(this, QStringLiteral("Opening \u201C%1\u201D...").arg(name), [&] { LoadDocumentFile(path, fresh); });
+        RunBusy(QStringLiteral("Opening \u201C%1\u201D...").arg(name), [&] { LoadDocumentFile(path, fresh); });
     } catch (const std::exception& e) {
         QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
         return false;
@@ -207,15 +207,17 @@ bool TMainForm::SaveCommand()
         const TFlatImageScope dropAfter = PrepareToWrite(m_doc, type);
         const std::string path = m_fileName;
         const TDocument& doc = m_doc;
-        RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(path)).fileName()),
+        RunBusy(QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(path)).fileName()),
                         [&doc, type, path] {
                             // "Save" writes JPEG at quality 100 and GIF through the quantiser.
                             WriteDocumentAs(path, doc, type, 100, TGifDepth::Bits24);
                         });
         ok = true;
     });
-    if (ok)
+    if (ok) {
         m_doc.ChangeMark = kChangeMarkSaved;
+        m_status[0]->setText(QString::fromStdString(m_fileName));
+    }
     UpdateTitle();
     m_view->viewport()->update();
     return ok;
@@ -262,7 +264,7 @@ bool TMainForm::WriteFile(const std::string& target, TSaveAsType type)
             depth = m_gifType->Depth();
         }
         const TDocument& doc = m_doc;
-        RunWithProgress(this, QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(target)).fileName()),
+        RunBusy(QStringLiteral("Saving \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(target)).fileName()),
                         [&doc, type, target, quality, depth] { WriteDocumentAs(target, doc, type, quality, depth); });
         ok = true;
     });
