@@ -8,6 +8,7 @@
 #include "decorations/TProGeomo.h"
 #include "history/History.h"
 #include "history/Steps.h"
+#include "widgets/Placement.h"
 #include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 
@@ -31,6 +32,7 @@
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QStatusBar>
+#include <QtGui/QScreen>
 
 #include <functional>
 
@@ -494,3 +496,55 @@ TEST(DecorationDialogs, ANumberTypedPastTheRangeIsBroughtIntoIt)
         d->reject();
     });
 }
+
+TEST(DialogPlacement, BesideTheObjectInsideTheScreen)
+{
+    const QRect screen(0, 0, 1281, 801);
+    const QSize size(301, 401);
+    const struct {
+        QRect avoid;
+        QPoint expected;
+        const char* why;
+    } cases[] = {
+        {QRect(100, 200, 201, 101), QPoint(313, 50), "to the right, centred on it"},
+        {QRect(900, 100, 300, 300), QPoint(587, 49), "no room on the right: the left"},
+        {QRect(0, 0, 1100, 300), QPoint(399, 312), "wide and high: below, moved inside the screen"},
+        {QRect(0, 500, 1100, 301), QPoint(399, 87), "wide and low: above"},
+        {QRect(1, 1, 1279, 799), QPoint(980, 200), "covers the screen: the side covering least, the first of equals"},
+        {QRect(), QPoint(490, 200), "nothing to avoid: centred"},
+    };
+    for (const auto& c : cases) {
+        const QPoint p = PlaceBeside(size, c.avoid, screen);
+        EXPECT_EQ(p, c.expected) << c.why;
+        EXPECT_TRUE(screen.contains(QRect(p, size))) << c.why;
+        if (QString(c.why).contains("covers") == false && !c.avoid.isEmpty())
+            EXPECT_FALSE(QRect(p, size).intersects(c.avoid)) << c.why;
+    }
+}
+
+TEST(DecorationDialogs, OpenBesideTheLayerWithThumbnailsToTellApart)
+{
+    Fixture f;
+    f.form->resize(900, 700);
+    f.form->FitToWindow();
+    QCoreApplication::processEvents();
+    const QRect layerOnScreen = f.form->ImgView()->SelectedLayerOnScreen();
+    ASSERT_FALSE(layerOnScreen.isEmpty());
+    RunDialog(f, kCases[3], [&](TDecorationDialog* d) {
+        EXPECT_FALSE(d->frameGeometry().intersects(layerOnScreen)) << "the layer stays in sight";
+        const QRect screen = d->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(d->geometry()));
+        auto* s = static_cast<TSbor*>(d);
+        EXPECT_GE(s->Patterns()->iconSize().width(), 48);
+        const QListWidgetItem* first = s->Patterns()->item(0);
+        const QPixmap shown = first->icon().pixmap(s->Patterns()->iconSize(), s->devicePixelRatioF());
+        EXPECT_GE(shown.width(), int(48 * s->devicePixelRatioF()));
+        // The whole 8 x 8 pattern fills the thumbnail: its far corner has the pattern's colour.
+        const QImage img = shown.toImage();
+        EXPECT_EQ(img.pixelColor(img.width() - 1, img.height() - 1), QColor(10, 200, 10));
+        EXPECT_FALSE(s->Patterns()->styleSheet().isEmpty()) << "the chosen pattern is framed";
+        d->reject();
+    });
+    EXPECT_GE(f.form->FramesDialog()->Gallery()->iconSize().height(), 48);
+}
+

@@ -23,6 +23,8 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace tessaria {
 
 namespace {
@@ -103,8 +105,8 @@ uint32_t PanelColour(const QFrame* panel)
 TFrama::TFrama(TDocument& doc, const QString& folder, QWidget* parent)
     : TDecorationDialog(doc, QStringLiteral("Picture Frames"), TUndo::GeometryOrEffect, parent), m_folder(folder)
 {
-    resize(320, 450);
-    m_gallery = new TThumbnailGrid(40, this);
+    resize(360, 480);
+    m_gallery = new TThumbnailGrid(kGalleryThumb, this);
     m_gallery->setViewMode(QListView::IconMode);
     Body()->addWidget(m_gallery, 1);
     m_size = AddSpin(Body(), QStringLiteral("Size (%)"), 1, 35, 10);
@@ -181,19 +183,21 @@ TSbor::TSbor(TDocument& doc, const QString& patterns, QWidget* parent)
     Body()->addWidget(m_ornament);
     m_patterns = new QListWidget(this);
     m_patterns->setViewMode(QListView::IconMode);
-    m_patterns->setIconSize(QSize(16, 16));
+    m_patterns->setIconSize(QSize(kPatternThumb, kPatternThumb));
     m_patterns->setMovement(QListView::Static);
     m_patterns->setResizeMode(QListView::Adjust);
-    m_patterns->setGridSize(QSize(36, 36));
+    m_patterns->setSpacing(4);
+    m_patterns->setStyleSheet(QString::fromLatin1(kMarkedSelectionStyle));
+    // Each pattern whole, at the screen's own pixels, big enough to tell the 38 apart.
+    const int device = int(std::lround(kPatternThumb * devicePixelRatioF()));
     for (int k = 1; k <= 38; ++k) {
         auto* item = new QListWidgetItem(QString::number(k), m_patterns);
-        // The pattern's top-left corner, magnified: stretched to (2pw - 1) x (2ph - 1) and clipped.
         try {
             const TBitmap32 pattern = LoadPicture((m_folder + QStringLiteral("/pat%1.bmp").arg(k)).toStdString());
-            TBitmap32 icon(16, 16, 0xFFFFFFFFu);
-            StretchDraw(icon, TDoubleRect{0, 0, 2.0 * pattern.Width() - 1, 2.0 * pattern.Height() - 1}, pattern,
-                        TDrawSettings{TStretchFilter::Nearest, TDrawMode::Opaque, 255});
-            item->setIcon(ToIcon(icon, QImage::Format_RGB32));
+            TBitmap32 icon(device, device, 0xFFFFFFFFu);
+            StretchDraw(icon, TDoubleRect{0, 0, double(device), double(device)}, pattern,
+                        TDrawSettings{TStretchFilter::Linear, TDrawMode::Opaque, 255});
+            item->setIcon(ToIcon(icon, QImage::Format_RGB32, devicePixelRatioF()));
         } catch (const Error&) {
         }
     }

@@ -31,6 +31,8 @@ uint32_t PanelColour(const QFrame* panel);
 class TFrama : public TDecorationDialog {
     Q_OBJECT
 public:
+    // The gallery's thumbnail width (its height is three quarters of it).
+    static constexpr int kGalleryThumb = 72;
     // `folder`: the frame tiles; the gallery fills when the dialog first shows.
     TFrama(TDocument& doc, const QString& folder, QWidget* parent = nullptr);
     TThumbnailGrid* Gallery() const { return m_gallery; }
@@ -85,6 +87,8 @@ private:
 class TSbor : public TDecorationDialog {
     Q_OBJECT
 public:
+    // The side of a pattern's thumbnail in the list.
+    static constexpr int kPatternThumb = 48;
     // `patterns`: the folder holding pat1.bmp ... pat38.bmp.
     TSbor(TDocument& doc, const QString& patterns, QWidget* parent = nullptr);
     QSpinBox* MainWidth() const { return m_width; }

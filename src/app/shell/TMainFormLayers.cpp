@@ -1,6 +1,7 @@
 // The main window's layer commands, the clipboard and printing.
 #include "captions/TTexter.h"
 #include "widgets/LongWork.h"
+#include "widgets/Placement.h"
 #include "codecs/Picture.h"
 #include "create/TAddSome.h"
 #include "create/AutoCollage.h"
@@ -35,6 +36,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
+#include <QtGui/QScreen>
 #include <QtGui/QGuiApplication>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
@@ -497,6 +499,15 @@ void TMainForm::WireCanvasCut()
 
 void TMainForm::ShowDecoration(QDialog* dialog)
 {
+    // Beside the selected layer, so that the live preview stays in sight.
+    if (QScreen* screen = this->screen()) {
+        dialog->ensurePolished();
+        const QSize inner = dialog->isVisible() ? dialog->size() : dialog->size().expandedTo(dialog->sizeHint());
+        const QSize frame = dialog->frameGeometry().size() - dialog->geometry().size();
+        // Before its first show a dialog has no frame yet: room for a title bar is assumed.
+        const QSize outer = inner + (frame.isEmpty() ? QSize(8, 36) : frame);
+        dialog->move(PlaceBeside(outer, m_view->SelectedLayerOnScreen(), screen->availableGeometry()));
+    }
     dialog->exec();
     UpdateMenus();
     m_view->viewport()->update();

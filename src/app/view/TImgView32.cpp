@@ -169,6 +169,15 @@ QRectF TImgView32::ScreenRectOf(const TFloatRect& r) const
     return QRectF(a, b).normalized();
 }
 
+QRect TImgView32::SelectedLayerOnScreen() const
+{
+    const TPositionedLayer* layer = m_doc.SelectedLayer();
+    if (!layer)
+        return QRect();
+    const QRect onView = ScreenRectOf(layer->Location).toAlignedRect() & viewport()->rect();
+    return onView.isEmpty() ? QRect() : QRect(viewport()->mapToGlobal(onView.topLeft()), onView.size());
+}
+
 QSize TImgView32::DeviceSize(QSize logical, double dpr)
 {
     return QSize(int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr)));

@@ -31,6 +31,8 @@ public:
     QPointF ViewCentreInCanvas() const;
     // The visible part of the canvas, in canvas coordinates.
     TFloatRect VisibleCanvas() const;
+    // The visible part of the selected layer in global screen coordinates (empty: none).
+    QRect SelectedLayerOnScreen() const;
     // Size of the viewport (the view's client area).
     QSize ClientSize() const { return viewport()->size(); }
 

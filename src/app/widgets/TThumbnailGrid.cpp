@@ -26,6 +26,7 @@ TThumbnailGrid::TThumbnailGrid(int thumbnailWidth, QWidget* parent, int thumbnai
     setMovement(QListView::Static);
     setUniformItemSizes(true);
     setSpacing(4);
+    setStyleSheet(QString::fromLatin1(kMarkedSelectionStyle));
 }
 
 QStringList TThumbnailGrid::PictureFiles(const QString& folder)

@@ -11,6 +11,12 @@ namespace tessaria {
 
 class TThumbnailLoader;
 
+// Marks the chosen thumbnail of a grid with a frame in the palette's highlight colour, which a
+// plain selection tint over a picture does not show clearly.
+inline constexpr const char* kMarkedSelectionStyle =
+    "QListView::item:selected { border: 3px solid palette(highlight); border-radius: 3px;"
+    " background: palette(highlight); color: palette(highlighted-text); }";
+
 class TThumbnailGrid : public QListWidget {
     Q_OBJECT
 public:
