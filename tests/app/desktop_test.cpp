@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QProxyStyle>
+
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
@@ -246,3 +248,41 @@ TEST(Desktop, CaptionsAndTabsStayReadableUnderADarkScheme)
                 << tabs->tabText(i).toStdString() << (dark ? " (dark)" : "");
     }
 }
+
+// A desktop with a large font under a theme that wraps its style in a proxy (as qt6ct does): the
+// labels step down until all five tabs are whole inside the panel.
+TEST(Desktop, TabsStayWholeUnderALargeDesktopFont)
+{
+    const QFont savedFont = QApplication::font();
+    const QString savedStyle = QApplication::style()->name();
+    QFont big = savedFont;
+    big.setPointSizeF(14);
+    QApplication::setFont(big);
+    QApplication::setStyle(new QProxyStyle(QStyleFactory::create("Fusion")));
+    {
+        Fixture f;
+        f.Doc().ResetCanvas(200, 100, Color32(255, 255, 255));
+        f.form->CollagePropertiesPanel()->setVisible(true);
+        QTest::qWait(20);
+        auto* tabs = f.form->CollagePropertiesPanel()->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        int widths = 0;
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabBar()->tabRect(i);
+            EXPECT_GE(r.width(), tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+                << tabs->tabText(i).toStdString();
+            widths += r.width();
+        }
+        EXPECT_LE(widths, tabs->width()) << "every tab inside the widget";
+        EXPECT_LT(tabs->tabBar()->font().pointSizeF(), 14 * 0.88) << "the labels stepped down";
+        EXPECT_GE(tabs->tabBar()->font().pointSizeF(), 6.0);
+        // The proxied theme's style is copied for the compact tabs, not replaced by the default.
+        const auto* compact = qobject_cast<const QProxyStyle*>(tabs->tabBar()->style());
+        ASSERT_NE(compact, nullptr);
+        ASSERT_NE(compact->baseStyle(), nullptr);
+        EXPECT_EQ(compact->baseStyle()->name(), QStringLiteral("fusion"));
+    }
+    QApplication::setStyle(QStyleFactory::create(savedStyle));
+    QApplication::setFont(savedFont);
+}
+

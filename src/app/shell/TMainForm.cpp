@@ -1,6 +1,7 @@
 #include "shell/TMainForm.h"
 
 #include "widgets/LongWork.h"
+#include "widgets/TabFitter.h"
 
 #include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"
@@ -50,6 +51,7 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleFactory>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
@@ -507,7 +509,22 @@ namespace {
 // Tabs with little room around their text, so the five Collage Properties tabs fit the panel.
 class TCompactTabStyle : public QProxyStyle {
 public:
-    explicit TCompactTabStyle(QObject* owner) { setParent(owner); }
+    explicit TCompactTabStyle(QObject* owner) : QProxyStyle(ApplicationBaseStyle()) { setParent(owner); }
+
+private:
+    // A fresh copy of the style the application draws with. A desktop theme may wrap its style
+    // in a proxy of its own (qt6ct does), which cannot be made again by name and which, left to
+    // QProxyStyle's default, paints the labels in another font than it sizes the tabs for: the
+    // style it wraps is copied instead.
+    static QStyle* ApplicationBaseStyle()
+    {
+        const QStyle* app = QApplication::style();
+        if (const auto* proxy = qobject_cast<const QProxyStyle*>(app); proxy && proxy->baseStyle())
+            app = proxy->baseStyle();
+        return app ? QStyleFactory::create(app->name()) : nullptr;
+    }
+
+public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
         if (metric == PM_TabBarTabHSpace)
@@ -615,9 +632,6 @@ void TMainForm::BuildSidePanel()
         m_propertyTabs->tabBar()->setExpanding(false);
         m_propertyTabs->tabBar()->setElideMode(Qt::ElideNone);
         m_propertyTabs->tabBar()->setStyle(new TCompactTabStyle(m_propertyTabs->tabBar()));
-        QFont tabFont = m_propertyTabs->tabBar()->font();
-        tabFont.setPointSizeF(tabFont.pointSizeF() * 0.88);
-        m_propertyTabs->tabBar()->setFont(tabFont);
         m_propertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
         m_propertyTabs->addTab(BuildSelectorTab(), QStringLiteral("Selector"));
         auto* perspective = new QWidget;
@@ -662,6 +676,9 @@ void TMainForm::BuildSidePanel()
         connect(addClip, &QPushButton::clicked, this, &TMainForm::AddClipArtCommand);
         cl->addWidget(addClip);
         m_propertyTabs->addTab(clip, QStringLiteral("Clip Art"));
+        // A little smaller than the panel's text, and smaller still when a large desktop font
+        // would not leave room for all five labels.
+        new TTabFitter(m_propertyTabs, 0.88);
         m_panel1->BodyLayout()->addWidget(m_propertyTabs);
         m_panel1->setVisible(false);
     }
