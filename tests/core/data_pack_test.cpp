@@ -94,6 +94,41 @@ TEST_F(DataPack, PicturesAreLargeEnoughForPrint)
     EXPECT_EQ(LoadPicture(kRoot + "Masks/M01.png").Width(), 2048);
 }
 
+// The clip art: the colour emoji font's pictures at 512 pixels when the font was there to draw
+// them (the drawn shapes otherwise), each on the white key with hard edges: a pixel is the key
+// only outside the picture, and no pixel is left half-way to white by an antialiased rim.
+TEST_F(DataPack, ClipArtIsLargeOnTheWhiteKeyWithHardEdges)
+{
+    const bool emoji = fs::exists("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+    const auto files = Files("Decor");
+    EXPECT_GE(files.size(), emoji ? 41u : 20u);
+    for (const std::string& f : {std::string("04 butterfly.png"), std::string("14 cloud.png"), std::string("36 dove.png")}) {
+        if (!emoji && f.starts_with("36"))
+            continue;
+        const TBitmap32 b = LoadPicture(kRoot + "Decor/" + f);
+        EXPECT_EQ(b.Width(), emoji ? 512 : 256) << f;
+        EXPECT_EQ(b.Pixel(1, b.Height() - 1) & 0xFFFFFFu, 0xFFFFFFu) << f << ": the key colour at the corner";
+        int key = 0, art = 0, rim = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const uint32_t c = b.Pixel(x, y) & 0xFFFFFFu;
+                if (c == 0xFFFFFFu) {
+                    ++key;
+                    continue;
+                }
+                ++art;
+                // A pale grey rim pixel next to the key: the antialiasing fringe the key leaves.
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, bl = (c >> 16) & 0xFF;
+                const bool pale = std::min({r, g, bl}) > 235 && std::max({r, g, bl}) - std::min({r, g, bl}) < 6 && c != 0xFEFEFEu;
+                if (pale && x > 0 && (b.Pixel(x - 1, y) & 0xFFFFFFu) == 0xFFFFFFu)
+                    ++rim;
+            }
+        EXPECT_GT(art, b.Width() * b.Height() / 8) << f << ": the picture fills its square";
+        EXPECT_GT(key, b.Width() * b.Height() / 8) << f << ": and leaves the key around it";
+        EXPECT_LT(rim, 20) << f << ": no pale fringe at the edge";
+    }
+}
+
 TEST_F(DataPack, EveryTemplateParsesAndNamesFilesThatExist)
 {
     for (bool collage : {false, true})

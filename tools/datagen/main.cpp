@@ -13,7 +13,9 @@
 #include "raster/Transform.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QRadialGradient>
@@ -626,6 +628,90 @@ QImage HardEdgedOnWhite(const QImage& big, int n)
     return out;
 }
 
+// The colour emoji font's pictures (Noto Color Emoji, free to use and redistribute): each one
+// cropped to its own outline and scaled into a 512-pixel square with a margin, on the white key
+// with hard edges. Returns the names written (none when the font is not installed).
+constexpr int kEmojiSide = 512;
+
+std::vector<std::string> EmojiClipArt(const std::string& folder)
+{
+    static const char* const kFontFiles[] = {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf",
+                                             "/usr/share/fonts/noto/NotoColorEmoji.ttf"};
+    QString family;
+    for (const char* file : kFontFiles) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty()) {
+            family = QFontDatabase::applicationFontFamilies(id).first();
+            break;
+        }
+    }
+    if (family.isEmpty()) {
+        std::fprintf(stderr, "datagen: no Noto Color Emoji font (fonts-noto-color-emoji); drawing the clip art instead\n");
+        return {};
+    }
+    struct Emoji {
+        const char* name;
+        std::u32string text;
+    };
+    const Emoji list[] = {
+        {"01 rose.png", U"\U0001F339"},          {"02 heart.png", U"\u2764\uFE0F"},
+        {"03 star.png", U"\u2B50"},              {"04 butterfly.png", U"\U0001F98B"},
+        {"05 bow.png", U"\U0001F380"},           {"06 leaf.png", U"\U0001F33F"},
+        {"07 sun.png", U"\u2600\uFE0F"},         {"08 balloons.png", U"\U0001F388"},
+        {"10 clover.png", U"\U0001F340"},        {"11 daisy.png", U"\U0001F33C"},
+        {"12 snowflake.png", U"\u2744\uFE0F"},   {"13 crown.png", U"\U0001F451"},
+        {"14 cloud.png", U"\u2601\uFE0F"},       {"15 hearts.png", U"\U0001F495"},
+        {"16 ribbon.png", U"\U0001F397\uFE0F"}, {"17 tulip.png", U"\U0001F337"},
+        {"18 gift.png", U"\U0001F381"},          {"19 moon.png", U"\U0001F319"},
+        {"20 sparkles.png", U"\u2728"},          {"21 sunflower.png", U"\U0001F33B"},
+        {"22 blossom.png", U"\U0001F338"},       {"23 hibiscus.png", U"\U0001F33A"},
+        {"24 bouquet.png", U"\U0001F490"},       {"25 maple leaf.png", U"\U0001F341"},
+        {"26 autumn leaves.png", U"\U0001F342"}, {"27 rainbow.png", U"\U0001F308"},
+        {"28 glowing star.png", U"\U0001F31F"},  {"29 sparkling heart.png", U"\U0001F496"},
+        {"30 heart with ribbon.png", U"\U0001F49D"}, {"31 birthday cake.png", U"\U0001F382"},
+        {"32 party popper.png", U"\U0001F389"},  {"33 confetti.png", U"\U0001F38A"},
+        {"34 ladybird.png", U"\U0001F41E"},      {"35 bee.png", U"\U0001F41D"},
+        {"36 dove.png", U"\U0001F54A\uFE0F"},    {"37 teddy bear.png", U"\U0001F9F8"},
+        {"38 ring.png", U"\U0001F48D"},          {"39 christmas tree.png", U"\U0001F384"},
+        {"40 shell.png", U"\U0001F41A"},         {"41 strawberry.png", U"\U0001F353"},
+    };
+    QFont font(family);
+    font.setPixelSize(109); // the size of the font's own bitmaps: drawn one to one
+    std::vector<std::string> written;
+    for (const Emoji& e : list) {
+        QImage glyph(200, 200, QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(Qt::transparent);
+        QPainter p(&glyph);
+        p.setFont(font);
+        p.drawText(glyph.rect(), Qt::AlignCenter, QString::fromStdU32String(e.text));
+        p.end();
+        // The picture's own outline: the rows and columns with any coverage.
+        QRect box;
+        for (int y = 0; y < glyph.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(glyph.constScanLine(y));
+            for (int x = 0; x < glyph.width(); ++x)
+                if (qAlpha(row[x]) > 8)
+                    box |= QRect(x, y, 1, 1);
+        }
+        if (box.width() < 16 || box.height() < 16) {
+            std::fprintf(stderr, "datagen: the emoji font has no picture for %s\n", e.name);
+            continue;
+        }
+        const double room = kEmojiSide - 2 * 24.0;
+        const double scale = std::min(room / box.width(), room / box.height());
+        const QSizeF size(box.width() * scale, box.height() * scale);
+        QImage big(kEmojiSide, kEmojiSide, QImage::Format_ARGB32_Premultiplied);
+        big.fill(Qt::transparent);
+        QPainter q(&big);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        q.drawImage(QRectF(QPointF((kEmojiSide - size.width()) / 2, (kEmojiSide - size.height()) / 2), size), glyph, box);
+        q.end();
+        SavePng(HardEdgedOnWhite(big, 1), folder + e.name);
+        written.push_back(e.name);
+    }
+    return written;
+}
+
 void Decor()
 {
     const std::string f = Folder("Decor");
@@ -761,7 +847,12 @@ void Decor()
              }
          }},
     };
+    // With the colour emoji font the clip art comes from its pictures; a shape below is drawn
+    // only where the font has none (the corner swirl) or when the font is not installed.
+    const std::vector<std::string> fromFont = EmojiClipArt(f);
     for (const Art& a : list) {
+        if (std::find(fromFont.begin(), fromFont.end(), a.name) != fromFont.end())
+            continue;
         QImage big(256 * kClipSamples, 256 * kClipSamples, QImage::Format_ARGB32_Premultiplied);
         big.fill(Qt::transparent);
         QPainter p(&big);
