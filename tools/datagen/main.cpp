@@ -320,49 +320,143 @@ void Patterns()
 }
 
 // ---------------------------------------------------------------- frame tiles
+// A tile is a piece of the frame's top side: the outer edge at its top row (t = 0), the inner
+// edge at its bottom row (t = 1), x along the side (the tile repeats every kFrameTile pixels).
+// Each material is a moulding: a height profile across the band lit from the top left, so that
+// slopes facing the light are bright and the others dark, with the material's own detail
+// (grain, beads, brushing, fibres) on top. Drawn at 3 x 3 samples a pixel.
+constexpr int kFrameTile = 128;
+
+// The light a profile of height h gets at t: its slope against a light from above.
+double Lit(const std::function<double(double)>& h, double t)
+{
+    const double e = 0.004, slope = (h(std::min(1.0, t + e)) - h(std::max(0.0, t - e))) / (2 * e);
+    return std::clamp(0.78 - 0.22 * slope, 0.25, 1.45);
+}
+
+// A colour ramp through dark, base and highlight for a light value 0.25..1.45.
+QColor Ramp(QColor dark, QColor base, QColor light, double v)
+{
+    return v < 0.8 ? Mix(dark, base, std::clamp((v - 0.25) / 0.55, 0.0, 1.0))
+                   : Mix(base, light, std::clamp((v - 0.8) / 0.65, 0.0, 1.0));
+}
+
 void Frames()
 {
     const std::string f = Folder("SFrames");
-    TileNoise grain(64, 21);
+    const double T = kFrameTile;
+    TileNoise grain(32, 21), fibre(64, 22), vein(8, 23), fine(128, 24);
+    auto bump = [](double t, double a, double b) { // a rounded ridge between a and b, 0..1
+        if (t <= a || t >= b)
+            return 0.0;
+        return std::sin((t - a) / (b - a) * kPi);
+    };
     struct Profile {
         const char* name;
-        std::function<QColor(double x, double t)> fn; // t: 0 outer edge .. 1 inner edge
+        std::function<QColor(double x, double t)> fn;
     };
-    auto bevel = [](double t) { return 0.75 + 0.35 * std::sin(t * kPi); };
     const Profile list[] = {
-        {"01.bmp", [&](double x, double t) { return Shade(QColor(150, 96, 52), bevel(t) * (0.9 + 0.15 * grain.At(x / 4, t * 2))); }},
-        {"02.bmp", [&](double x, double t) { // carved gilt
-             const double c = 0.8 + 0.3 * std::sin(t * 3 * kPi) + 0.12 * std::sin(x / 3);
-             return Shade(QColor(212, 170, 72), c);
+        {"01.bmp", [&](double x, double t) { // walnut: a rounded moulding with a fine lip, long grain
+             auto h = [&](double u) { return 0.6 * bump(u, 0.0, 0.78) + 0.25 * bump(u, 0.8, 0.97); };
+             const double rings = 0.5 + 0.5 * std::sin(t * 40 + 6 * grain.Fractal(x, t * 24, kFrameTile, 3));
+             const double g = 0.82 + 0.14 * rings + 0.06 * fine.At(x, t * 4);
+             return Ramp(QColor(52, 28, 14), QColor(132, 80, 42), QColor(214, 158, 100), Lit(h, t) * g);
          }},
-        {"03.bmp", [&](double, double t) { return Shade(QColor(196, 200, 206), 0.7 + 0.45 * std::sin(t * kPi) * std::cos(t * 2)); }},
-        {"04.bmp", [&](double, double t) { // black lacquer with a gold line
-             if (t > 0.72 && t < 0.8)
-                 return QColor(214, 176, 80);
-             return Shade(QColor(30, 30, 34), bevel(t));
+        {"02.bmp", [&](double x, double t) { // carved gilt: bead row, cove, leaf band, inner fillet
+             const double bead = std::hypot(std::fmod(x, 16) - 8, (t - 0.1) * T) / 8;
+             auto h = [&](double u) {
+                 double v = 0.8 * bump(u, 0.2, 0.45) + 0.5 * bump(u, 0.5, 0.86) * (0.7 + 0.3 * std::sin(x * 2 * kPi / 32 + u * 9));
+                 return v + 0.3 * bump(u, 0.9, 1.0);
+             };
+             double v = Lit(h, t);
+             if (t < 0.18)
+                 v = bead < 1 ? 1.25 - 0.55 * bead + 0.25 * std::max(0.0, 1 - std::hypot(std::fmod(x, 16) - 6, (t - 0.07) * T) / 3)
+                              : 0.35;
+             v *= 0.94 + 0.08 * fine.At(x / 2, t * 8);
+             return Ramp(QColor(92, 60, 18), QColor(206, 160, 62), QColor(255, 238, 170), v);
          }},
-        {"05.bmp", [&](double x, double t) { // bamboo
-             const double node = std::fmod(x, 32) < 3 ? 0.75 : 1.0;
-             return Shade(QColor(196, 176, 96), node * (0.8 + 0.3 * std::sin(t * kPi)));
+        {"03.bmp", [&](double x, double t) { // brushed silver with a crisp ridge
+             auto h = [&](double u) { return u < 0.35 ? u * 1.4 : 0.49 - (u - 0.35) * 0.5 + 0.15 * bump(u, 0.82, 0.95); };
+             const double brush = 0.9 + 0.12 * fibre.At(x / 16, t * 48);
+             return Ramp(QColor(70, 74, 80), QColor(176, 180, 188), QColor(250, 252, 255), Lit(h, t) * brush);
          }},
-        {"06.bmp", [&](double x, double t) { return Shade(QColor(150, 146, 138), 0.75 + 0.3 * grain.At(x / 3, t * 6) * bevel(t)); }},
-        {"07.bmp", [&](double x, double t) { // rope
-             const double twist = 0.5 + 0.5 * std::sin((x + t * 20) * 2 * kPi / 12);
-             return Shade(QColor(196, 164, 110), 0.65 + 0.45 * twist * std::sin(t * kPi));
+        {"04.bmp", [&](double x, double t) { // black lacquer, a gloss band and a gold fillet
+             if (t > 0.74 && t < 0.82) {
+                 const double v = 1.25 - 2.2 * std::abs(t - 0.765) * 10 + 0.05 * fine.At(x / 2, 1);
+                 return Ramp(QColor(120, 84, 24), QColor(210, 168, 70), QColor(255, 236, 160), v);
+             }
+             auto h = [&](double u) { return 0.7 * bump(u, 0.0, 0.72) + 0.2 * bump(u, 0.82, 1.0); };
+             const double gloss = std::exp(-std::pow((t - 0.18) / 0.05, 2)) * 0.9;
+             return Ramp(QColor(8, 8, 10), QColor(34, 34, 40), QColor(190, 190, 200), Lit(h, t) * 0.85 + gloss);
          }},
-        {"08.bmp", [&](double, double t) { return Shade(QColor(250, 250, 246), 0.96 + 0.04 * t); }}, // polaroid white
-        {"09.bmp", [&](double, double t) { return Mix(QColor(110, 20, 30), QColor(190, 60, 70), std::sin(t * kPi)); }},
-        {"10.bmp", [&](double x, double t) { return Shade(QColor(60, 96, 70), bevel(t) * (0.92 + 0.1 * grain.At(x / 6, t * 3))); }},
-        {"11.bmp", [&](double, double t) { // double line
-             return (t > 0.2 && t < 0.3) || (t > 0.7 && t < 0.8) ? QColor(60, 60, 60) : QColor(238, 234, 226);
+        {"05.bmp", [&](double x, double t) { // bamboo: a round cane with nodes and fibres
+             const double phase = std::fmod(x, 64);
+             const double node = std::exp(-std::pow((phase - 2) / 2.5, 2)) + std::exp(-std::pow((phase - 66) / 2.5, 2));
+             auto h = [&](double u) { return std::sqrt(std::max(0.0, 1 - std::pow((u - 0.5) / 0.5, 2))); };
+             const double v = Lit(h, t) * (0.95 + 0.08 * fibre.At(x / 8, t * 64)) * (1 - 0.35 * node) + 0.25 * node * bump(t, 0.1, 0.9);
+             return Ramp(QColor(96, 80, 30), QColor(202, 182, 106), QColor(250, 240, 190), v);
          }},
-        {"12.bmp", [&](double x, double t) { // pearl
-             const double d = std::hypot(std::fmod(x, 16) - 8, t * 16 - 8) / 8;
-             return d < 1 ? Shade(QColor(246, 240, 236), 1.05 - 0.3 * d) : QColor(90, 70, 80);
+        {"06.bmp", [&](double x, double t) { // pewter: hammered metal
+             auto h = [&](double u) { return 0.5 * bump(u, 0.0, 1.0) + 0.05 * grain.Fractal(x, u * T, kFrameTile, 2); };
+             return Ramp(QColor(60, 60, 58), QColor(146, 144, 138), QColor(232, 230, 224), Lit(h, t) * (0.9 + 0.15 * grain.Fractal(x * 2, t * T * 2, kFrameTile, 3)));
+         }},
+        {"07.bmp", [&](double x, double t) { // rope: twisted strands, shaded round
+             const double strand = std::fmod(x + t * 28 + 256, 16) / 16;
+             const double round = std::sin(strand * kPi), body = std::sin(std::clamp(t, 0.0, 1.0) * kPi);
+             const double v = 0.35 + 0.9 * round * body + 0.08 * fibre.At(x / 4, t * 32) - 0.2 * (1 - body);
+             return Ramp(QColor(70, 52, 28), QColor(190, 156, 100), QColor(250, 232, 190), v);
+         }},
+        {"08.bmp", [&](double x, double t) { // white photo card: paper fibres, a faint inner shadow
+             const double paper = 0.985 + 0.02 * fibre.Fractal(x, t * T, kFrameTile, 3) - 0.09 * std::pow(std::max(0.0, t - 0.9) / 0.1, 2);
+             return Shade(QColor(250, 249, 244), paper);
+         }},
+        {"09.bmp", [&](double x, double t) { // burgundy leather with a white-core bevel cut
+             if (t > 0.9)
+                 return Shade(QColor(244, 238, 226), 0.92 + 0.08 * (1 - (t - 0.9) / 0.1));
+             auto h = [&](double u) { return 0.4 * bump(u, 0.0, 0.9); };
+             const double pores = 0.93 + 0.1 * grain.Fractal(x * 4, t * T * 4, kFrameTile, 2);
+             return Ramp(QColor(60, 8, 16), QColor(140, 30, 44), QColor(220, 110, 120), Lit(h, t) * pores);
+         }},
+        {"10.bmp", [&](double x, double t) { // malachite: banded green stone, polished
+             const double n = vein.Fractal(x, t * T, kFrameTile, 2);
+             const double veins = std::pow(std::abs(std::sin((x / T + 0.3 * t + n * 2) * 2 * kPi)), 40);
+             auto h = [&](double u) { return 0.5 * bump(u, 0.0, 1.0); };
+             const QColor stone = Mix(QColor(34, 84, 62), QColor(210, 230, 214), 0.8 * veins);
+             return Shade(stone, Lit(h, t) * (0.92 + 0.12 * n));
+         }},
+        {"11.bmp", [&](double x, double t) { // ivory mat with two fine ink lines
+             const bool ink = (t > 0.22 && t < 0.27) || (t > 0.72 && t < 0.77);
+             const double paper = 0.985 + 0.02 * fibre.Fractal(x, t * T, kFrameTile, 3);
+             return ink ? Shade(QColor(58, 54, 50), paper) : Shade(QColor(240, 234, 222), paper);
+         }},
+        {"12.bmp", [&](double x, double t) { // a string of pearls on dark velvet
+             const double dx = std::fmod(x, 32) - 16, dy = (t - 0.5) * T;
+             const double d = std::hypot(dx, dy) / 15;
+             if (d >= 1) {
+                 const double shadow = std::max(0.0, 1 - std::hypot(dx - 3, dy - 4) / 19);
+                 return Shade(QColor(62, 40, 58), 0.85 + 0.15 * fibre.At(x / 2, t * 32) - 0.45 * shadow);
+             }
+             const double spec = std::exp(-std::pow(std::hypot(dx + 5, dy + 5) / 3.5, 2));
+             const QColor pearl = Mix(QColor(232, 222, 218), QColor(248, 242, 250), 0.5 + 0.5 * std::sin(x / 5));
+             return Mix(Shade(pearl, 1.04 - 0.42 * d * d), Qt::white, 0.85 * spec);
          }},
     };
+    constexpr int kSamples = 3;
     for (const Profile& pr : list)
-        SaveBmp(Field(64, 64, [&](double x, double y) { return pr.fn(x, y / 63.0); }), f + pr.name);
+        SaveBmp(Field(kFrameTile, kFrameTile,
+                      [&](double x, double y) {
+                          double r = 0, g = 0, b = 0;
+                          for (int sy = 0; sy < kSamples; ++sy)
+                              for (int sx = 0; sx < kSamples; ++sx) {
+                                  const QColor c = pr.fn(x + (sx + 0.5) / kSamples, (y + (sy + 0.5) / kSamples) / T);
+                                  r += c.redF();
+                                  g += c.greenF();
+                                  b += c.blueF();
+                              }
+                          const double n = kSamples * kSamples;
+                          return QColor::fromRgbF(float(r / n), float(g / n), float(b / n));
+                      }),
+                f + pr.name);
 }
 
 // ---------------------------------------------------------------- backgrounds
