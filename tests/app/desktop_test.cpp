@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QPushButton>
 
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
@@ -276,6 +277,18 @@ TEST(Desktop, TabsStayWholeUnderALargeDesktopFont)
         EXPECT_LE(widths, tabs->width()) << "every tab inside the widget";
         EXPECT_LT(tabs->tabBar()->font().pointSizeF(), 14 * 0.88) << "the labels stepped down";
         EXPECT_GE(tabs->tabBar()->font().pointSizeF(), 6.0);
+        // The side panel's buttons keep their whole text too (the panel does not widen).
+        f.form->ImagePanel()->setVisible(true);
+        f.form->LayerPropertiesPanel()->setVisible(true);
+        QTest::qWait(20);
+        int checked = 0;
+        for (QPushButton* b : f.form->SidePanel()->findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(f.form.get()) || b->text().isEmpty())
+                continue;
+            ++checked;
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << b->text().toStdString();
+        }
+        EXPECT_GE(checked, 8) << "the Image and Layer Properties buttons were measured";
         // The proxied theme's style is copied for the compact tabs, not replaced by the default.
         const auto* compact = qobject_cast<const QProxyStyle*>(tabs->tabBar()->style());
         ASSERT_NE(compact, nullptr);

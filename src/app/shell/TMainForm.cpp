@@ -1,7 +1,7 @@
 #include "shell/TMainForm.h"
 
 #include "widgets/LongWork.h"
-#include "widgets/TabFitter.h"
+#include "widgets/TextFit.h"
 
 #include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"
@@ -484,8 +484,9 @@ void TMainForm::BuildToolbar()
         QAction* a = AddAction(nullptr, "Toolbar/" + text.trimmed(), text, {}, !m_unbuilt.contains(Action(mirrors)));
         a->setIcon(ToolbarIcon(text.trimmed()));
         tb->addAction(a);
+        // 77 x 68, or wider when a large desktop font would cut the text short.
         if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
-            w->setFixedSize(77, 68);
+            w->setFixedSize(std::max(77, w->fontMetrics().horizontalAdvance(text.trimmed()) + 12), 68);
         // The button runs the menu command it mirrors.
         if (QAction* target = Action(mirrors))
             connect(a, &QAction::triggered, target, &QAction::trigger);
@@ -821,6 +822,9 @@ void TMainForm::BuildSidePanel()
     for (TCollapsiblePanel* p : {m_pnlImage, m_panel1, m_pnlBitmapLayer, m_pnlLayers, m_start, m_crops})
         m_sideLayout->addWidget(p);
     m_sideLayout->addStretch(1);
+    // The panel never widens: under a large desktop font a button's text steps down to stay whole.
+    for (QPushButton* b : m_sidePanel->findChildren<QPushButton*>())
+        new TButtonTextFitter(b);
 }
 
 void TMainForm::BuildStatusBar()
