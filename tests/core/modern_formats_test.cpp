@@ -94,7 +94,9 @@ TEST(ModernFormats, DamagedWebpIsRefusedWithItsName)
 
 // Encodes with the first encoder libheif offers for the format; empty when there is none.
 // `alpha`: an (opaque) alpha picture is stored beside the colour one.
-std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format format, bool rotate90, bool alpha = true)
+// `chroma` ("420", "422", "444") is the encoder's subsampling.
+std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format format, bool rotate90, bool alpha = true,
+                                const char* chroma = nullptr)
 {
     if (!heif_have_encoder_for_format(format))
         return {};
@@ -105,6 +107,8 @@ std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format form
         return {};
     }
     heif_encoder_set_lossy_quality(enc, 95);
+    if (chroma)
+        heif_encoder_set_parameter_string(enc, "chroma", chroma);
     heif_image* img = nullptr;
     heif_image_create(b.Width(), b.Height(), heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &img);
     heif_image_add_plane(img, heif_channel_interleaved, b.Width(), b.Height(), 8);
@@ -271,10 +275,19 @@ TEST(ModernFormats, HeifPixelsAreExactlyLibheifsOwn)
         for (int x = 0; x < 67; ++x)
             if ((x * 7 + y * 3) % 11 == 0)
                 q.SetPixel(x, y, Color32(uint32_t(x * 3), uint32_t(y * 5), uint32_t(x + y)));
+    // Our reading of libheif's planar RGB against its interleaved RGBA, for each chroma layout
+    // the encoders make (4:2:0, 4:2:2, 4:4:4), a rotated picture, and alpha (read interleaved).
+    const struct {
+        bool alpha, rotate;
+        const char* chroma;
+    } cases[] = {
+        {false, false, nullptr}, {true, false, nullptr}, {false, false, "422"}, {false, false, "444"}, {false, true, nullptr},
+    };
     int formats = 0;
     for (auto format : {heif_compression_HEVC, heif_compression_AV1})
-        for (const bool alpha : {false, true}) {
-            const std::vector<uint8_t> file = EncodeHeif(q, format, false, alpha);
+        for (const auto& c : cases) {
+            const bool alpha = c.alpha;
+            const std::vector<uint8_t> file = EncodeHeif(q, format, c.rotate, alpha, c.chroma);
             if (file.empty())
                 continue;
             ++formats;
@@ -288,15 +301,17 @@ TEST(ModernFormats, HeifPixelsAreExactlyLibheifsOwn)
             int stride = 0;
             const uint8_t* p = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
             const TBitmap32 ours = DecodePicture(file, "exact");
-            ASSERT_EQ(ours.Width(), 67);
+            const int width = c.rotate ? 45 : 67, height = c.rotate ? 67 : 45;
+            ASSERT_EQ(ours.Width(), width);
+            ASSERT_EQ(ours.Height(), height);
             int differ = 0;
-            for (int y = 0; y < 45; ++y)
-                for (int x = 0; x < 67; ++x) {
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
                     const uint8_t* s = p + size_t(y) * stride + 4 * x;
                     differ += ours.Pixel(x, y) != Color32(s[0], s[1], s[2], s[3]);
                 }
             EXPECT_EQ(differ, 0) << (format == heif_compression_AV1 ? "AVIF" : "HEIC") << (alpha ? " with" : " without")
-                                 << " alpha";
+                                 << " alpha, chroma " << (c.chroma ? c.chroma : "default") << (c.rotate ? " rotated" : "");
             heif_image_release(img);
             heif_image_handle_release(h);
             heif_context_free(ctx);

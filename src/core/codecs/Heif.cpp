@@ -34,6 +34,12 @@ struct THeifApi {
     decltype(&heif_image_get_plane_readonly) plane = nullptr;
     decltype(&heif_image_release) image_release = nullptr;
     decltype(&heif_context_set_maximum_image_size_limit) set_size_limit = nullptr; // may be missing
+    // For reading libheif's planar RGB (all may be missing: then its interleaved RGB is read).
+    decltype(&heif_image_handle_get_luma_bits_per_pixel) luma_bits = nullptr;
+    decltype(&heif_image_get_colorspace) image_colorspace = nullptr;
+    decltype(&heif_image_get_chroma_format) image_chroma = nullptr;
+    decltype(&heif_image_get_bits_per_pixel) image_bits = nullptr;
+    bool planes = false;
     bool ok = false;
 };
 
@@ -70,6 +76,12 @@ const THeifApi& Heif()
         a.ok = ok;
         bool optional = true;
         Bind(lib, "heif_context_set_maximum_image_size_limit", a.set_size_limit, optional);
+        bool planes = true;
+        Bind(lib, "heif_image_handle_get_luma_bits_per_pixel", a.luma_bits, planes);
+        Bind(lib, "heif_image_get_colorspace", a.image_colorspace, planes);
+        Bind(lib, "heif_image_get_chroma_format", a.image_chroma, planes);
+        Bind(lib, "heif_image_get_bits_per_pixel", a.image_bits, planes);
+        a.planes = planes;
         return a;
     }();
     return api;
@@ -100,6 +112,43 @@ void Check(const heif_error& e, const std::string& name, const char* what)
     Fail(name, std::string(what) + (detail.empty() ? std::string() : " (" + detail + ")"));
 }
 
+// Converts libheif's planar 8-bit RGB into `out`; false (and `out` untouched) when the picture is
+// not that. The planes' pages are given back about every 4 MB as their rows are read.
+bool PlanarRgbToPixels(const THeifApi& heif, heif_image* image, TBitmap32& out, const std::string& name)
+{
+    if (heif.image_colorspace(image) != heif_colorspace_RGB || heif.image_chroma(image) != heif_chroma_444)
+        return false;
+    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
+    const int w = heif.image_width(image, heif_channel_R), h = heif.image_height(image, heif_channel_R);
+    const uint8_t* planes[3] = {};
+    int strides[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        if (heif.image_bits(image, channels[i]) != 8 || heif.image_width(image, channels[i]) != w ||
+            heif.image_height(image, channels[i]) != h)
+            return false;
+        planes[i] = heif.plane(image, channels[i], &strides[i]);
+        if (!planes[i] || strides[i] < w)
+            return false;
+    }
+    CheckSize(name, w, h);
+    out.SetSizeUninitialized(w, h);
+    const bool release = size_t(strides[0]) * size_t(h) >= (size_t(8) << 20);
+    const uint8_t* done[3] = {planes[0], planes[1], planes[2]};
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* r = planes[0] + size_t(y) * strides[0];
+        const uint8_t* g = planes[1] + size_t(y) * strides[1];
+        const uint8_t* b = planes[2] + size_t(y) * strides[2];
+        TColor32* d = out.Row(y);
+        for (int x = 0; x < w; ++x)
+            d[x] = Color32(r[x], g[x], b[x], 255);
+        const uint8_t* end = planes[0] + size_t(y + 1) * strides[0];
+        if (release && (end - done[0] >= (ptrdiff_t(4) << 20) || y == h - 1))
+            for (int i = 0; i < 3; ++i)
+                done[i] = ReleasePages(done[i], planes[i] + size_t(y + 1) * strides[i]);
+    }
+    return true;
+}
+
 } // namespace
 
 TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
@@ -123,8 +172,20 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
     std::unique_ptr<heif_image_handle, THandleFree> handle(raw);
     // The size as shown (after the file's own rotation), checked before decoding.
     CheckSize(name, heif.handle_width(handle.get()), heif.handle_height(handle.get()));
-    // Three bytes a pixel where there is no alpha: the decoder's picture is a quarter smaller.
     const bool alpha = heif.has_alpha(handle.get()) != 0;
+    // An 8-bit picture without alpha is taken as libheif's planar RGB, the step its conversion
+    // makes before it interleaves: one whole RGB picture fewer in memory, and the planes are given
+    // back as they are read. (Deeper pictures come interleaved, where libheif brings them to 8 bits.)
+    if (!alpha && heif.planes && heif.luma_bits(handle.get()) == 8) {
+        heif_image* planes = nullptr;
+        Check(heif.decode_image(handle.get(), &planes, heif_colorspace_RGB, heif_chroma_444, nullptr), name,
+              "the picture cannot be decoded");
+        std::unique_ptr<heif_image, TImageFree> native(planes);
+        TBitmap32 out;
+        if (PlanarRgbToPixels(heif, native.get(), out, name))
+            return out;
+    }
+    // Three bytes a pixel where there is no alpha: the decoder's picture is a quarter smaller.
     const int bytes = alpha ? 4 : 3;
     heif_image* rawImage = nullptr;
     Check(heif.decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
