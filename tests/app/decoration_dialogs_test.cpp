@@ -517,8 +517,9 @@ TEST(DialogPlacement, BesideTheObjectInsideTheScreen)
         const QPoint p = PlaceBeside(size, c.avoid, screen);
         EXPECT_EQ(p, c.expected) << c.why;
         EXPECT_TRUE(screen.contains(QRect(p, size))) << c.why;
-        if (QString(c.why).contains("covers") == false && !c.avoid.isEmpty())
+        if (QString(c.why).contains("covers") == false && !c.avoid.isEmpty()) {
             EXPECT_FALSE(QRect(p, size).intersects(c.avoid)) << c.why;
+        }
     }
 }
 

@@ -268,7 +268,9 @@ TEST(Files, JpegAndGifOptions)
     QTimer::singleShot(50, [] { AnswerNextModal([](QWidget* w) { qobject_cast<TCompress*>(w)->SaveButton()->click(); }); });
     ASSERT_TRUE(f.form->SaveAsCommand());
     const auto q5 = ReadWholeFile(f.Path("q.jpg"));
-    EXPECT_LT(q5.size(), EncodeJpeg(RenderFlat(f.Doc()), 70).size()) << "written at quality 5";
+    const TPictureMeta meta = ExportMeta(f.Doc().Resolution); // exports carry sRGB and the resolution
+    EXPECT_LT(q5.size(), EncodeJpeg(RenderFlat(f.Doc()), 70, meta).size()) << "written at quality 5";
+    EXPECT_EQ(q5, EncodeJpeg(RenderFlat(f.Doc()), 5, meta)) << "the file is the quality-5 encoding, with its metadata";
     EXPECT_TRUE(f.Doc().FlatImage.Empty()) << "the flattened picture is given back once written";
 
     // GIF: one solid colour gives the information line "1"; closing without Save writes nothing.

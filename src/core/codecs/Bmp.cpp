@@ -5,6 +5,7 @@
 #include "common/AtomicFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 
 namespace tessaria {
@@ -292,8 +293,9 @@ TBitmap32 DecodeBmp(std::span<const uint8_t> data, const std::string& name, cons
     return DecodeDib(data, 14, offBits, true, false, name, rowsRead);
 }
 
-std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp)
+std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp, const TPictureMeta& meta)
 {
+    const uint32_t perMetre = meta.Dpi > 0 ? static_cast<uint32_t>(std::lround(meta.Dpi / 0.0254)) : 0;
     const uint32_t w = bmp.Width(), h = bmp.Height();
     const uint32_t imageSize = w * h * 4;
     std::vector<uint8_t> out;
@@ -310,8 +312,8 @@ std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp)
     PutLe16(out, 32);
     PutLe32(out, kBiRgb);
     PutLe32(out, imageSize);
-    PutLe32(out, 0); // resolution: none given
-    PutLe32(out, 0);
+    PutLe32(out, perMetre); // resolution, pixels per metre (0: none given)
+    PutLe32(out, perMetre);
     PutLe32(out, 0); // colours used
     PutLe32(out, 0); // important colours
     const size_t header = out.size();
@@ -359,9 +361,9 @@ void SaveBmp24(const std::string& path, const TWorkBitmap& bmp)
     WriteFileAtomically(path, bytes);
 }
 
-void SaveBmp32(const std::string& path, const TBitmap32& bmp)
+void SaveBmp32(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    const auto bytes = EncodeBmp32(bmp);
+    const auto bytes = EncodeBmp32(bmp, meta);
     WriteFileAtomically(path, bytes);
 }
 

@@ -41,4 +41,7 @@ inline void PutLe32(std::vector<uint8_t>& v, uint32_t x)
         v.push_back(uint8_t(x >> (8 * i)));
 }
 
+// The resolution a TIFF file states, in dots per inch (0: none).
+int TiffDpi(std::span<const uint8_t> data);
+
 } // namespace tessaria::codec

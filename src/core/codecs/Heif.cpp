@@ -3,6 +3,7 @@
 // HEVC decoders it brings, are loaded the first time such a picture is read rather than when
 // the program starts (they are a good part of its start-up otherwise).
 #include "codecs/CodecUtil.h"
+#include "codecs/Colour.h"
 #include "codecs/HeifBoxes.h"
 #include "common/Pages.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tessaria {
 
@@ -40,6 +42,13 @@ struct THeifApi {
     decltype(&heif_image_get_chroma_format) image_chroma = nullptr;
     decltype(&heif_image_get_bits_per_pixel) image_bits = nullptr;
     bool planes = false;
+    // The colour description (all may be missing: the picture is then taken as sRGB).
+    decltype(&heif_image_handle_get_color_profile_type) profile_type = nullptr;
+    decltype(&heif_image_handle_get_raw_color_profile_size) raw_profile_size = nullptr;
+    decltype(&heif_image_handle_get_raw_color_profile) raw_profile = nullptr;
+    decltype(&heif_image_handle_get_nclx_color_profile) nclx_profile = nullptr;
+    decltype(&heif_nclx_color_profile_free) nclx_free = nullptr;
+    bool colour = false;
     bool ok = false;
 };
 
@@ -82,6 +91,13 @@ const THeifApi& Heif()
         Bind(lib, "heif_image_get_chroma_format", a.image_chroma, planes);
         Bind(lib, "heif_image_get_bits_per_pixel", a.image_bits, planes);
         a.planes = planes;
+        bool colour = true;
+        Bind(lib, "heif_image_handle_get_color_profile_type", a.profile_type, colour);
+        Bind(lib, "heif_image_handle_get_raw_color_profile_size", a.raw_profile_size, colour);
+        Bind(lib, "heif_image_handle_get_raw_color_profile", a.raw_profile, colour);
+        Bind(lib, "heif_image_handle_get_nclx_color_profile", a.nclx_profile, colour);
+        Bind(lib, "heif_nclx_color_profile_free", a.nclx_free, colour);
+        a.colour = colour;
         return a;
     }();
     return api;
@@ -149,6 +165,35 @@ bool PlanarRgbToPixels(const THeifApi& heif, heif_image* image, TBitmap32& out, 
     return true;
 }
 
+// The profile the picture's pixels are in: its ICC profile, or one made from its colour
+// description; empty for sRGB, for none, and when it cannot be read.
+std::vector<uint8_t> ColourProfileOf(const THeifApi& heif, const heif_image_handle* handle)
+{
+    if (!heif.colour)
+        return {};
+    switch (heif.profile_type(handle)) {
+    case heif_color_profile_type_prof:
+    case heif_color_profile_type_rICC: {
+        const size_t n = heif.raw_profile_size(handle);
+        if (n == 0 || n > (size_t(16) << 20))
+            return {};
+        std::vector<uint8_t> icc(n);
+        if (heif.raw_profile(handle, icc.data()).code != heif_error_Ok)
+            return {};
+        return icc;
+    }
+    case heif_color_profile_type_nclx: {
+        heif_color_profile_nclx* nclx = nullptr;
+        if (heif.nclx_profile(handle, &nclx).code != heif_error_Ok || !nclx)
+            return {};
+        std::vector<uint8_t> icc = ProfileForNclx(int(nclx->color_primaries), int(nclx->transfer_characteristics));
+        heif.nclx_free(nclx);
+        return icc;
+    }
+    default: return {};
+    }
+}
+
 } // namespace
 
 TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
@@ -182,8 +227,11 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
               "the picture cannot be decoded");
         std::unique_ptr<heif_image, TImageFree> native(planes);
         TBitmap32 out;
-        if (PlanarRgbToPixels(heif, native.get(), out, name))
+        if (PlanarRgbToPixels(heif, native.get(), out, name)) {
+            native.reset();
+            ConvertToSrgb(out, ColourProfileOf(heif, handle.get()));
             return out;
+        }
     }
     // Three bytes a pixel where there is no alpha: the decoder's picture is a quarter smaller.
     const int bytes = alpha ? 4 : 3;
@@ -219,6 +267,8 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
         if (release && (done - released >= (ptrdiff_t(4) << 20) || y == h - 1))
             released = ReleasePages(released, done);
     }
+    image.reset();
+    ConvertToSrgb(out, ColourProfileOf(heif, handle.get()));
     return out;
 }
 

@@ -1,6 +1,7 @@
 // JPEG reading (EXIF orientation applied, optional DCT down-scaling) and writing at a
 // quality of 1 to 100, through libjpeg-turbo; EXIF is read with libexif.
 #include "codecs/CodecUtil.h"
+#include "codecs/Colour.h"
 #include "common/AtomicFile.h"
 #include "raster/Orient.h"
 #include "raster/Rounding.h"
@@ -9,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -78,7 +80,8 @@ struct Decoded {
 // (sized by the callback `size`) and returns an empty string, or the error text.
 template <typename SizeFn>
 std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn size, TBitmap32& out,
-                       std::vector<uint8_t>& exif, std::vector<uint8_t>& cmykRow)
+                       std::vector<uint8_t>& exif, std::vector<uint8_t>& icc, std::vector<uint8_t>& cmykRow,
+                       std::unique_ptr<TCmykToSrgb>& inks)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -95,7 +98,16 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
     cinfo.progress = &err.progress;
     jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // an ICC profile, in pieces
     jpeg_read_header(&cinfo, TRUE);
+    {
+        JOCTET* profile = nullptr;
+        unsigned int length = 0;
+        if (jpeg_read_icc_profile(&cinfo, &profile, &length) && profile) {
+            icc.assign(profile, profile + length);
+            free(profile);
+        }
+    }
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
             exif.assign(m->data, m->data + m->data_length);
@@ -128,19 +140,18 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
     }
     jpeg_start_decompress(&cinfo);
     out.SetSizeUninitialized(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-    if (cmyk)
+    // CMYK goes through the file's profile (or the plain subtraction of the inks without one).
+    // Adobe writes CMYK inverted, each byte 255 - ink; a file without Adobe's marker does not.
+    if (cmyk) {
         cmykRow.resize(static_cast<size_t>(cinfo.output_width) * 4);
+        inks = std::make_unique<TCmykToSrgb>(icc, cinfo.saw_Adobe_marker != 0);
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = static_cast<int>(cinfo.output_scanline);
         if (cmyk) {
             JSAMPROW row = cmykRow.data();
             jpeg_read_scanlines(&cinfo, &row, 1);
-            // Adobe writes CMYK inverted: each byte is 255 - ink.
-            TColor32* d = out.Row(y);
-            for (unsigned x = 0; x < cinfo.output_width; ++x) {
-                const uint32_t c = row[4 * x], m = row[4 * x + 1], ye = row[4 * x + 2], k = row[4 * x + 3];
-                d[x] = Color32(MulDiv255(c, k), MulDiv255(m, k), MulDiv255(ye, k), 255);
-            }
+            inks->Convert(row, out.Row(y), static_cast<int>(cinfo.output_width));
         } else {
             // Straight into the bitmap, as many rows per call as the decoder has ready.
             JSAMPROW rows[16];
@@ -247,7 +258,8 @@ TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int
     if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
         scaleDenom = 1;
     TBitmap32 out;
-    std::vector<uint8_t> exif, cmykRow;
+    std::vector<uint8_t> exif, icc, cmykRow;
+    std::unique_ptr<TCmykToSrgb> inks; // made for a CMYK picture
     std::string sizeProblem;
     int64_t badW = 0, badH = 0;
     auto sizeOk = [&](int64_t w, int64_t h) {
@@ -259,11 +271,14 @@ TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int
         }
         return true;
     };
-    const std::string error = DecodeInto(data, scaleDenom, sizeOk, out, exif, cmykRow);
+    const std::string error = DecodeInto(data, scaleDenom, sizeOk, out, exif, icc, cmykRow, inks);
     if (!sizeProblem.empty())
         CheckSize(name, badW, badH);
     if (!error.empty())
         Fail(name, "the JPEG data is damaged (" + error + ")");
+    if (!inks)
+        ConvertToSrgb(out, icc); // nothing for no profile or sRGB
+
     ApplyExifOrientation(out, OrientationFromExif(exif));
     return out;
 }
@@ -318,7 +333,7 @@ void TermFileDestination(j_compress_ptr cinfo)
 
 // Encodes into `sink`. Returns the error message, empty when done; `writeFailed` tells a failure
 // of the sink from one of libjpeg.
-std::string EncodeInto(const TBitmap32& bmp, int quality, const TJpegSink& sink, bool* writeFailed)
+std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, bool* writeFailed)
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -354,7 +369,15 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, const TJpegSink& sink,
         cinfo.comp_info[0].h_samp_factor = 1;
         cinfo.comp_info[0].v_samp_factor = 1;
     }
+    if (meta.Dpi > 0) {
+        cinfo.write_JFIF_header = TRUE;
+        cinfo.density_unit = 1; // dots per inch
+        cinfo.X_density = static_cast<UINT16>(std::min(meta.Dpi, 65535));
+        cinfo.Y_density = cinfo.X_density;
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    if (!meta.Icc.empty())
+        jpeg_write_icc_profile(&cinfo, meta.Icc.data(), static_cast<unsigned int>(meta.Icc.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW rows[16];
         const unsigned n = std::min(16u, cinfo.image_height - cinfo.next_scanline);
@@ -379,7 +402,7 @@ void CheckJpegSize(const TBitmap32& bmp)
 }
 } // namespace
 
-std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
+std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictureMeta& meta)
 {
     CheckJpegSize(bmp);
     quality = std::clamp(quality, 1, 100);
@@ -389,21 +412,21 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality)
     out.reserve(static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height()) / (quality >= 90 ? 1 : 6) + 4096);
     bool writeFailed = false;
     const std::string error = EncodeInto(
-        bmp, quality, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); },
+        bmp, quality, meta, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); },
         &writeFailed);
     if (!error.empty())
         FailWrite("JPEG", error);
     return out;
 }
 
-void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality)
+void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta)
 {
     // Written to the file as it is compressed: no copy of the whole file in memory.
     CheckJpegSize(bmp);
     AtomicFileWriter writer(path);
     bool writeFailed = false;
     const std::string error = EncodeInto(
-        bmp, std::clamp(quality, 1, 100), [&](std::span<const uint8_t> bytes) { writer.Write(bytes); }, &writeFailed);
+        bmp, std::clamp(quality, 1, 100), meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); }, &writeFailed);
     if (writeFailed)
         throw Error(error);
     if (!error.empty())

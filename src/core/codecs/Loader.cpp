@@ -1,7 +1,10 @@
 // The general picture loader: picks the decoder by the file's first bytes.
 #include "codecs/CodecUtil.h"
+#include "codecs/Colour.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+
+#include <cmath>
 
 namespace tessaria {
 
@@ -150,6 +153,45 @@ TBitmap32 LoadPicture(const std::string& path)
 {
     const auto data = ReadWholeFile(path, kMaxPictureFileBytes);
     return DecodePicture(data, path);
+}
+
+TPictureMeta ExportMeta(int dpi)
+{
+    TPictureMeta meta;
+    meta.Dpi = dpi;
+    meta.Icc = SrgbProfile();
+    meta.SrgbChunk = true; // PNG says sRGB in 13 bytes; the other formats carry the profile
+    return meta;
+}
+
+int PictureDpi(std::span<const uint8_t> d)
+{
+    auto be16 = [&](size_t at) { return int(d[at]) << 8 | d[at + 1]; };
+    auto be32 = [&](size_t at) { return uint32_t(be16(at)) << 16 | uint32_t(be16(at + 2)); };
+    switch (DetectPictureFormat(d)) {
+    case TPictureFormat::Jpeg:
+        // The JFIF segment, when it comes first: units 1 (inch) or 2 (centimetre), then X density.
+        if (d.size() >= 18 && d[2] == 0xFF && d[3] == 0xE0 && std::memcmp(d.data() + 6, "JFIF", 5) == 0) {
+            const int units = d[13], x = be16(14);
+            return units == 1 ? x : units == 2 ? int(std::lround(x * 2.54)) : 0;
+        }
+        return 0;
+    case TPictureFormat::Png:
+        for (size_t at = 8; d.size() >= at + 12;) {
+            const uint32_t length = be32(at);
+            if (length > d.size() - at - 12)
+                break;
+            if (std::memcmp(d.data() + at + 4, "pHYs", 4) == 0 && length >= 9)
+                return d[at + 16] == 1 ? int(std::lround(be32(at + 8) * 0.0254)) : 0;
+            if (std::memcmp(d.data() + at + 4, "IDAT", 4) == 0)
+                break;
+            at += size_t(length) + 12;
+        }
+        return 0;
+    case TPictureFormat::Tiff: return codec::TiffDpi(d);
+    case TPictureFormat::Bmp: return d.size() >= 46 ? int(std::lround(codec::Le32(d.data() + 38) * 0.0254)) : 0;
+    default: return 0;
+    }
 }
 
 } // namespace tessaria

@@ -74,18 +74,31 @@ int OrientationFromExif(const std::vector<uint8_t>& exif);
 // stands upright.
 void ApplyExifOrientation(TBitmap32& bmp, int orientation);
 
+// What a written picture says of itself beside its pixels. The default says nothing.
+struct TPictureMeta {
+    int Dpi = 0;               // the resolution in dots per inch (0: none written)
+    std::vector<uint8_t> Icc;  // an ICC profile to embed (empty: none)
+    bool SrgbChunk = false;    // PNG: the small "sRGB" chunk in place of a profile
+};
+// What exports carry: sRGB (the PNG chunk, else the compact sRGB profile) and the resolution.
+TPictureMeta ExportMeta(int dpi);
+
 // Writers. Each writes to a temporary file and renames it over `path`, so a failure leaves
-// an earlier file of that name intact.
-std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp);   // bottom-up, B G R A
-void SaveBmp32(const std::string& path, const TBitmap32& bmp);
+// an earlier file of that name intact. The resolution goes in as JFIF density (JPEG), pHYs
+// (PNG), X/YResolution in inches (TIFF) and pixels per metre (BMP).
+std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp, const TPictureMeta& meta = {}); // bottom-up, B G R A
+void SaveBmp32(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});
 std::vector<uint8_t> EncodeBmp24(const TWorkBitmap& bmp); // bottom-up, B G R, rows padded to 4
 void SaveBmp24(const std::string& path, const TWorkBitmap& bmp);
-std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality); // alpha dropped
-void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality);
-std::vector<uint8_t> EncodePng24(const TBitmap32& bmp);  // alpha dropped
-void SavePng24(const std::string& path, const TBitmap32& bmp);
-std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp); // alpha dropped
-void SaveTiff24(const std::string& path, const TBitmap32& bmp);
+std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictureMeta& meta = {}); // alpha dropped
+void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
+std::vector<uint8_t> EncodePng24(const TBitmap32& bmp, const TPictureMeta& meta = {}); // alpha dropped
+void SavePng24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});
+std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp, const TPictureMeta& meta = {}); // alpha dropped
+void SaveTiff24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});
+// The resolution a picture file states, in dots per inch (rounded; 0 when it states none). JPEG
+// (JFIF), PNG (pHYs), TIFF and BMP.
+int PictureDpi(std::span<const uint8_t> data);
 
 // GIF colour depth: 1, 4 and 8 bits give at most 2, 16 and 256 colours; 24 leaves the
 // reduction to at most 256 colours to the writer.

@@ -1,11 +1,14 @@
 // PNG reading (alpha kept) through libpng; 24-bit writing of our own over zlib, in bands on
 // the worker pool.
 #include "codecs/CodecUtil.h"
+#include "codecs/Colour.h"
 #include "common/AtomicFile.h"
 
 #include "common/Parallel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <csetjmp>
 #include <functional>
 #include <span>
@@ -15,6 +18,51 @@
 namespace tessaria {
 
 using namespace codec;
+
+namespace {
+
+uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The ICC profile of the iCCP chunk before the picture data (inflated, at most 4 MB), or nothing:
+// also when an sRGB chunk says the picture is sRGB. A damaged chunk is nothing too.
+std::vector<uint8_t> PngProfile(std::span<const uint8_t> data)
+{
+    constexpr size_t kMaxProfile = size_t(4) << 20;
+    size_t at = 8;
+    std::vector<uint8_t> profile;
+    while (data.size() >= at + 12) {
+        const uint32_t length = Get32(data.data() + at);
+        const uint8_t* type = data.data() + at + 4;
+        if (length > data.size() - at - 12)
+            break;
+        const uint8_t* body = data.data() + at + 8;
+        if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(type, "sRGB", 4) == 0)
+            return {};
+        if (std::memcmp(type, "iCCP", 4) == 0 && profile.empty()) {
+            const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(body, 0, std::min<size_t>(length, 80)));
+            if (nul && size_t(nul - body) + 2 <= length && nul[1] == 0) {
+                z_stream z{};
+                if (inflateInit(&z) == Z_OK) {
+                    const size_t head = size_t(nul - body) + 2;
+                    z.next_in = const_cast<Bytef*>(body + head);
+                    z.avail_in = static_cast<uInt>(length - head);
+                    profile.resize(kMaxProfile);
+                    z.next_out = profile.data();
+                    z.avail_out = static_cast<uInt>(profile.size());
+                    const int r = inflate(&z, Z_FINISH);
+                    profile.resize(r == Z_STREAM_END ? profile.size() - z.avail_out : 0);
+                    inflateEnd(&z);
+                }
+            }
+        }
+        at += size_t(length) + 12;
+    }
+    return profile;
+}
+
+} // namespace
 
 TBitmap32 DecodePng(std::span<const uint8_t> data, const std::string& name)
 {
@@ -39,6 +87,7 @@ TBitmap32 DecodePng(std::span<const uint8_t> data, const std::string& name)
         png_image_free(&image);
         Fail(name, "the PNG data is damaged (" + msg + ")");
     }
+    ConvertToSrgb(out, PngProfile(data));
     return out;
 }
 
@@ -117,7 +166,7 @@ void DeflateBand(const TBitmap32& bmp, int top, int bottom, bool first, bool las
 // chunk of its own as soon as the bands before it are out. Their raw deflate segments, each
 // ending on a sync flush, make one zlib stream. The bands depend only on the picture's size, so
 // the file is the same on any number of threads.
-void WritePng24(const TBitmap32& bmp, const std::function<void(std::span<const uint8_t>)>& sink)
+void WritePng24(const TBitmap32& bmp, const TPictureMeta& meta, const std::function<void(std::span<const uint8_t>)>& sink)
 {
     if (bmp.Empty())
         FailWrite("PNG", "the picture is empty");
@@ -127,6 +176,29 @@ void WritePng24(const TBitmap32& bmp, const std::function<void(std::span<const u
     Put32(header, static_cast<uint32_t>(bmp.Height()));
     header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, adaptive filters, no interlace
     PutChunk(head, "IHDR", header.data(), header.size());
+    if (meta.SrgbChunk) {
+        const uint8_t perceptual = 0;
+        PutChunk(head, "sRGB", &perceptual, 1);
+    } else if (!meta.Icc.empty()) {
+        // iCCP: a name, its terminator, the compression method and the deflated profile.
+        std::vector<uint8_t> body{'I', 'C', 'C', 0, 0};
+        uLongf packed = compressBound(static_cast<uLong>(meta.Icc.size()));
+        const size_t at = body.size();
+        body.resize(at + packed);
+        if (compress2(body.data() + at, &packed, meta.Icc.data(), static_cast<uLong>(meta.Icc.size()), 9) == Z_OK) {
+            body.resize(at + packed);
+            PutChunk(head, "iCCP", body.data(), body.size());
+        }
+    }
+    if (meta.Dpi > 0) {
+        // pHYs: pixels per metre on both axes, unit 1 (the metre).
+        std::vector<uint8_t> phys;
+        const auto perMetre = static_cast<uint32_t>(std::lround(meta.Dpi / 0.0254));
+        Put32(phys, perMetre);
+        Put32(phys, perMetre);
+        phys.push_back(1);
+        PutChunk(head, "pHYs", phys.data(), phys.size());
+    }
     sink(head);
 
     const int rowsPerBand = std::max(1, (1 << 20) / (bmp.Width() * 3 + 1)); // about 1 MB of rows
@@ -165,17 +237,17 @@ void WritePng24(const TBitmap32& bmp, const std::function<void(std::span<const u
 
 } // namespace
 
-std::vector<uint8_t> EncodePng24(const TBitmap32& bmp)
+std::vector<uint8_t> EncodePng24(const TBitmap32& bmp, const TPictureMeta& meta)
 {
     std::vector<uint8_t> out;
-    WritePng24(bmp, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+    WritePng24(bmp, meta, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
     return out;
 }
 
-void SavePng24(const std::string& path, const TBitmap32& bmp)
+void SavePng24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta)
 {
     AtomicFileWriter writer(path);
-    WritePng24(bmp, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
+    WritePng24(bmp, meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
     writer.Commit();
 }
 

@@ -1,8 +1,10 @@
 // TIFF reading (any layout libtiff can turn into RGBA) and 24-bit writing, in memory.
 #include "codecs/CodecUtil.h"
+#include "codecs/Colour.h"
 #include "common/AtomicFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <memory>
 #include <tiffio.h>
@@ -156,10 +158,36 @@ TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
     // libtiff packs A B G R from the top byte down; TColor32 wants A R G B.
     for (TColor32& p : out.Pixels())
         p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+    // An embedded profile of an RGB or grey picture: its pixels to sRGB. (libtiff has already
+    // turned CMYK into RGB by the plain subtraction of the inks, so a CMYK profile is not used.)
+    uint32_t iccSize = 0;
+    const void* icc = nullptr;
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric != PHOTOMETRIC_SEPARATED && TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+        ConvertToSrgb(out, std::span(static_cast<const uint8_t*>(icc), iccSize));
     return out;
 }
 
-std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp)
+int codec::TiffDpi(std::span<const uint8_t> data)
+{
+    Silence quiet;
+    MemoryStream stream;
+    stream.data = data.data();
+    stream.size = data.size();
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpen("resolution", "rm", &stream, StreamRead, StreamWrite, StreamSeek,
+                                                         StreamClose, StreamSize, StreamMap, StreamUnmap));
+    float x = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (!tif || !TIFFGetField(tif.get(), TIFFTAG_XRESOLUTION, &x) || !(x > 0 && x < 1e6f))
+        return 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (unit == RESUNIT_CENTIMETER)
+        return int(std::lround(x * 2.54));
+    return unit == RESUNIT_INCH ? int(std::lround(x)) : 0;
+}
+
+std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp, const TPictureMeta& meta)
 {
     if (bmp.Empty())
         FailWrite("TIFF", "the picture is empty");
@@ -182,6 +210,13 @@ std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp)
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    if (meta.Dpi > 0) {
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(meta.Dpi));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(meta.Dpi));
+    }
+    if (!meta.Icc.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(meta.Icc.size()), meta.Icc.data());
     std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     for (uint32_t y = 0; y < h; ++y) {
         const TColor32* s = bmp.Row(static_cast<int>(y));
@@ -200,9 +235,9 @@ std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp)
     return std::move(stream.owned);
 }
 
-void SaveTiff24(const std::string& path, const TBitmap32& bmp)
+void SaveTiff24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    const auto bytes = EncodeTiff24(bmp);
+    const auto bytes = EncodeTiff24(bmp, meta);
     WriteFileAtomically(path, bytes);
 }
 

@@ -1,5 +1,6 @@
 // WebP pictures through libwebp: the size is checked before any pixel is decoded.
 #include "codecs/CodecUtil.h"
+#include "codecs/Colour.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -27,6 +28,11 @@ TBitmap32 DecodeWebp(std::span<const uint8_t> data, const std::string& name)
         exif.insert(exif.end(), chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
         WebPDemuxReleaseChunkIterator(&chunk);
     }
+    std::vector<uint8_t> icc;
+    if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
     WebPIterator frame;
     const uint8_t* bits = data.data();
     size_t size = data.size();
@@ -49,6 +55,7 @@ TBitmap32 DecodeWebp(std::span<const uint8_t> data, const std::string& name)
     WebPDemuxDelete(demux);
     if (!ok)
         Fail(name, "the WebP picture is damaged");
+    ConvertToSrgb(out, icc);
     ApplyExifOrientation(out, OrientationFromExif(exif));
     return out;
 }

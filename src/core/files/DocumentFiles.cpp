@@ -107,6 +107,9 @@ void LoadDocumentFile(const std::string& path, TDocument& doc)
         picture.ResetAlpha(255);
     picture.DrawMode = TDrawMode::Blend;
     picture.MasterAlpha = 255;
+    // The picture's own resolution when it states one within reason.
+    const int dpi = PictureDpi(data);
+    doc.Resolution = dpi >= 1 && dpi <= 1600 ? dpi : TDocument::kDefaultResolution;
     doc.Canvas = std::move(picture);
     doc.CanvasSizeChanged();
 }
@@ -123,11 +126,12 @@ void WriteDocumentAs(const std::string& path, const TDocument& doc, TSaveAsType 
 {
     switch (type) {
     case TSaveAsType::Project: WriteProject(path, doc); break;
-    case TSaveAsType::Bmp: SaveBmp32(path, doc.FlatImage); break;
-    case TSaveAsType::Jpeg: SaveJpeg(path, doc.FlatImage, jpegQuality); break;
+    // Pictures say they are sRGB and carry the document's resolution.
+    case TSaveAsType::Bmp: SaveBmp32(path, doc.FlatImage, ExportMeta(doc.Resolution)); break;
+    case TSaveAsType::Jpeg: SaveJpeg(path, doc.FlatImage, jpegQuality, ExportMeta(doc.Resolution)); break;
     case TSaveAsType::Gif: SaveGif(path, doc.FlatImage, gifDepth); break;
-    case TSaveAsType::Png: SavePng24(path, doc.FlatImage); break;
-    case TSaveAsType::Tiff: SaveTiff24(path, doc.FlatImage); break;
+    case TSaveAsType::Png: SavePng24(path, doc.FlatImage, ExportMeta(doc.Resolution)); break;
+    case TSaveAsType::Tiff: SaveTiff24(path, doc.FlatImage, ExportMeta(doc.Resolution)); break;
     }
 }
 

@@ -1,0 +1,54 @@
+// Colour management at the edges: pictures are brought to sRGB as they are read (through Little
+// CMS, perceptual intent with black-point compensation, 8 bits), and what is written says it is
+// sRGB. The canvas itself is always 8-bit sRGB.
+#pragma once
+#include "raster/Bitmap32.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace tessaria {
+
+// True when an ICC profile describes sRGB, told by its description (no conversion is tried).
+bool IsSrgbProfile(std::span<const uint8_t> icc);
+
+// Converts a decoded RGB(A) picture from its embedded profile to sRGB in place, alpha kept, rows
+// split over the worker threads. Nothing happens (false) for an empty or sRGB profile, or one
+// that is damaged or not an RGB or grey profile: the picture is then taken as sRGB.
+bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc);
+
+// CMYK samples to sRGB pixels, through the file's profile or, without a usable one, by the plain
+// subtraction of the inks. `inverted`: the samples are stored as 255 - ink (Adobe's JPEGs).
+class TCmykToSrgb {
+public:
+    TCmykToSrgb(std::span<const uint8_t> icc, bool inverted);
+    ~TCmykToSrgb();
+    TCmykToSrgb(const TCmykToSrgb&) = delete;
+    TCmykToSrgb& operator=(const TCmykToSrgb&) = delete;
+    // Whether the profile is used (false: the plain conversion).
+    bool Managed() const { return m_transform != nullptr; }
+    // `count` pixels of 4 samples each to opaque pixels.
+    void Convert(const uint8_t* cmyk, TColor32* out, int count) const;
+
+private:
+    void* m_transform = nullptr;
+    bool m_inverted;
+};
+
+// An RGB profile made from a white point and primaries (CIE xy) and a transfer curve: a power
+// `gamma` (1 / 2.2 ... as the file states it: the exponent that encodes), or one of the curves
+// named below. Empty when lcms cannot make it.
+enum class TTransfer { Power, Srgb, Bt709 };
+std::vector<uint8_t> MakeRgbProfile(const double white[2], const double red[2], const double green[2],
+                                    const double blue[2], TTransfer transfer, double encodingGamma = 0);
+
+// The profile for an H.273 colour description (HEIF/AVIF "nclx"): empty when it is sRGB as far
+// as 8-bit pictures go (BT.709/sRGB primaries) or not one that can be described.
+std::vector<uint8_t> ProfileForNclx(int colourPrimaries, int transferCharacteristics);
+
+// A compact sRGB profile for the files written.
+const std::vector<uint8_t>& SrgbProfile();
+
+} // namespace tessaria

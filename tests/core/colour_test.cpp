@@ -1,0 +1,327 @@
+// Colour management at the edges: embedded profiles brought to sRGB as pictures are read, sRGB
+// and broken profiles leaving the pixels as they are, and exports that say sRGB and carry the
+// document's resolution. The profiles are made here with Little CMS.
+#include "codecs/Colour.h"
+#include "codecs/Picture.h"
+#include "common/AtomicFile.h"
+#include "document/Document.h"
+#include "files/DocumentFiles.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+#include <libheif/heif.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// x265 keeps a few small allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265\n"; }
+
+namespace tessaria {
+namespace {
+
+std::vector<uint8_t> SaveProfile(cmsHPROFILE p)
+{
+    cmsUInt32Number n = 0;
+    cmsSaveProfileToMem(p, nullptr, &n);
+    std::vector<uint8_t> bytes(n);
+    cmsSaveProfileToMem(p, bytes.data(), &n);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// Adobe RGB (1998): D65, its primaries, a pure power of 563/256.
+std::vector<uint8_t> AdobeRgb()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* g = cmsBuildGamma(nullptr, 563.0 / 256);
+    cmsToneCurve* curves[3] = {g, g, g};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(g);
+    cmsMLU* desc = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(desc, "en", "US", "Adobe RGB (1998) test");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, desc);
+    cmsMLUfree(desc);
+    return SaveProfile(p);
+}
+
+// Display P3: D65, the DCI-P3 primaries, the sRGB curve.
+std::vector<uint8_t> DisplayP3()
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+    const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* g = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+    cmsToneCurve* curves[3] = {g, g, g};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(g);
+    cmsMLU* desc = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(desc, "en", "US", "Display P3 test");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, desc);
+    cmsMLUfree(desc);
+    return SaveProfile(p);
+}
+
+// What the reader should give: the raw pixels through Little CMS, perceptual with black-point
+// compensation, alpha kept.
+TBitmap32 Expected(const TBitmap32& raw, const std::vector<uint8_t>& icc)
+{
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_BGRA_8, out, TYPE_BGRA_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_COPY_ALPHA);
+    TBitmap32 e = raw;
+    for (int y = 0; y < e.Height(); ++y)
+        cmsDoTransform(t, e.Row(y), e.Row(y), static_cast<cmsUInt32Number>(e.Width()));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return e;
+}
+
+int MaxDifference(const TBitmap32& a, const TBitmap32& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return 256;
+    int worst = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            for (int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int((a.Pixel(x, y) >> shift) & 0xFF) - int((b.Pixel(x, y) >> shift) & 0xFF)));
+    return worst;
+}
+
+// Saturated colours, greys and a ramp, in a size that does not divide.
+TBitmap32 Colourful()
+{
+    TBitmap32 b(37, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const uint32_t v = uint32_t(x * 7);
+            switch (y % 4) {
+            case 0: b.SetPixel(x, y, Color32(255, v, 0)); break;
+            case 1: b.SetPixel(x, y, Color32(0, 255 - v, v)); break;
+            case 2: b.SetPixel(x, y, Color32(v, v, v)); break;
+            default: b.SetPixel(x, y, Color32(v, 40, 255 - v)); break;
+            }
+        }
+    return b;
+}
+
+std::vector<uint8_t> WebpWithProfile(const TBitmap32& b, const std::vector<uint8_t>& icc)
+{
+    uint8_t* raw = nullptr;
+    const size_t n = WebPEncodeLosslessBGRA(reinterpret_cast<const uint8_t*>(b.Bits()), b.Width(), b.Height(), b.Width() * 4, &raw);
+    std::vector<uint8_t> plain(raw, raw + n);
+    WebPFree(raw);
+    if (icc.empty())
+        return plain;
+    WebPData image{plain.data(), plain.size()};
+    WebPMux* mux = WebPMuxCreate(&image, 1);
+    WebPData chunk{icc.data(), icc.size()};
+    WebPMuxSetChunk(mux, "ICCP", &chunk, 1);
+    WebPData out{};
+    WebPMuxAssemble(mux, &out);
+    std::vector<uint8_t> bytes(out.bytes, out.bytes + out.size);
+    WebPDataClear(&out);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
+std::vector<uint8_t> HeicWithProfile(const TBitmap32& b, const std::vector<uint8_t>& icc)
+{
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        return {};
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* enc = nullptr;
+    heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &enc);
+    heif_encoder_set_lossy_quality(enc, 90);
+    heif_image* img = nullptr;
+    heif_image_create(b.Width(), b.Height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, b.Width(), b.Height(), 8);
+    int stride = 0;
+    uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            uint8_t* d = p + size_t(y) * stride + 3 * x;
+            d[0] = uint8_t(RedOf(b.Pixel(x, y))), d[1] = uint8_t(GreenOf(b.Pixel(x, y))), d[2] = uint8_t(BlueOf(b.Pixel(x, y)));
+        }
+    if (!icc.empty())
+        heif_image_set_raw_color_profile(img, "prof", icc.data(), icc.size());
+    heif_image_handle* handle = nullptr;
+    std::vector<uint8_t> out;
+    if (heif_context_encode_image(ctx, img, enc, nullptr, &handle).code == heif_error_Ok) {
+        heif_writer writer{};
+        writer.writer_api_version = 1;
+        writer.write = [](heif_context*, const void* data, size_t size, void* user) {
+            auto* v = static_cast<std::vector<uint8_t>*>(user);
+            v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+        };
+        heif_context_write(ctx, &writer, &out);
+        heif_image_handle_release(handle);
+    }
+    heif_image_release(img);
+    heif_encoder_release(enc);
+    heif_context_free(ctx);
+    return out;
+}
+
+// Encoders by name, each given the profile to embed (empty: none).
+struct Format {
+    const char* name;
+    std::function<std::vector<uint8_t>(const TBitmap32&, const std::vector<uint8_t>&)> encode;
+};
+const Format kFormats[] = {
+    {"JPEG", [](const TBitmap32& b, const std::vector<uint8_t>& icc) { return EncodeJpeg(b, 100, TPictureMeta{0, icc}); }},
+    {"PNG", [](const TBitmap32& b, const std::vector<uint8_t>& icc) { return EncodePng24(b, TPictureMeta{0, icc}); }},
+    {"TIFF", [](const TBitmap32& b, const std::vector<uint8_t>& icc) { return EncodeTiff24(b, TPictureMeta{0, icc}); }},
+    {"WebP", WebpWithProfile},
+    {"HEIC", HeicWithProfile},
+};
+
+TEST(ColourReading, EachReaderBringsAnEmbeddedProfileToSrgb)
+{
+    const TBitmap32 picture = Colourful();
+    for (const auto& [profileName, icc] : {std::pair("Adobe RGB", AdobeRgb()), std::pair("Display P3", DisplayP3())}) {
+        ASSERT_FALSE(IsSrgbProfile(icc)) << profileName;
+        for (const Format& f : kFormats) {
+            const std::vector<uint8_t> plain = f.encode(picture, {}), tagged = f.encode(picture, icc);
+            if (plain.empty())
+                continue; // no HEVC encoder here
+            const TBitmap32 raw = DecodePicture(plain, "plain");
+            const TBitmap32 read = DecodePicture(tagged, "tagged");
+            EXPECT_LE(MaxDifference(read, Expected(raw, icc)), 1) << f.name << " in " << profileName;
+            EXPECT_GE(MaxDifference(read, raw), 8) << f.name << " in " << profileName << ": the colours did move";
+        }
+    }
+}
+
+TEST(ColourReading, SrgbTaggedAndBrokenProfilesLeaveThePixels)
+{
+    const TBitmap32 picture = Colourful();
+    std::vector<uint8_t> broken(300, 0x55); // no profile at all
+    std::vector<uint8_t> truncated = AdobeRgb();
+    truncated.resize(truncated.size() / 2); // a profile cut short
+    const struct {
+        const char* what;
+        std::vector<uint8_t> icc;
+    } profiles[] = {{"our sRGB", SrgbProfile()}, {"garbage", broken}, {"a cut-short profile", truncated}};
+    for (const Format& f : kFormats) {
+        const std::vector<uint8_t> plain = f.encode(picture, {});
+        if (plain.empty())
+            continue;
+        const TBitmap32 raw = DecodePicture(plain, "plain");
+        for (const auto& p : profiles)
+            EXPECT_EQ(DecodePicture(f.encode(picture, p.icc), "tagged"), raw) << f.name << " with " << p.what;
+    }
+    // PNG's sRGB chunk says it in 13 bytes.
+    TPictureMeta chunk;
+    chunk.SrgbChunk = true;
+    EXPECT_EQ(DecodePicture(EncodePng24(picture, chunk), "srgb.png"), DecodePicture(EncodePng24(picture), "plain.png"));
+    EXPECT_TRUE(IsSrgbProfile(SrgbProfile()));
+    EXPECT_FALSE(IsSrgbProfile(broken));
+    EXPECT_FALSE(IsSrgbProfile({}));
+}
+
+TEST(ColourReading, ProfilesMadeFromColourDescriptions)
+{
+    // H.273 codes: BT.709 primaries need nothing; P3 and BT.2020 make profiles that move colours.
+    EXPECT_TRUE(ProfileForNclx(1, 13).empty());
+    EXPECT_TRUE(ProfileForNclx(2, 2).empty());
+    EXPECT_TRUE(ProfileForNclx(12, 16).empty()) << "PQ is no 8-bit display picture";
+    for (const auto& [primaries, transfer] : {std::pair(12, 13), std::pair(9, 1), std::pair(11, 13), std::pair(4, 4)}) {
+        const std::vector<uint8_t> icc = ProfileForNclx(primaries, transfer);
+        ASSERT_FALSE(icc.empty()) << primaries << "/" << transfer;
+        TBitmap32 red(3, 2, Color32(255, 0, 0));
+        EXPECT_TRUE(ConvertToSrgb(red, icc)) << primaries;
+        EXPECT_EQ(RedOf(red.Pixel(2, 1)), 255u) << "a wider red clips to sRGB's";
+        EXPECT_EQ(AlphaOf(red.Pixel(2, 1)), 255u);
+    }
+    // A grey profile converts through its levels; alpha stays.
+    cmsToneCurve* g = cmsBuildGamma(nullptr, 1.0);
+    const std::vector<uint8_t> linearGrey = SaveProfile(cmsCreateGrayProfile(cmsD50_xyY(), g));
+    cmsFreeToneCurve(g);
+    TBitmap32 grey(2, 2, Color32(50, 50, 50, 128));
+    EXPECT_TRUE(ConvertToSrgb(grey, linearGrey));
+    EXPECT_GT(RedOf(grey.Pixel(1, 1)), 100u) << "linear 50 is a light grey in sRGB";
+    EXPECT_EQ(RedOf(grey.Pixel(1, 1)), BlueOf(grey.Pixel(1, 1)));
+    EXPECT_EQ(AlphaOf(grey.Pixel(1, 1)), 128u);
+}
+
+TEST(ColourReading, CmykWithoutAProfileSubtractsTheInks)
+{
+    // Adobe's inverted samples (255 - ink) and plain ones give the same colours.
+    const uint8_t inverted[8] = {255, 0, 255, 255, 128, 128, 128, 255}; // magenta ink; half of each
+    const uint8_t plain[8] = {0, 255, 0, 0, 127, 127, 127, 0};
+    TColor32 a[2], b[2];
+    TCmykToSrgb(std::span<const uint8_t>(), true).Convert(inverted, a, 2);
+    TCmykToSrgb(std::vector<uint8_t>(10, 1), false).Convert(plain, b, 2);
+    EXPECT_EQ(a[0], Color32(255, 0, 255));
+    EXPECT_EQ(a[1], Color32(128, 128, 128));
+    EXPECT_EQ(b[0], a[0]);
+    EXPECT_EQ(b[1], a[1]);
+}
+
+TEST(ColourWriting, ExportsSaySrgbAndCarryTheResolution)
+{
+    const TBitmap32 picture = Colourful();
+    for (const int dpi : {1, 72, 96, 254, 300, 1600}) {
+        const TPictureMeta meta = ExportMeta(dpi);
+        const struct {
+            const char* name;
+            std::vector<uint8_t> bytes;
+        } files[] = {{"JPEG", EncodeJpeg(picture, 90, meta)},
+                     {"PNG", EncodePng24(picture, meta)},
+                     {"TIFF", EncodeTiff24(picture, meta)},
+                     {"BMP", EncodeBmp32(picture, meta)}};
+        for (const auto& f : files)
+            EXPECT_EQ(PictureDpi(f.bytes), dpi) << f.name;
+        // Read back as sRGB: the pixels are the untagged file's.
+        EXPECT_EQ(DecodePicture(files[0].bytes, "x.jpg"), DecodePicture(EncodeJpeg(picture, 90), "y.jpg"));
+        EXPECT_EQ(DecodePicture(files[1].bytes, "x.png"), picture);
+    }
+    // The profile is really in the files.
+    const TPictureMeta meta = ExportMeta(300);
+    const std::vector<uint8_t> png = EncodePng24(picture, meta);
+    EXPECT_NE(std::search(png.begin(), png.end(), std::begin("sRGB"), std::end("sRGB") - 1), png.end());
+    const std::vector<uint8_t> jpeg = EncodeJpeg(picture, 90, meta);
+    const std::string marker = "ICC_PROFILE";
+    EXPECT_NE(std::search(jpeg.begin(), jpeg.end(), marker.begin(), marker.end()), jpeg.end());
+    const std::vector<uint8_t> tiff = EncodeTiff24(picture, meta);
+    const std::vector<uint8_t>& icc = SrgbProfile();
+    EXPECT_NE(std::search(tiff.begin(), tiff.end(), icc.begin(), icc.end()), tiff.end());
+    EXPECT_LT(icc.size(), 4096u) << "a compact profile";
+    // No resolution stated: 0.
+    EXPECT_EQ(PictureDpi(EncodePng24(picture)), 0);
+    EXPECT_EQ(PictureDpi(EncodeBmp32(picture)), 0);
+}
+
+TEST(ColourWriting, TheDocumentKeepsAPicturesResolutionAndWritesItsOwn)
+{
+    test::TempDir dir;
+    const std::string in = dir.File("in.jpg");
+    SaveJpeg(in, Colourful(), 95, ExportMeta(150));
+    TDocument doc;
+    LoadDocumentFile(in, doc);
+    EXPECT_EQ(doc.Resolution, 150);
+    doc.Resolution = 240;
+    const TFlatImageScope flat = PrepareToWrite(doc, TSaveAsType::Png);
+    WriteDocumentAs(dir.File("out.png"), doc, TSaveAsType::Png, 90, TGifDepth::Bits24);
+    EXPECT_EQ(PictureDpi(ReadWholeFile(dir.File("out.png"))), 240);
+    SavePng24(dir.File("none.png"), Colourful());
+    TDocument other;
+    LoadDocumentFile(dir.File("none.png"), other);
+    EXPECT_EQ(other.Resolution, TDocument::kDefaultResolution) << "a picture that states none";
+}
+
+} // namespace
+} // namespace tessaria
