@@ -35,14 +35,16 @@ const char* const kHelp =
     "tessaria-cli: Tessaria's collage engine from the command line\n"
     "\n"
     "  tessaria-cli info FILE [--json]\n"
-    "  tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto]\n"
+    "  tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto] [--dpi N]\n"
     "  tessaria-cli auto PHOTO|FOLDER... -o OUT [--canvas WxH] [--background KIND] [--preset NAME]\n"
     "               [--canvas-spacing N] [--photo-spacing N] [--random-location N] [--random-angle N] [--seed N]\n"
+    "               [--dpi N]\n"
     "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
-    "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME]\n"
+    "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
     "\n"
     "OUT is a project (.tsa) or a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff).\n"
+    "Pictures are written as sRGB with the resolution of --dpi N (1..1600; default: the input's own, else 300).\n"
     "Options for every command: --data DIR (the data pack), --quiet (no progress), --help;\n"
     "-- ends the options (for a file named -x.png).\n"
     "Exit status: 0 done, 2 bad usage, 3 an input cannot be read, 4 the output cannot be written.\n";
@@ -51,7 +53,7 @@ const std::map<std::string, std::string> kCommandHelp = {
     {"info", "tessaria-cli info FILE [--json]\n"
              "  Prints the canvas size and each layer of a project or picture: index, kind, tag, location,\n"
              "  bitmap size, master alpha, draw mode, visibility and cropped flag. --json: as JSON.\n"},
-    {"export", "tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto]\n"
+    {"export", "tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto] [--dpi N]\n"
                "  Flattens the project and writes OUT by its extension: bmp, jpg/jpeg (quality, default 70),\n"
                "  gif (colours, default auto: the fewest that keep every colour, else 256), png, tif/tiff.\n"},
     {"auto", "tessaria-cli auto PHOTO|FOLDER... -o OUT [options]\n"
@@ -103,13 +105,13 @@ struct TOptionSpec {
 const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
     {"", {{"--data", true}, {"--quiet", false}, {"--help", false}}},
     {"info", {{"--json", false}}},
-    {"export", {{"--quality", true}, {"--gif-colors", true}}},
+    {"export", {{"--quality", true}, {"--gif-colors", true}, {"--dpi", true}}},
     {"auto",
      {{"--output", true}, {"--canvas", true}, {"--background", true}, {"--preset", true}, {"--canvas-spacing", true},
-      {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}}},
+      {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}, {"--dpi", true}}},
     {"template",
      {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--template", true},
-      {"--crop", true}, {"--processing", true}, {"--list", false}}},
+      {"--crop", true}, {"--processing", true}, {"--list", false}, {"--dpi", true}}},
 };
 
 // The option of that name, among every command's (nullptr for none).
@@ -349,6 +351,12 @@ void CheckOutput(const std::string& out)
 }
 
 // Writes the document: a project, or its flattened picture by the extension.
+// The resolution pictures are written with: --dpi, else the document's own.
+int DpiOption(const TArgs& a, int current)
+{
+    return a.Has("--dpi") ? ToInt(a.Get("--dpi"), "--dpi", 1, 1600) : current;
+}
+
 void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors)
 {
     const TSaveAsType type = OutputType(out);
@@ -522,6 +530,7 @@ int Export(const TArgs& a)
     const std::string gifColors = a.Get("--gif-colors", "auto");
     if (gifColors != "2" && gifColors != "16" && gifColors != "256" && gifColors != "auto")
         throw TUsage("--gif-colors takes 2, 16, 256 or auto");
+    const int dpi = DpiOption(a, 0); // checked before any work
     CheckOutput(a.positional[1]);
     TDocument doc;
     try {
@@ -529,6 +538,8 @@ int Export(const TArgs& a)
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
+    if (dpi > 0)
+        doc.Resolution = dpi;
     WriteOutput(doc, a.positional[1], quality, gifColors);
     return kDone;
 }
@@ -536,6 +547,7 @@ int Export(const TArgs& a)
 int Auto(const TArgs& a)
 {
     const std::string out = Output(a);
+    const int dpi = DpiOption(a, TDocument::kDefaultResolution);
     if (a.positional.empty())
         throw TUsage("auto takes photos or folders");
     int w = 3000, h = 2000;
@@ -592,6 +604,7 @@ int Auto(const TArgs& a)
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
+    doc.Resolution = dpi;
     WriteOutput(doc, out, 70, "auto");
     return kDone;
 }
@@ -604,6 +617,7 @@ int Template(const TArgs& a)
     if (orientation != "landscape" && orientation != "portrait")
         throw TUsage("--orientation takes landscape or portrait");
     const bool collage = type == "collage", portrait = orientation == "portrait";
+    const int dpi = DpiOption(a, TDocument::kDefaultResolution);
     const std::string data = DataFolder(a);
     if (a.Has("--list")) {
         std::printf("pages (--size):");
@@ -690,6 +704,7 @@ int Template(const TArgs& a)
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
+    doc.Resolution = dpi;
     WriteOutput(doc, out, 70, "auto");
     return kDone;
 }

@@ -103,6 +103,11 @@ TEST_F(CliTool, ASeedReproducesARandomCollageByteForByte)
     ASSERT_EQ(Run(args + " --seed 12 -o " + P("c.png")).status, 0);
     EXPECT_EQ(ReadText(dir / "a.png"), ReadText(dir / "b.png"));
     EXPECT_NE(ReadText(dir / "a.png"), ReadText(dir / "c.png"));
+    // --dpi changes what the file says, not its pixels.
+    ASSERT_EQ(Run(args + " --seed 11 --dpi 96 -o " + P("e.png")).status, 0);
+    EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "e.png").string())), 96);
+    EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "a.png").string())), 300);
+    EXPECT_EQ(LoadPicture((dir / "e.png").string()), LoadPicture((dir / "a.png").string()));
 }
 
 TEST_F(CliTool, TemplateExportAndInfo)
@@ -122,6 +127,16 @@ TEST_F(CliTool, TemplateExportAndInfo)
     const TBitmap32 jpg = LoadPicture((dir / "t.jpg").string());
     EXPECT_EQ(jpg.Width(), 640);
     EXPECT_EQ(jpg.Height(), 480);
+    EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "t.jpg").string())), 300) << "a project's pictures are 300 dpi by default";
+    // --dpi: the resolution written, at its limits and between; the pixels do not change.
+    for (const int dpi : {1, 72, 1600}) {
+        r = Run("export " + P("t.tsa") + " " + P("d.png") + " --dpi " + std::to_string(dpi));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "d.png").string())), dpi);
+    }
+    r = Run("template " + Quote(photos.string()) + " --type collage --template 1 --size 3 --dpi 150 -o " + P("t.tif") + " --quiet");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "t.tif").string())), 150);
     r = Run("template --list --type layout --orientation portrait");
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("11: "), std::string::npos) << r.out;
@@ -185,6 +200,10 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"auto " + ph + " -o " + P("x.png") + " --canvas-spacing 0", 2, "from 1 to 150"},
         {"export " + P("a.tsa") + " " + P("x.jpg") + " --quality 101", 2, "from 1 to 100"},
         {"export " + P("a.tsa") + " " + P("x.gif") + " --gif-colors 3", 2, "2, 16, 256 or auto"},
+        {"export " + P("a.tsa") + " " + P("x.png") + " --dpi 0", 2, "--dpi"},
+        {"auto " + ph + " -o " + P("x.png") + " --dpi 1601", 2, "from 1 to 1600"},
+        {"template " + ph + " -o " + P("x.png") + " --dpi abc", 2, "--dpi"},
+        {"info " + P("a.tsa") + " --dpi 300", 2, "--dpi does not go with info"},
         {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
         {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
         {"template " + ph + " -o " + Quote((dir / "no" / "x.png").string()), 4, "does not exist"},
