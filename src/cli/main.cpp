@@ -8,6 +8,7 @@
 #include "create/AutoCollage.h"
 #include "create/TemplateFile.h"
 #include "files/DocumentFiles.h"
+#include "files/Pdf.h"
 #include "files/ProjectFile.h"
 #include "raster/Draw.h"
 
@@ -43,7 +44,8 @@ const char* const kHelp =
     "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
     "\n"
-    "OUT is a project (.tsa) or a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff).\n"
+    "OUT is a project (.tsa), a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff) or a PDF (.pdf: one page the\n"
+    "size of the collage at its resolution, or --paper a4|letter|a3 with 10 mm margins; JPEG 95, or --lossless).\n"
     "Pictures are written as sRGB with the resolution of --dpi N (1..1600; default: the input's own, else 300).\n"
     "Options for every command: --data DIR (the data pack), --quiet (no progress), --help;\n"
     "-- ends the options (for a file named -x.png).\n"
@@ -105,13 +107,15 @@ struct TOptionSpec {
 const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
     {"", {{"--data", true}, {"--quiet", false}, {"--help", false}}},
     {"info", {{"--json", false}}},
-    {"export", {{"--quality", true}, {"--gif-colors", true}, {"--dpi", true}}},
+    {"export", {{"--quality", true}, {"--gif-colors", true}, {"--dpi", true}, {"--paper", true}, {"--lossless", false}}},
     {"auto",
      {{"--output", true}, {"--canvas", true}, {"--background", true}, {"--preset", true}, {"--canvas-spacing", true},
-      {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}, {"--dpi", true}}},
+      {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}, {"--dpi", true},
+      {"--paper", true}, {"--lossless", false}}},
     {"template",
      {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--template", true},
-      {"--crop", true}, {"--processing", true}, {"--list", false}, {"--dpi", true}}},
+      {"--crop", true}, {"--processing", true}, {"--list", false}, {"--dpi", true},
+      {"--paper", true}, {"--lossless", false}}},
 };
 
 // The option of that name, among every command's (nullptr for none).
@@ -325,6 +329,8 @@ void DrawBackground(TDocument& doc, const std::string& background, const std::st
     doc.Canvas.ResetAlpha(255);
 }
 
+bool IsPdf(const std::string& out) { return Lower(fs::path(out).extension().string()) == ".pdf"; }
+
 TSaveAsType OutputType(const std::string& out)
 {
     static const std::map<std::string, TSaveAsType> types = {
@@ -332,14 +338,15 @@ TSaveAsType OutputType(const std::string& out)
         {".gif", TSaveAsType::Gif},     {".png", TSaveAsType::Png},  {".tif", TSaveAsType::Tiff}, {".tiff", TSaveAsType::Tiff}};
     const auto found = types.find(Lower(fs::path(out).extension().string()));
     if (found == types.end())
-        throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif)");
+        throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif, pdf)");
     return found->second;
 }
 
 // Before any work: the output's type is known and its folder exists and can be written to.
 void CheckOutput(const std::string& out)
 {
-    OutputType(out);
+    if (!IsPdf(out))
+        OutputType(out);
     fs::path folder = fs::path(out).parent_path();
     if (folder.empty())
         folder = ".";
@@ -357,8 +364,34 @@ int DpiOption(const TArgs& a, int current)
     return a.Has("--dpi") ? ToInt(a.Get("--dpi"), "--dpi", 1, 1600) : current;
 }
 
-void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors)
+// The PDF page: --paper collage|a4|letter|a3 (the picture's own size by default), --lossless.
+TPdfSettings PdfOptions(const TArgs& a)
 {
+    TPdfSettings s;
+    const std::string paper = Lower(a.Get("--paper", "collage"));
+    static const std::map<std::string, TPdfPaper> papers = {
+        {"collage", TPdfPaper::Collage}, {"a4", TPdfPaper::A4}, {"letter", TPdfPaper::Letter}, {"a3", TPdfPaper::A3}};
+    const auto found = papers.find(paper);
+    if (found == papers.end())
+        throw TUsage("--paper takes collage, a4, letter or a3");
+    s.Paper = found->second;
+    s.Lossless = a.Has("--lossless");
+    return s;
+}
+
+void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors,
+                 TPdfSettings pdf = {})
+{
+    if (IsPdf(out)) {
+        const TFlatImageScope dropAfter = PrepareToWrite(doc, TSaveAsType::Png);
+        pdf.Dpi = doc.Resolution;
+        try {
+            WritePdf(out, doc.FlatImage, pdf);
+        } catch (const Error& e) {
+            throw TOutputError(e.what());
+        }
+        return;
+    }
     const TSaveAsType type = OutputType(out);
     const TFlatImageScope dropAfter = PrepareToWrite(doc, type);
     TGifDepth depth = TGifDepth::Bits24;
@@ -531,6 +564,7 @@ int Export(const TArgs& a)
     if (gifColors != "2" && gifColors != "16" && gifColors != "256" && gifColors != "auto")
         throw TUsage("--gif-colors takes 2, 16, 256 or auto");
     const int dpi = DpiOption(a, 0); // checked before any work
+    const TPdfSettings pdf = PdfOptions(a);
     CheckOutput(a.positional[1]);
     TDocument doc;
     try {
@@ -540,7 +574,7 @@ int Export(const TArgs& a)
     }
     if (dpi > 0)
         doc.Resolution = dpi;
-    WriteOutput(doc, a.positional[1], quality, gifColors);
+    WriteOutput(doc, a.positional[1], quality, gifColors, pdf);
     return kDone;
 }
 
@@ -548,6 +582,7 @@ int Auto(const TArgs& a)
 {
     const std::string out = Output(a);
     const int dpi = DpiOption(a, TDocument::kDefaultResolution);
+    const TPdfSettings pdf = PdfOptions(a);
     if (a.positional.empty())
         throw TUsage("auto takes photos or folders");
     int w = 3000, h = 2000;
@@ -605,7 +640,7 @@ int Auto(const TArgs& a)
         throw TInputError(e.what());
     }
     doc.Resolution = dpi;
-    WriteOutput(doc, out, 70, "auto");
+    WriteOutput(doc, out, 70, "auto", pdf);
     return kDone;
 }
 
@@ -618,6 +653,7 @@ int Template(const TArgs& a)
         throw TUsage("--orientation takes landscape or portrait");
     const bool collage = type == "collage", portrait = orientation == "portrait";
     const int dpi = DpiOption(a, TDocument::kDefaultResolution);
+    const TPdfSettings pdf = PdfOptions(a);
     const std::string data = DataFolder(a);
     if (a.Has("--list")) {
         std::printf("pages (--size):");
@@ -705,7 +741,7 @@ int Template(const TArgs& a)
         throw TInputError(e.what());
     }
     doc.Resolution = dpi;
-    WriteOutput(doc, out, 70, "auto");
+    WriteOutput(doc, out, 70, "auto", pdf);
     return kDone;
 }
 

@@ -1,5 +1,6 @@
 // Opening, saving and exporting through the real dialogs, answered by the test.
 #include "AppTestUtil.h"
+#include "files/TPdfOptions.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "files/ProjectFile.h"
@@ -11,6 +12,8 @@
 #include "view/TImgView32.h"
 
 #include <gtest/gtest.h>
+
+#include <QtWidgets/QComboBox>
 
 #include <QtCore/QFileInfo>
 #include <QtGui/QFontMetrics>
@@ -142,6 +145,33 @@ TEST(Files, SaveAsWithEveryFilterIndex)
         hits += e == f.Path("c.tsa");
     EXPECT_EQ(hits, 1);
     EXPECT_EQ(f.form->Recent().Count(), 1);
+}
+
+TEST(Files, ExportToPdfKeepsTheDocumentAndWritesThePageChosen)
+{
+    Fixture f;
+    f.MakeCollage();
+    f.Doc().Resolution = 72;
+    f.Doc().ChangeMark = kChangeMarkChanged;
+    QString sizeText;
+    tessaria::test::AnswerModalOf<TPdfOptions>([&](TPdfOptions* d) {
+        sizeText = d->SizeLabel()->text();
+        d->PaperBox()->setCurrentIndex(1); // A4
+        d->StorageBox()->setCurrentIndex(1);
+        AnswerFileDialog(f.P("page")); // the ".pdf" is added
+        d->accept();
+    });
+    f.form->ExportPdfCommand();
+    const std::vector<uint8_t> pdf = ReadWholeFile(f.Path("page.pdf"));
+    ASSERT_GT(pdf.size(), 100u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+    EXPECT_NE(sizeText.indexOf("at 72 dpi"), -1) << sizeText.toStdString();
+    EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkChanged) << "an export leaves the document changed";
+    EXPECT_TRUE(f.form->FileName().empty()) << "and without the PDF's name";
+    EXPECT_TRUE(f.form->StatusPanel(0)->text().startsWith("Exported to")) << f.form->StatusPanel(0)->text().toStdString();
+    if (std::system("command -v pdfinfo >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("pdfinfo " + f.Path("page.pdf") + " | grep -q 'pts (A4)'").c_str()), 0);
+    }
 }
 
 TEST(Files, SaveRewritesTheProjectAndExportPresetsTheFilter)

@@ -134,6 +134,20 @@ TEST_F(CliTool, TemplateExportAndInfo)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "d.png").string())), dpi);
     }
+    // PDF: one page of the collage's size at its resolution (640 x 480 at 300 dpi: 153.6 x 115.2
+    // points), or a paper with the picture inside; JPEG or lossless.
+    r = Run("export " + P("t.tsa") + " " + P("t.pdf"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run("export " + P("t.tsa") + " " + P("a4.pdf") + " --paper A4 --lossless --dpi 72");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string dct = "/DCTDecode";
+    const std::string page = ReadText(dir / "t.pdf"), paper = ReadText(dir / "a4.pdf");
+    EXPECT_NE(page.find(dct), std::string::npos);
+    EXPECT_EQ(paper.find(dct), std::string::npos) << "--lossless";
+    if (std::system("command -v pdfinfo >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("pdfinfo " + P("t.pdf") + " | grep -q '153.6 x 115.2 pts'").c_str()), 0);
+        EXPECT_EQ(std::system(("pdfinfo " + P("a4.pdf") + " | grep -q '841.89 x 595.276 pts (A4)'").c_str()), 0);
+    }
     r = Run("template " + Quote(photos.string()) + " --type collage --template 1 --size 3 --dpi 150 -o " + P("t.tif") + " --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "t.tif").string())), 150);
@@ -204,6 +218,8 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"auto " + ph + " -o " + P("x.png") + " --dpi 1601", 2, "from 1 to 1600"},
         {"template " + ph + " -o " + P("x.png") + " --dpi abc", 2, "--dpi"},
         {"info " + P("a.tsa") + " --dpi 300", 2, "--dpi does not go with info"},
+        {"export " + P("a.tsa") + " " + P("x.pdf") + " --paper a5", 2, "collage, a4, letter or a3"},
+        {"export " + P("a.tsa") + " " + P("x.xyz"), 2, "(tsa, bmp, jpg, gif, png, tif, pdf)"},
         {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
         {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
         {"template " + ph + " -o " + Quote((dir / "no" / "x.png").string()), 4, "does not exist"},

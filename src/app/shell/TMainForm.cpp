@@ -314,6 +314,9 @@ void TMainForm::BuildMenus()
         connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
         ++position;
     }
+    // Beside the Part's picture types: a PDF at the collage's physical size.
+    connect(AddAction(exportMenu, QStringLiteral("File/Export Collage To/PDF"), QStringLiteral("PDF...")),
+            &QAction::triggered, this, [this] { ExportPdfCommand(); });
     m_exportMenu = exportMenu;
     m_fileMenu->addSeparator();
     AddAction(m_fileMenu, "File/Print Setup", "Print Setup", {}, false);

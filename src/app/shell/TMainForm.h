@@ -33,6 +33,7 @@ class QToolBar;
 class QVBoxLayout;
 
 namespace tessaria {
+class TPdfOptions;
 class TPreferences;
 class TLayersPanel;
 
@@ -120,6 +121,9 @@ public:
     QFileDialog* ExportDialog() const { return m_exportDialog; }
     // "Export Collage To" entry `position` (0 = BMP ... 4 = TIFF).
     void ExportCommand(int position);
+    // The collage as a one-page PDF (the page chosen in "Export to PDF").
+    void ExportPdfCommand();
+    TPdfOptions* PdfOptionsDialog();
     void FullScreenPreview();
     void OpenRecent(int index);
     // The file named on the command line: the arguments joined by single spaces.
@@ -359,6 +363,8 @@ private:
     QWidget* m_sidePanel = nullptr;
     QVBoxLayout* m_sideLayout = nullptr;
     // The window's place as read (or designed) and as fitted to the screen at start.
+    TPdfOptions* m_pdfOptions = nullptr;
+    QFileDialog* m_pdfDialog = nullptr;
     QRect m_wantedPlace, m_fittedPlace;
     bool m_panelLeft = false;
     TCollapsiblePanel* m_pnlImage = nullptr;

@@ -14,6 +14,8 @@
 #include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "widgets/LongWork.h"
+#include "files/Pdf.h"
+#include "files/TPdfOptions.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
 
@@ -320,6 +322,52 @@ void TMainForm::ExportCommand(int position)
     if (!WriteFile(target, type))
         return;
     m_doc.ChangeMark = mark; // writing deselects, which the view reports as a change
+    m_lastExportFolder = QFileInfo(QString::fromStdString(target)).absolutePath();
+    m_status[0]->setText(QStringLiteral("Exported to %1").arg(QString::fromStdString(target)));
+    UpdateMenus();
+}
+
+TPdfOptions* TMainForm::PdfOptionsDialog() { return MadeOnFirstUse(m_pdfOptions, this); }
+
+void TMainForm::ExportPdfCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    PdfOptionsDialog()->ShowFor(m_doc.Canvas.Width(), m_doc.Canvas.Height(), m_doc.Resolution);
+    if (m_pdfOptions->exec() != QDialog::Accepted)
+        return;
+    if (!m_pdfDialog) {
+        m_pdfDialog = NewFileDialog(QStringLiteral("Export Collage To PDF"), QFileDialog::AnyFile,
+                                    {QStringLiteral("PDF Document (*.pdf)")});
+        m_pdfDialog->setDefaultSuffix(QStringLiteral("pdf"));
+    }
+    const QFileInfo own(QString::fromStdString(m_fileName));
+    QString folder = m_lastExportFolder;
+    if (folder.isEmpty() && !m_fileName.empty())
+        folder = own.absolutePath();
+    if (!folder.isEmpty())
+        m_pdfDialog->setDirectory(folder);
+    m_pdfDialog->selectFile((m_fileName.empty() ? QStringLiteral("Untitled") : own.completeBaseName()) + QStringLiteral(".pdf"));
+    if (m_pdfDialog->exec() != QDialog::Accepted || m_pdfDialog->selectedFiles().isEmpty())
+        return;
+    std::string target = m_pdfDialog->selectedFiles().first().toStdString();
+    if (QFileInfo(QString::fromStdString(target)).suffix().toLower() != QStringLiteral("pdf"))
+        target += ".pdf";
+    const TPdfSettings settings = m_pdfOptions->Settings();
+    const int mark = m_doc.ChangeMark;
+    bool ok = false;
+    RunCommand([&] {
+        m_doc.SelectLayer(nullptr);
+        const TFlatImageScope dropAfter = PrepareToWrite(m_doc, TSaveAsType::Png);
+        const TBitmap32& flat = m_doc.FlatImage;
+        RunBusy(QStringLiteral("Exporting \u201C%1\u201D...").arg(QFileInfo(QString::fromStdString(target)).fileName()),
+                [&flat, &target, &settings] { WritePdf(target, flat, settings); });
+        ok = true;
+    });
+    m_doc.ChangeMark = mark; // an export is a copy: the document keeps its name and its mark
+    m_view->viewport()->update();
+    if (!ok)
+        return;
     m_lastExportFolder = QFileInfo(QString::fromStdString(target)).absolutePath();
     m_status[0]->setText(QStringLiteral("Exported to %1").arg(QString::fromStdString(target)));
     UpdateMenus();

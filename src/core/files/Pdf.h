@@ -1,0 +1,27 @@
+// A collage as a PDF of one page at its physical size (or fitted to a paper size with margins),
+// the flattened picture embedded as JPEG or without loss. Written through cairo.
+#pragma once
+#include "raster/Bitmap32.h"
+
+#include <string>
+
+namespace tessaria {
+
+enum class TPdfPaper { Collage, A4, Letter, A3 };
+
+struct TPdfSettings {
+    int Dpi = 300;                         // the picture's resolution: its size on paper
+    TPdfPaper Paper = TPdfPaper::Collage;  // the page: the picture's own size, or a paper size
+    double MarginMm = 10;                  // on paper sizes: the least margin round the picture
+    bool Lossless = false;                 // false: JPEG at quality 95
+};
+
+// The page size in points (1/72 inch): the picture at its resolution, or the paper turned to the
+// picture's orientation.
+void PdfPageSize(int width, int height, const TPdfSettings& s, double& pageWidth, double& pageHeight);
+
+// Writes `picture` (opaque; alpha ignored) as a one-page PDF. The file is written beside and
+// renamed over `path`, so a failure leaves an earlier file intact. Throws Error on failure.
+void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSettings& settings);
+
+} // namespace tessaria

@@ -1,0 +1,132 @@
+// The collage as a one-page PDF: its page size in points, the picture inside at its pixel size,
+// JPEG or lossless, and the limits. poppler's pdfinfo and pdfimages read the file back where
+// they are installed.
+#include "codecs/Picture.h"
+#include "common/AtomicFile.h"
+#include "common/Error.h"
+#include "files/Pdf.h"
+#include "TestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace tessaria {
+namespace {
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
+    if (!p)
+        return out;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), int(buf.size()), p.get()))
+        out += buf.data();
+    return out;
+}
+
+// Runs of spaces made one, so that a tool's column widths do not matter.
+std::string Squeeze(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        if (!(c == ' ' && !out.empty() && out.back() == ' '))
+            out += c;
+    return out;
+}
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(Pdf, PageSizesInPoints)
+{
+    const struct {
+        int w, h, dpi;
+        TPdfPaper paper;
+        double pageW, pageH;
+    } cases[] = {
+        {3000, 2000, 300, TPdfPaper::Collage, 720, 480},
+        {1001, 999, 254, TPdfPaper::Collage, 283.748, 283.181}, // sizes that do not divide
+        {10, 10, 1, TPdfPaper::Collage, 720, 720},              // the lowest resolution
+        {1600, 16, 1600, TPdfPaper::Collage, 72, 0.72},         // the highest
+        {3000, 2000, 300, TPdfPaper::A4, 841.890, 595.276},     // landscape picture: landscape paper
+        {2000, 3000, 300, TPdfPaper::Letter, 612, 792},
+        {2000, 2000, 300, TPdfPaper::A3, 841.890, 1190.551},    // a square stays portrait
+    };
+    for (const auto& c : cases) {
+        TPdfSettings s;
+        s.Dpi = c.dpi;
+        s.Paper = c.paper;
+        double w = 0, h = 0;
+        PdfPageSize(c.w, c.h, s, w, h);
+        EXPECT_NEAR(w, c.pageW, 0.001) << c.w << "x" << c.h << " at " << c.dpi;
+        EXPECT_NEAR(h, c.pageH, 0.001) << c.w << "x" << c.h << " at " << c.dpi;
+    }
+}
+
+TEST(Pdf, OnePageWithThePictureAtItsPixelSize)
+{
+    test::TempDir dir;
+    TBitmap32 picture(301, 201);
+    for (int y = 0; y < 201; ++y)
+        for (int x = 0; x < 301; ++x)
+            picture.SetPixel(x, y, Color32(uint32_t(x % 256), uint32_t(y), 90));
+    for (const bool lossless : {false, true}) {
+        TPdfSettings s;
+        s.Dpi = 100;
+        s.Lossless = lossless;
+        const std::string path = dir.File(lossless ? "lossless.pdf" : "jpeg.pdf");
+        WritePdf(path, picture, s);
+        const std::vector<uint8_t> bytes = ReadWholeFile(path);
+        ASSERT_GT(bytes.size(), 100u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
+        const std::string dct = "/DCTDecode";
+        const bool hasJpeg = std::search(bytes.begin(), bytes.end(), dct.begin(), dct.end()) != bytes.end();
+        EXPECT_EQ(hasJpeg, !lossless) << "JPEG at 95 unless lossless";
+        if (Have("pdfinfo")) {
+            const std::string info = Squeeze(Output("pdfinfo " + path));
+            EXPECT_NE(info.find("Pages: 1\n"), std::string::npos) << info;
+            EXPECT_NE(info.find("Page size: 216.72 x 144.72 pts"), std::string::npos) << info;
+        }
+        if (Have("pdfimages")) {
+            const std::string list = Squeeze(Output("pdfimages -list " + path));
+            EXPECT_NE(list.find(" 301 201 rgb"), std::string::npos) << list;
+            EXPECT_NE(list.find(lossless ? "image" : "jpeg"), std::string::npos) << list;
+        }
+    }
+}
+
+TEST(Pdf, APaperPageAndTheLimits)
+{
+    test::TempDir dir;
+    TBitmap32 picture(400, 300, Color32(10, 200, 30));
+    TPdfSettings s;
+    s.Dpi = 72;
+    s.Paper = TPdfPaper::A4;
+    WritePdf(dir.File("a4.pdf"), picture, s);
+    if (Have("pdfinfo")) {
+        const std::string info = Squeeze(Output("pdfinfo " + dir.File("a4.pdf")));
+        EXPECT_NE(info.find("841.89 x 595.276 pts (A4)"), std::string::npos) << info;
+    }
+    // 201 pixels at 1 dpi: a page over 200 inches is refused, and an earlier file is kept.
+    WriteFileAtomically(dir.File("big.pdf"), std::vector<uint8_t>{'o', 'l', 'd'});
+    s.Paper = TPdfPaper::Collage;
+    s.Dpi = 1;
+    try {
+        WritePdf(dir.File("big.pdf"), TBitmap32(201, 2, Color32(1, 2, 3)), s);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("200 inches"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWholeFile(dir.File("big.pdf")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_THROW(WritePdf(dir.File("empty.pdf"), TBitmap32(), s), Error);
+    // 200 pixels at 1 dpi are exactly 200 inches: taken.
+    WritePdf(dir.File("edge.pdf"), TBitmap32(200, 2, Color32(1, 2, 3)), s);
+    EXPECT_GT(ReadWholeFile(dir.File("edge.pdf")).size(), 100u);
+}
+
+} // namespace
+} // namespace tessaria
