@@ -44,7 +44,8 @@ const char* const kHelp =
     "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
     "\n"
-    "OUT is a project (.tsa), a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff) or a PDF (.pdf: one page the\n"
+    "OUT is a project (.tsa), a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff, .webp, .avif; --quality for\n"
+    "JPEG, WebP and AVIF) or a PDF (.pdf: one page the\n"
     "size of the collage at its resolution, or --paper a4|letter|a3 with 10 mm margins; JPEG 95, or --lossless).\n"
     "Pictures are written as sRGB with the resolution of --dpi N (1..1600; default: the input's own, else 300).\n"
     "Options for every command: --data DIR (the data pack), --quiet (no progress), --help;\n"
@@ -56,8 +57,9 @@ const std::map<std::string, std::string> kCommandHelp = {
              "  Prints the canvas size and each layer of a project or picture: index, kind, tag, location,\n"
              "  bitmap size, master alpha, draw mode, visibility and cropped flag. --json: as JSON.\n"},
     {"export", "tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto] [--dpi N]\n"
-               "  Flattens the project and writes OUT by its extension: bmp, jpg/jpeg (quality, default 70),\n"
-               "  gif (colours, default auto: the fewest that keep every colour, else 256), png, tif/tiff.\n"},
+               "  Flattens the project and writes OUT by its extension: bmp, jpg/jpeg, webp and avif (quality,\n"
+               "  default 70), gif (colours, default auto: the fewest that keep every colour, else 256), png,\n"
+               "  tif/tiff, pdf (--paper collage|a4|letter|a3, --lossless).\n"},
     {"auto", "tessaria-cli auto PHOTO|FOLDER... -o OUT [options]\n"
              "  The auto collage: the photos (a folder gives its pictures in name order) in a square grid.\n"
              "  --canvas WxH          canvas size (default 3000x2000)\n"
@@ -335,10 +337,11 @@ TSaveAsType OutputType(const std::string& out)
 {
     static const std::map<std::string, TSaveAsType> types = {
         {".tsa", TSaveAsType::Project}, {".bmp", TSaveAsType::Bmp},  {".jpg", TSaveAsType::Jpeg}, {".jpeg", TSaveAsType::Jpeg},
-        {".gif", TSaveAsType::Gif},     {".png", TSaveAsType::Png},  {".tif", TSaveAsType::Tiff}, {".tiff", TSaveAsType::Tiff}};
+        {".gif", TSaveAsType::Gif},     {".png", TSaveAsType::Png},  {".tif", TSaveAsType::Tiff}, {".tiff", TSaveAsType::Tiff},
+        {".webp", TSaveAsType::Webp},   {".avif", TSaveAsType::Avif}};
     const auto found = types.find(Lower(fs::path(out).extension().string()));
     if (found == types.end())
-        throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif, pdf)");
+        throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif, webp, avif, pdf)");
     return found->second;
 }
 

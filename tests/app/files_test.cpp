@@ -108,13 +108,14 @@ TEST(Files, SaveAsWithEveryFilterIndex)
     const struct {
         int index;
         const char* file;
-    } cases[] = {{1, "c.tsa"}, {2, "c.bmp"}, {3, "c.jpg"}, {4, "c.gif"}, {5, "c.png"}, {6, "c.tif"}};
+    } cases[] = {{1, "c.tsa"}, {2, "c.bmp"},  {3, "c.jpg"},  {4, "c.gif"},
+                 {5, "c.png"}, {6, "c.tif"}, {7, "c.webp"}, {8, "c.avif"}}; // WebP and AVIF after the Part's
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         f.Doc().ChangeMark = kChangeMarkChanged;
         const QString filter = f.form->SaveDialog()->nameFilters()[c.index - 1];
         AnswerFileDialog(f.P("c"), filter);
-        if (c.index == 3 || c.index == 4) {
+        if (c.index == 3 || c.index == 4 || c.index >= 7) {
             // The options dialog follows the save dialog; press its "Save".
             QTimer::singleShot(50, [] {
                 AnswerNextModal([](QWidget* w) {
@@ -135,8 +136,13 @@ TEST(Files, SaveAsWithEveryFilterIndex)
         EXPECT_TRUE(f.form->Action("File/Save")->isEnabled()) << "after any write";
         EXPECT_TRUE(f.form->Action("Toolbar/Save")->isEnabled());
         EXPECT_TRUE(f.form->Action("File/Save As...")->isEnabled());
-        if (c.index > 1) {
+        if (c.index > 1 && c.index <= 6) {
             EXPECT_TRUE(IdentifyAccepts(f.P(c.file)));
+        }
+        if (c.index >= 7) {
+            const TBitmap32 back = LoadPicture(f.Path(c.file));
+            EXPECT_EQ(back.Width(), f.Doc().Canvas.Width());
+            EXPECT_EQ(back.Height(), f.Doc().Canvas.Height());
         }
     }
     // The project was added to the recent list once; pictures are not.

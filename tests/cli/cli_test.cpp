@@ -148,6 +148,14 @@ TEST_F(CliTool, TemplateExportAndInfo)
         EXPECT_EQ(std::system(("pdfinfo " + P("t.pdf") + " | grep -q '153.6 x 115.2 pts'").c_str()), 0);
         EXPECT_EQ(std::system(("pdfinfo " + P("a4.pdf") + " | grep -q '841.89 x 595.276 pts (A4)'").c_str()), 0);
     }
+    // WebP and AVIF at a quality; they read back at the collage's size.
+    for (const char* ext : {"webp", "avif"}) {
+        r = Run("export " + P("t.tsa") + " " + P((std::string("t.") + ext).c_str()) + " --quality 60");
+        ASSERT_EQ(r.status, 0) << ext << "\n" << r.err;
+        const TBitmap32 back = LoadPicture((dir / (std::string("t.") + ext)).string());
+        EXPECT_EQ(back.Width(), 640) << ext;
+        EXPECT_EQ(back.Height(), 480) << ext;
+    }
     r = Run("template " + Quote(photos.string()) + " --type collage --template 1 --size 3 --dpi 150 -o " + P("t.tif") + " --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "t.tif").string())), 150);
@@ -219,7 +227,7 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"template " + ph + " -o " + P("x.png") + " --dpi abc", 2, "--dpi"},
         {"info " + P("a.tsa") + " --dpi 300", 2, "--dpi does not go with info"},
         {"export " + P("a.tsa") + " " + P("x.pdf") + " --paper a5", 2, "collage, a4, letter or a3"},
-        {"export " + P("a.tsa") + " " + P("x.xyz"), 2, "(tsa, bmp, jpg, gif, png, tif, pdf)"},
+        {"export " + P("a.tsa") + " " + P("x.xyz"), 2, "(tsa, bmp, jpg, gif, png, tif, webp, avif, pdf)"},
         {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
         {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
         {"template " + ph + " -o " + Quote((dir / "no" / "x.png").string()), 4, "does not exist"},

@@ -150,7 +150,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_view->setObjectName(QStringLiteral("ImgView"));
 
     BuildMenus();
-    m_saveFilters = QtNameFilters(kSaveFilter); // the file dialogs themselves are made on first use
+    // The file dialogs themselves are made on first use. WebP and AVIF follow the Part's types.
+    m_saveFilters = QtNameFilters(kSaveFilter) << QStringLiteral("WebP Image (*.webp)") << QStringLiteral("AVIF Image (*.avif)");
     WireLayerCommands();
     BuildToolbar();
     BuildSidePanel();
@@ -314,7 +315,12 @@ void TMainForm::BuildMenus()
         connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
         ++position;
     }
-    // Beside the Part's picture types: a PDF at the collage's physical size.
+    // Beside the Part's picture types: WebP and AVIF, and a PDF at the collage's physical size.
+    for (const char* t : {"WebP", "AVIF"}) {
+        QAction* a = AddAction(exportMenu, QStringLiteral("File/Export Collage To/") + t, t);
+        connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
+        ++position;
+    }
     connect(AddAction(exportMenu, QStringLiteral("File/Export Collage To/PDF"), QStringLiteral("PDF...")),
             &QAction::triggered, this, [this] { ExportPdfCommand(); });
     m_exportMenu = exportMenu;

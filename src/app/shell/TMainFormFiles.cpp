@@ -254,7 +254,8 @@ bool TMainForm::WriteFile(const std::string& target, TSaveAsType type)
         // The questions first; then the writing, beside the window.
         int quality = 0;
         TGifDepth depth{};
-        if (type == TSaveAsType::Jpeg) {
+        // JPEG, WebP and AVIF take their quality from the JPEG options dialog.
+        if (type == TSaveAsType::Jpeg || type == TSaveAsType::Webp || type == TSaveAsType::Avif) {
             m_view->viewport()->update();
             if (CompressDialog()->exec() != QDialog::Accepted)
                 return; // closed without "Save": nothing written

@@ -5,6 +5,7 @@
 #include "codecs/CodecUtil.h"
 #include "codecs/Colour.h"
 #include "codecs/HeifBoxes.h"
+#include "common/AtomicFile.h"
 #include "common/Pages.h"
 
 #include <dlfcn.h>
@@ -49,6 +50,17 @@ struct THeifApi {
     decltype(&heif_image_handle_get_nclx_color_profile) nclx_profile = nullptr;
     decltype(&heif_nclx_color_profile_free) nclx_free = nullptr;
     bool colour = false;
+    // Writing AVIF (all may be missing: then AVIF cannot be written).
+    decltype(&heif_context_get_encoder_for_format) encoder_for_format = nullptr;
+    decltype(&heif_encoder_set_lossy_quality) encoder_quality = nullptr;
+    decltype(&heif_encoder_release) encoder_release = nullptr;
+    decltype(&heif_image_create) image_create = nullptr;
+    decltype(&heif_image_add_plane) image_add_plane = nullptr;
+    decltype(&heif_image_get_plane) image_plane = nullptr;
+    decltype(&heif_image_set_raw_color_profile) image_set_profile = nullptr;
+    decltype(&heif_context_encode_image) encode_image = nullptr;
+    decltype(&heif_context_write) context_write = nullptr;
+    bool encode = false;
     bool ok = false;
 };
 
@@ -98,6 +110,17 @@ const THeifApi& Heif()
         Bind(lib, "heif_image_handle_get_nclx_color_profile", a.nclx_profile, colour);
         Bind(lib, "heif_nclx_color_profile_free", a.nclx_free, colour);
         a.colour = colour;
+        bool encode = true;
+        Bind(lib, "heif_context_get_encoder_for_format", a.encoder_for_format, encode);
+        Bind(lib, "heif_encoder_set_lossy_quality", a.encoder_quality, encode);
+        Bind(lib, "heif_encoder_release", a.encoder_release, encode);
+        Bind(lib, "heif_image_create", a.image_create, encode);
+        Bind(lib, "heif_image_add_plane", a.image_add_plane, encode);
+        Bind(lib, "heif_image_get_plane", a.image_plane, encode);
+        Bind(lib, "heif_image_set_raw_color_profile", a.image_set_profile, encode);
+        Bind(lib, "heif_context_encode_image", a.encode_image, encode);
+        Bind(lib, "heif_context_write", a.context_write, encode);
+        a.encode = encode;
         return a;
     }();
     return api;
@@ -270,6 +293,67 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
     image.reset();
     ConvertToSrgb(out, ColourProfileOf(heif, handle.get()));
     return out;
+}
+
+namespace {
+struct TEncoderFree {
+    void operator()(heif_encoder* e) const { Heif().encoder_release(e); }
+};
+} // namespace
+
+std::vector<uint8_t> EncodeAvif(const TBitmap32& bmp, int quality, const TPictureMeta& meta)
+{
+    const THeifApi& heif = Heif();
+    if (!heif.ok || !heif.encode)
+        FailWrite("AVIF", "AVIF pictures need libheif, which is not installed");
+    if (bmp.Empty())
+        FailWrite("AVIF", "the picture is empty");
+    std::unique_ptr<heif_context, TContextFree> ctx(heif.context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    if (!ctx || heif.encoder_for_format(ctx.get(), heif_compression_AV1, &rawEncoder).code != heif_error_Ok || !rawEncoder)
+        FailWrite("AVIF", "libheif here has no AV1 encoder (libaom)");
+    std::unique_ptr<heif_encoder, TEncoderFree> encoder(rawEncoder);
+    heif.encoder_quality(encoder.get(), std::clamp(quality, 1, 100));
+    heif_image* rawImage = nullptr;
+    const int w = bmp.Width(), h = bmp.Height();
+    if (heif.image_create(w, h, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &rawImage).code != heif_error_Ok)
+        FailWrite("AVIF", "there is not enough memory");
+    std::unique_ptr<heif_image, TImageFree> image(rawImage);
+    if (heif.image_add_plane(image.get(), heif_channel_interleaved, w, h, 8).code != heif_error_Ok)
+        FailWrite("AVIF", "there is not enough memory");
+    int stride = 0;
+    uint8_t* plane = heif.image_plane(image.get(), heif_channel_interleaved, &stride);
+    if (!plane)
+        FailWrite("AVIF", "there is not enough memory");
+    for (int y = 0; y < h; ++y) {
+        const TColor32* s = bmp.Row(y);
+        uint8_t* d = plane + size_t(y) * stride;
+        for (int x = 0; x < w; ++x, d += 3)
+            d[0] = uint8_t(RedOf(s[x])), d[1] = uint8_t(GreenOf(s[x])), d[2] = uint8_t(BlueOf(s[x]));
+    }
+    if (!meta.Icc.empty())
+        heif.image_set_profile(image.get(), "prof", meta.Icc.data(), meta.Icc.size());
+    heif_image_handle* handle = nullptr;
+    const heif_error e = heif.encode_image(ctx.get(), image.get(), encoder.get(), nullptr, &handle);
+    if (e.code != heif_error_Ok)
+        FailWrite("AVIF", std::string("the encoder failed") + (e.message && *e.message ? std::string(" (") + e.message + ")" : ""));
+    heif.handle_release(handle);
+    std::vector<uint8_t> out;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* user) {
+        auto* v = static_cast<std::vector<uint8_t>*>(user);
+        v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    if (heif.context_write(ctx.get(), &writer, &out).code != heif_error_Ok || out.empty())
+        FailWrite("AVIF", "the file could not be assembled");
+    return out;
+}
+
+void SaveAvif(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta)
+{
+    WriteFileAtomically(path, EncodeAvif(bmp, quality, meta));
 }
 
 } // namespace tessaria

@@ -96,6 +96,13 @@ std::vector<uint8_t> EncodePng24(const TBitmap32& bmp, const TPictureMeta& meta 
 void SavePng24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});
 std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp, const TPictureMeta& meta = {}); // alpha dropped
 void SaveTiff24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});
+// WebP (lossy at `quality` 1..100, alpha dropped; the profile in an ICCP chunk) and AVIF (AV1
+// through libheif at `quality`; the profile in its colour box). Both throw Error when the encoder
+// is missing or fails.
+std::vector<uint8_t> EncodeWebp(const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
+void SaveWebp(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
+std::vector<uint8_t> EncodeAvif(const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
+void SaveAvif(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
 // The resolution a picture file states, in dots per inch (rounded; 0 when it states none). JPEG
 // (JFIF), PNG (pHYs), TIFF and BMP.
 int PictureDpi(std::span<const uint8_t> data);

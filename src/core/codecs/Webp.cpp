@@ -4,6 +4,12 @@
 
 #include <webp/decode.h>
 #include <webp/demux.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include "common/AtomicFile.h"
+
+#include <algorithm>
 
 namespace tessaria {
 
@@ -58,6 +64,44 @@ TBitmap32 DecodeWebp(std::span<const uint8_t> data, const std::string& name)
     ConvertToSrgb(out, icc);
     ApplyExifOrientation(out, OrientationFromExif(exif));
     return out;
+}
+
+std::vector<uint8_t> EncodeWebp(const TBitmap32& bmp, int quality, const TPictureMeta& meta)
+{
+    if (bmp.Empty())
+        FailWrite("WebP", "the picture is empty");
+    if (bmp.Width() > WEBP_MAX_DIMENSION || bmp.Height() > WEBP_MAX_DIMENSION)
+        FailWrite("WebP", "WebP pictures are limited to " + std::to_string(WEBP_MAX_DIMENSION) + " pixels a side");
+    // Opaque: the canvas's alpha is not the picture's transparency.
+    TBitmap32 opaque = bmp;
+    opaque.ResetAlpha(255);
+    uint8_t* raw = nullptr;
+    const size_t n = WebPEncodeBGRA(reinterpret_cast<const uint8_t*>(opaque.Bits()), bmp.Width(), bmp.Height(),
+                                    bmp.Width() * 4, float(std::clamp(quality, 1, 100)), &raw);
+    if (n == 0 || !raw)
+        FailWrite("WebP", "the encoder failed");
+    std::vector<uint8_t> plain(raw, raw + n);
+    WebPFree(raw);
+    if (meta.Icc.empty())
+        return plain;
+    WebPData image{plain.data(), plain.size()};
+    WebPMux* mux = WebPMuxCreate(&image, 1);
+    if (!mux)
+        FailWrite("WebP", "the container could not be made");
+    WebPData chunk{meta.Icc.data(), meta.Icc.size()};
+    WebPData out{};
+    const bool ok = WebPMuxSetChunk(mux, "ICCP", &chunk, 1) == WEBP_MUX_OK && WebPMuxAssemble(mux, &out) == WEBP_MUX_OK;
+    WebPMuxDelete(mux);
+    if (!ok)
+        FailWrite("WebP", "the colour profile could not be added");
+    std::vector<uint8_t> bytes(out.bytes, out.bytes + out.size);
+    WebPDataClear(&out);
+    return bytes;
+}
+
+void SaveWebp(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta)
+{
+    WriteFileAtomically(path, EncodeWebp(bmp, quality, meta));
 }
 
 } // namespace tessaria

@@ -44,6 +44,8 @@ const char* SaveAsExtension(TSaveAsType type)
     case TSaveAsType::Gif: return ".gif";
     case TSaveAsType::Png: return ".png";
     case TSaveAsType::Tiff: return ".tif";
+    case TSaveAsType::Webp: return ".webp";
+    case TSaveAsType::Avif: return ".avif";
     }
     return ".tsa";
 }
@@ -132,6 +134,9 @@ void WriteDocumentAs(const std::string& path, const TDocument& doc, TSaveAsType 
     case TSaveAsType::Gif: SaveGif(path, doc.FlatImage, gifDepth); break;
     case TSaveAsType::Png: SavePng24(path, doc.FlatImage, ExportMeta(doc.Resolution)); break;
     case TSaveAsType::Tiff: SaveTiff24(path, doc.FlatImage, ExportMeta(doc.Resolution)); break;
+    // The quality is the JPEG dialog's; both say sRGB (WebP and AVIF have no resolution field).
+    case TSaveAsType::Webp: SaveWebp(path, doc.FlatImage, jpegQuality, ExportMeta(doc.Resolution)); break;
+    case TSaveAsType::Avif: SaveAvif(path, doc.FlatImage, jpegQuality, ExportMeta(doc.Resolution)); break;
     }
 }
 

@@ -15,7 +15,8 @@ TSaveKind SaveKindForPath(const std::string& path);
 bool SaveEnabledForPath(const std::string& path);
 
 // The save dialog's types, in filter-index order 1..6.
-enum class TSaveAsType { Project = 1, Bmp = 2, Jpeg = 3, Gif = 4, Png = 5, Tiff = 6 };
+// The Save As types in the order of the dialog's filters; WebP and AVIF come after the others.
+enum class TSaveAsType { Project = 1, Bmp = 2, Jpeg = 3, Gif = 4, Png = 5, Tiff = 6, Webp = 7, Avif = 8 };
 const char* SaveAsExtension(TSaveAsType type);
 // The file name "Save As..." writes: the name as typed plus the type's extension, unless the
 // name already ends with that extension.
