@@ -209,6 +209,10 @@ TEST(Canvas, ThePrintPreviewFollowsTheCollageAndTellsThePrintedSize)
     EXPECT_EQ(TPrintPreview::PrintedSizeText(QSize(1200, 1800), QSizeF(4, 6)),
               QString::fromUtf8("Printed 10.2 \u00D7 15.2 cm (4.0 \u00D7 6.0 in) at 300 dpi"));
     EXPECT_EQ(TPrintPreview::PrintedSizeText(QSize(0, 10), QSizeF(4, 6)), "");
+    // Below 150 dpi a warning follows; 149.5 rounds to 150 (no warning), 149.4 to 149.
+    EXPECT_FALSE(TPrintPreview::PrintedSizeText(QSize(1495, 10), QSizeF(10, 0.1)).contains("soft"));
+    EXPECT_TRUE(TPrintPreview::PrintedSizeText(QSize(1494, 10), QSizeF(10, 0.1)).contains("may look soft"));
+    EXPECT_FALSE(TPrintPreview::PrintedSizeText(QSize(1500, 10), QSizeF(10, 0.1)).contains("soft"));
     for (const bool wide : {true, false}) {
         Fixture f;
         f.Doc().ResetCanvas(wide ? 300 : 200, wide ? 200 : 300, Color32(255, 255, 255));
@@ -223,7 +227,9 @@ TEST(Canvas, ThePrintPreviewFollowsTheCollageAndTellsThePrintedSize)
         });
         f.form->Action("File/Print")->trigger();
         EXPECT_EQ(orientation, wide ? 1 : 0) << (wide ? "landscape" : "portrait");
-        EXPECT_TRUE(size.contains(" cm (") && size.endsWith(" dpi")) << size.toStdString();
+        // A 300 x 200 collage filling a page prints at about 27 dpi: the warning shows.
+        EXPECT_TRUE(size.contains(" cm (") && size.contains(" dpi")) << size.toStdString();
+        EXPECT_TRUE(size.contains("may look soft")) << size.toStdString();
     }
 }
 

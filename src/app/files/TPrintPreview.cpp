@@ -106,12 +106,16 @@ QString TPrintPreview::PrintedSizeText(QSize pixels, QSizeF inches)
     if (pixels.isEmpty() || inches.isEmpty())
         return {};
     const double dpi = pixels.width() / inches.width();
-    return QStringLiteral("Printed %1 \u00D7 %2 cm (%3 \u00D7 %4 in) at %5 dpi")
-        .arg(inches.width() * 2.54, 0, 'f', 1)
-        .arg(inches.height() * 2.54, 0, 'f', 1)
-        .arg(inches.width(), 0, 'f', 1)
-        .arg(inches.height(), 0, 'f', 1)
-        .arg(qRound(dpi));
+    QString text = QStringLiteral("Printed %1 \u00D7 %2 cm (%3 \u00D7 %4 in) at %5 dpi")
+                       .arg(inches.width() * 2.54, 0, 'f', 1)
+                       .arg(inches.height() * 2.54, 0, 'f', 1)
+                       .arg(inches.width(), 0, 'f', 1)
+                       .arg(inches.height(), 0, 'f', 1)
+                       .arg(qRound(dpi));
+    // Under 150 dpi photos print visibly soft.
+    if (qRound(dpi) < kLowPrintDpi)
+        text += QStringLiteral(" \u2014 below %1 dpi the print may look soft; print it smaller").arg(kLowPrintDpi);
+    return text;
 }
 
 void TPrintPreview::ShowPrintedSize()

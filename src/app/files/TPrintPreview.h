@@ -32,7 +32,9 @@ public:
     QLabel* PrintedSizeLabel() const { return m_size; }
     // "Printed 25.4 × 19.1 cm (10.0 × 7.5 in) at 300 dpi": a picture of `pixels` printed
     // `inches` large.
+    // "Printed W x H cm (W x H in) at N dpi", and a warning below kLowPrintDpi.
     static QString PrintedSizeText(QSize pixels, QSizeF inches);
+    static constexpr int kLowPrintDpi = 150;
     QDoubleSpinBox* Margins() const { return m_margins; }
     // Prints with the current options to the printer as set up now.
     void PrintNow();
