@@ -1,6 +1,7 @@
 // Picture codecs on a 24-megapixel photo-like picture.
 #include "BenchUtil.h"
 #include "JpegPeer.h"
+#include "codecs/Colour.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
@@ -54,6 +55,48 @@ void BM_LibjpegTurboDecodeFull(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LibjpegTurboDecodeFull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same photo tagged as Adobe RGB (1998): decoding includes bringing it to sRGB with Little
+// CMS on the worker threads. Target: within 15 % of the untagged decode (BM_JpegDecodeFull).
+const std::vector<uint8_t>& AdobeRgbProfile()
+{
+    static const std::vector<uint8_t> icc = [] {
+        const double white[2] = {0.3127, 0.3290}, red[2] = {0.64, 0.33}, green[2] = {0.21, 0.71}, blue[2] = {0.15, 0.06};
+        return MakeRgbProfile(white, red, green, blue, TTransfer::Power, 256.0 / 563);
+    }();
+    return icc;
+}
+
+const std::vector<uint8_t>& AdobeRgbJpeg()
+{
+    static std::vector<uint8_t> j = EncodeJpeg(Photo(), 90, TPictureMeta{0, AdobeRgbProfile()});
+    return j;
+}
+
+void BM_JpegDecodeAdobeRgb(benchmark::State& state)
+{
+    AdobeRgbJpeg();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecodeJpeg(AdobeRgbJpeg(), "adobe.jpg", 1));
+}
+BENCHMARK(BM_JpegDecodeAdobeRgb)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: `vips icc_transform` of the same file to sRGB with its embedded profile (decoding
+// included), into vips's own format, start to finish.
+void BM_VipsIccTransform(benchmark::State& state)
+{
+    if (!bench::VipsAvailable()) {
+        state.SkipWithError("vips is not installed (libvips-tools)");
+        return;
+    }
+    const std::string in = bench::ScratchFolder() + "/adobe.jpg";
+    WriteFileAtomically(in, AdobeRgbJpeg());
+    const std::string out = bench::ScratchFolder() + "/adobe-srgb.v";
+    for (auto _ : state)
+        if (!bench::RunVips("icc_transform " + in + " " + out + " srgb --embedded --intent perceptual"))
+            state.SkipWithError("vips icc_transform failed");
+}
+BENCHMARK(BM_VipsIccTransform)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JpegDecodeThumbnailScale(benchmark::State& state)
 {
