@@ -9,6 +9,7 @@
 #include "create/TemplateFile.h"
 #include "files/DocumentFiles.h"
 #include "files/Pdf.h"
+#include "create/Book.h"
 #include "files/ProjectFile.h"
 #include "raster/Draw.h"
 
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <cctype>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -30,7 +32,7 @@ namespace {
 
 constexpr int kDone = 0, kUsage = 2, kBadInput = 3, kBadOutput = 4;
 
-const char* const kUsageLine = "usage: tessaria-cli info|export|auto|template [options]  (tessaria-cli --help)";
+const char* const kUsageLine = "usage: tessaria-cli info|export|auto|template|book [options]  (tessaria-cli --help)";
 
 const char* const kHelp =
     "tessaria-cli: Tessaria's collage engine from the command line\n"
@@ -43,6 +45,8 @@ const char* const kHelp =
     "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
     "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
+    "  tessaria-cli book PHOTO|FOLDER... -o book.pdf|page-%02d.jpg [--type ...] [--orientation ...] [--size N]\n"
+    "               [--templates 1,4,7|all] [--seed N] [--crop ...] [--processing ...] [--dpi N] [--paper ...]\n"
     "\n"
     "OUT is a project (.tsa), a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff, .webp, .avif; --quality for\n"
     "JPEG, WebP and AVIF) or a PDF (.pdf: one page the\n"
@@ -77,6 +81,13 @@ const std::map<std::string, std::string> kCommandHelp = {
                  "  --processing no|halo|oval|blur|round|button (layout templates)\n"
                  "  --list   the page sizes, then the templates of the type and orientation with their slot\n"
                  "           and photo counts and their page in template units\n"},
+    {"book", "tessaria-cli book PHOTO|FOLDER... -o book.pdf|page-%02d.jpg|page-%02d.tsa [options]\n"
+             "  A photo book: page after page of templates, each page's photo slots taking the next photos,\n"
+             "  until the photos run out (the last page takes the template that fits the photos left best).\n"
+             "  --type layout|collage --orientation landscape|portrait (album|book) --size 0..7\n"
+             "  --templates 1,4,7|all  the templates, in turn (default all)\n"
+             "  --seed N               pages take the templates at random, reproducibly\n"
+             "  --crop, --processing   as for template; --dpi, --paper, --lossless as for export\n"},
 };
 
 struct TUsage : std::runtime_error {
@@ -118,6 +129,9 @@ const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
      {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--template", true},
       {"--crop", true}, {"--processing", true}, {"--list", false}, {"--dpi", true},
       {"--paper", true}, {"--lossless", false}}},
+    {"book",
+     {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--templates", true},
+      {"--seed", true}, {"--crop", true}, {"--processing", true}, {"--dpi", true}, {"--paper", true}, {"--lossless", false}}},
 };
 
 // The option of that name, among every command's (nullptr for none).
@@ -647,6 +661,26 @@ int Auto(const TArgs& a)
     return kDone;
 }
 
+// The wizard's settings for applying a template: --crop auto|none, --processing NAME.
+TTemplateApplySettings TemplateSettings(const TArgs& a, const std::string& data, bool collage)
+{
+    TTemplateApplySettings s;
+    s.AppFolder = data;
+    s.Collage = collage;
+    const std::string crop = a.Get("--crop", "auto");
+    if (crop != "auto" && crop != "none")
+        throw TUsage("--crop takes auto or none");
+    s.Crop = crop == "auto" ? TTemplateCrop::AutoCentre : TTemplateCrop::DontChange;
+    static const std::map<std::string, TLayoutProcessing> processings = {
+        {"no", TLayoutProcessing::No},          {"halo", TLayoutProcessing::HaloEffect}, {"oval", TLayoutProcessing::OvalShape},
+        {"blur", TLayoutProcessing::BlurEdges}, {"round", TLayoutProcessing::RoundCorners}, {"button", TLayoutProcessing::ButtonEffect}};
+    const auto p = processings.find(a.Get("--processing", "no"));
+    if (p == processings.end())
+        throw TUsage("--processing takes no, halo, oval, blur, round or button");
+    s.Processing = p->second;
+    return s;
+}
+
 int Template(const TArgs& a)
 {
     const std::string type = a.Get("--type", "layout"), orientation = a.Get("--orientation", "landscape");
@@ -695,20 +729,7 @@ int Template(const TArgs& a)
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
-    TTemplateApplySettings s;
-    s.AppFolder = data;
-    s.Collage = collage;
-    const std::string crop = a.Get("--crop", "auto");
-    if (crop != "auto" && crop != "none")
-        throw TUsage("--crop takes auto or none");
-    s.Crop = crop == "auto" ? TTemplateCrop::AutoCentre : TTemplateCrop::DontChange;
-    static const std::map<std::string, TLayoutProcessing> processings = {
-        {"no", TLayoutProcessing::No},          {"halo", TLayoutProcessing::HaloEffect}, {"oval", TLayoutProcessing::OvalShape},
-        {"blur", TLayoutProcessing::BlurEdges}, {"round", TLayoutProcessing::RoundCorners}, {"button", TLayoutProcessing::ButtonEffect}};
-    const auto p = processings.find(a.Get("--processing", "no"));
-    if (p == processings.end())
-        throw TUsage("--processing takes no, halo, oval, blur, round or button");
-    s.Processing = p->second;
+    const TTemplateApplySettings s = TemplateSettings(a, data, collage);
     if (a.positional.empty())
         throw TUsage("template takes photos or folders");
     const std::vector<std::string> files = PhotoList(a.positional);
@@ -748,6 +769,127 @@ int Template(const TArgs& a)
     return kDone;
 }
 
+
+// A file name with one printf number in it ("page-%02d.jpg"): the name for page `n`.
+std::string NumberedName(const std::string& pattern, int n)
+{
+    std::string out;
+    char buf[32];
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%') {
+            out += pattern[i];
+            continue;
+        }
+        size_t j = i + 1;
+        std::string spec = "%";
+        while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) != 0) && spec.size() < 4)
+            spec += pattern[j++];
+        if (j < pattern.size() && pattern[j] == 'd') {
+            std::snprintf(buf, sizeof buf, (spec + "d").c_str(), n);
+            out += buf;
+            i = j;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
+}
+
+bool HasNumber(const std::string& pattern) { return NumberedName(pattern, 1) != NumberedName(pattern, 2); }
+
+int Book(const TArgs& a)
+{
+    const std::string out = Output(a);
+    std::string type = a.Get("--type", "layout"), orientation = Lower(a.Get("--orientation", "landscape"));
+    if (type != "layout" && type != "collage")
+        throw TUsage("--type takes layout or collage");
+    // The templates' own folder names for the orientations are taken too.
+    if (orientation == "album")
+        orientation = "landscape";
+    if (orientation == "book")
+        orientation = "portrait";
+    if (orientation != "landscape" && orientation != "portrait")
+        throw TUsage("--orientation takes landscape or portrait (album or book)");
+    TBookSettings book;
+    book.Collage = type == "collage";
+    book.Portrait = orientation == "portrait";
+    const std::string list = a.Get("--templates", "all");
+    if (list != "all") {
+        size_t at = 0;
+        while (at <= list.size()) {
+            const size_t comma = list.find(',', at);
+            const std::string one = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+            book.Templates.push_back(ToInt(one, "--templates", 0, 9999));
+            if (comma == std::string::npos)
+                break;
+            at = comma + 1;
+        }
+    }
+    if (a.Has("--seed")) {
+        book.Shuffle = true;
+        book.Seed = ToSeed(a.Get("--seed"));
+    }
+    const int size = a.Has("--size") ? ToInt(a.Get("--size"), "--size", 0, 7) : 4;
+    const int dpi = DpiOption(a, TDocument::kDefaultResolution);
+    TPdfSettings pdf = PdfOptions(a);
+    pdf.Dpi = dpi;
+    const bool toPdf = IsPdf(out);
+    if (!toPdf && !HasNumber(out))
+        throw TUsage("a book is one PDF (-o book.pdf) or numbered files (-o page-%02d.jpg or .tsa)");
+    if (toPdf)
+        CheckOutput(out);
+    else
+        CheckOutput(NumberedName(out, 1));
+    const std::string data = DataFolder(a);
+    const TTemplateApplySettings s = TemplateSettings(a, data, book.Collage);
+    if (a.positional.empty())
+        throw TUsage("book takes photos or folders");
+    const std::vector<std::string> files = PhotoList(a.positional);
+    std::vector<TBookPage> pages;
+    try {
+        pages = PlanBook(data, files, book);
+    } catch (const Error& e) {
+        throw TInputError(e.what());
+    }
+    TProgress progress(!a.Has("--quiet"));
+    const int count = int(pages.size());
+    // Page i as the wizard makes it from its template and photos.
+    auto makePage = [&](int i, TDocument& doc) {
+        progress.Show("page", i + 1, count);
+        CreatePage(doc, size, book.Portrait);
+        TTemplateHost host;
+        try {
+            ApplyCollageTemplate(doc, pages[size_t(i)].Layout, pages[size_t(i)].Photos, s, host, LoadPicture);
+        } catch (const Error& e) {
+            throw TInputError(e.what());
+        }
+        doc.Resolution = dpi;
+    };
+    if (toPdf) {
+        try {
+            WritePdfPages(out, count, [&](int i) {
+                TDocument doc;
+                makePage(i, doc);
+                doc.BuildFlatImage();
+                return std::move(doc.FlatImage);
+            }, pdf);
+        } catch (const TInputError&) {
+            throw;
+        } catch (const Error& e) {
+            throw TOutputError(e.what());
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            TDocument doc;
+            makePage(i, doc);
+            WriteOutput(doc, NumberedName(out, i + 1), 90, "auto", pdf);
+        }
+    }
+    if (!a.Has("--quiet"))
+        std::fprintf(stderr, "tessaria-cli: %s from %s\n", Count(count, "page").c_str(), Count(int(files.size()), "photo").c_str());
+    return kDone;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -776,6 +918,8 @@ int main(int argc, char** argv)
             return Auto(args);
         if (args.command == "template")
             return Template(args);
+        if (args.command == "book")
+            return Book(args);
         throw TUsage("unknown command '" + args.command + "'");
     } catch (const TUsage& e) {
         std::fprintf(stderr, "tessaria-cli: %s\n%s\n", e.what(), kUsageLine);

@@ -334,5 +334,58 @@ TEST_F(CliTool, AnOutputThatCannotBeWrittenLeavesTheOldFileIntact)
     EXPECT_EQ(ReadText(old), "the old picture");
 }
 
+// A 12-page book from 40 photos in one command: as one PDF and as numbered pages, each page the
+// picture the template command (the wizard's rules) makes from the same template and photos.
+TEST_F(CliTool, ABookOfTwelvePagesFromFortyPhotos)
+{
+    const fs::path many = dir / "many";
+    fs::create_directories(many);
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%02d.bmp", i);
+        TBitmap32 p(41 + i % 3, 31, Color32(uint32_t(6 * i), uint32_t(250 - 5 * i), uint32_t(90 + i)));
+        p.FillRect(0, 0, 10, 10, Color32(250, 250, 250));
+        SaveBmp32((many / name).string(), p);
+    }
+    // Templates 3 (4 photo slots) and 2 (3 slots) in turn: 4 + 3 + ... = 39 photos on 11 pages; the
+    // twelfth takes the last photo.
+    const std::string args = "book " + Quote(many.string()) + " --templates 3,2 --size 3 --quiet";
+    TRun r = Run(args + " -o " + P("book.pdf"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (std::system("command -v pdfinfo >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("pdfinfo " + P("book.pdf") + " | grep -Eq '^Pages: +12$'").c_str()), 0);
+    }
+    r = Run(args + " -o " + P("page-%02d.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "page-12.png"));
+    EXPECT_FALSE(fs::exists(dir / "page-13.png"));
+    // Page 5: template 3 with photos 14 to 17 (after 4 + 3 + 4 + 3).
+    std::string four;
+    for (int i = 14; i < 18; ++i)
+        four += " " + Quote((many / ("p" + std::to_string(i) + ".bmp")).string());
+    r = Run("template" + four + " --template 3 --size 3 --quiet -o " + P("five.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LoadPicture((dir / "page-05.png").string()), LoadPicture((dir / "five.png").string()));
+    // --seed picks the templates at random, the same way each time; every option once more.
+    r = Run("book " + Quote(many.string()) + " --type collage --orientation book --size 3 --seed 5 --crop none"
+            " --processing no --dpi 150 --paper letter --lossless --quiet -o " + P("a.pdf"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Run("book " + Quote(many.string()) + " --type collage --orientation book --size 3 --seed 5 --crop none"
+            " --processing no --dpi 150 --paper letter --lossless --quiet -o " + P("b.pdf"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string a = ReadText(dir / "a.pdf"), b = ReadText(dir / "b.pdf");
+    EXPECT_EQ(a.size(), b.size()) << "the same seed, the same book";
+    // Refusals.
+    r = Run(args + " -o " + P("book.png"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("numbered files"), std::string::npos) << r.err;
+    r = Run("book " + Quote(many.string()) + " --templates 99 --quiet -o " + P("x.pdf"));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("template"), std::string::npos) << r.err;
+    r = Run("book " + Quote(many.string()) + " --templates 1,x --quiet -o " + P("x.pdf"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--templates"), std::string::npos) << r.err;
+}
+
 } // namespace
 } // namespace tessaria

@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -63,15 +64,17 @@ void PdfPageSize(int width, int height, const TPdfSettings& s, double& pageWidth
     pageHeight = h * kPointsPerInch / kMmPerInch;
 }
 
-void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSettings& s)
+namespace {
+
+// Draws one picture as the current page of `pdf` (sized for it first).
+void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings& s)
 {
     if (picture.Empty())
         throw Error("Cannot write the PDF: the picture is empty.");
     const int w = picture.Width(), h = picture.Height();
     double pageW = 0, pageH = 0;
     PdfPageSize(w, h, s, pageW, pageH);
-    // cairo takes pages of at most 14400 points (200 inches) a side in some viewers; PDF itself
-    // allows that much, so a larger page is refused with the reason.
+    // Acrobat takes pages of at most 14400 points (200 inches) a side.
     if (pageW > 14400 || pageH > 14400)
         throw Error("Cannot write the PDF: at " + std::to_string(s.Dpi) + " dpi the page would be wider than 200 inches.");
     // The picture's placement: its physical size on its own page; on paper, that size shrunk (never
@@ -87,38 +90,73 @@ void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSetti
         x = (pageW - drawW) / 2;
         y = (pageH - drawH) / 2;
     }
-
-    // The picture as cairo sees it: TColor32's layout is cairo's RGB24 (the top byte unused).
-    std::unique_ptr<cairo_surface_t, TSurfaceDestroy> image(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<TColor32*>(picture.Bits())), CAIRO_FORMAT_RGB24, w, h, w * 4));
+    cairo_pdf_surface_set_size(pdf, pageW, pageH);
+    // The picture as cairo sees it (TColor32's layout is cairo's RGB24, the top byte unused), in
+    // memory cairo owns: it may write the page's pictures out after this page is drawn.
+    std::unique_ptr<cairo_surface_t, TSurfaceDestroy> image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
         throw Error("Cannot write the PDF: there is not enough memory.");
-    // JPEG: the encoded bytes go into the file as they are (DCT), instead of the raw pixels.
-    auto jpeg = std::make_unique<std::vector<uint8_t>>();
+    cairo_surface_flush(image.get());
+    unsigned char* bits = cairo_image_surface_get_data(image.get());
+    const int stride = cairo_image_surface_get_stride(image.get());
+    for (int row = 0; row < h; ++row)
+        std::memcpy(bits + size_t(row) * size_t(stride), picture.Row(row), size_t(w) * 4);
+    cairo_surface_mark_dirty(image.get());
+    // JPEG: the encoded bytes go into the file as they are (DCT), instead of the raw pixels; cairo
+    // keeps them (and frees them) with the picture.
     if (!s.Lossless) {
-        *jpeg = EncodeJpeg(picture, 95, ExportMeta(s.Dpi));
-        cairo_surface_set_mime_data(image.get(), CAIRO_MIME_TYPE_JPEG, jpeg->data(), jpeg->size(), nullptr, nullptr);
+        auto* jpeg = new std::vector<uint8_t>(EncodeJpeg(picture, 95, ExportMeta(s.Dpi)));
+        const cairo_status_t set = cairo_surface_set_mime_data(
+            image.get(), CAIRO_MIME_TYPE_JPEG, jpeg->data(), jpeg->size(),
+            [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, jpeg);
+        if (set != CAIRO_STATUS_SUCCESS) {
+            delete jpeg;
+            throw Error("Cannot write the PDF: there is not enough memory.");
+        }
     }
+    std::unique_ptr<cairo_t, TContextDestroy> cr(cairo_create(pdf));
+    cairo_translate(cr.get(), x, y);
+    cairo_scale(cr.get(), drawW / w, drawH / h);
+    cairo_set_source_surface(cr.get(), image.get(), 0, 0);
+    // Sampled as it is: the viewer or printer scales the picture, not cairo.
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_FAST);
+    cairo_paint(cr.get());
+    cairo_show_page(cr.get());
+    cr.reset();
+    if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("Cannot write the PDF: ") + cairo_status_to_string(cairo_surface_status(pdf)) + ".");
+}
 
+} // namespace
+
+void WritePdfPages(const std::string& path, int count, const std::function<TBitmap32(int)>& page, const TPdfSettings& s)
+{
+    if (count < 1)
+        throw Error("Cannot write the PDF: it has no page.");
     AtomicFileWriter writer(path);
     {
-        std::unique_ptr<cairo_surface_t, TSurfaceDestroy> pdf(cairo_pdf_surface_create_for_stream(ToWriter, &writer, pageW, pageH));
+        std::unique_ptr<cairo_surface_t, TSurfaceDestroy> pdf(cairo_pdf_surface_create_for_stream(ToWriter, &writer, 72, 72));
         cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATOR, "Tessaria");
-        std::unique_ptr<cairo_t, TContextDestroy> cr(cairo_create(pdf.get()));
-        cairo_translate(cr.get(), x, y);
-        cairo_scale(cr.get(), drawW / w, drawH / h);
-        cairo_set_source_surface(cr.get(), image.get(), 0, 0);
-        // Sampled as it is: the viewer or printer scales the picture, not cairo.
-        cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_FAST);
-        cairo_paint(cr.get());
-        cairo_show_page(cr.get());
-        cr.reset();
+        for (int i = 0; i < count; ++i)
+            DrawPage(pdf.get(), page(i), s);
         cairo_surface_finish(pdf.get());
         const cairo_status_t status = cairo_surface_status(pdf.get());
         if (status != CAIRO_STATUS_SUCCESS)
             throw Error(std::string("Cannot write the PDF: ") + cairo_status_to_string(status) + ".");
     }
     writer.Commit();
+}
+
+void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSettings& s)
+{
+    if (picture.Empty())
+        throw Error("Cannot write the PDF: the picture is empty.");
+    // Checked before the file is begun, so that a refused page leaves an earlier file alone.
+    double pageW = 0, pageH = 0;
+    PdfPageSize(picture.Width(), picture.Height(), s, pageW, pageH);
+    if (pageW > 14400 || pageH > 14400)
+        throw Error("Cannot write the PDF: at " + std::to_string(s.Dpi) + " dpi the page would be wider than 200 inches.");
+    WritePdfPages(path, 1, [&](int) { return picture; }, s);
 }
 
 } // namespace tessaria

@@ -3,6 +3,7 @@
 #pragma once
 #include "raster/Bitmap32.h"
 
+#include <functional>
 #include <string>
 
 namespace tessaria {
@@ -23,5 +24,9 @@ void PdfPageSize(int width, int height, const TPdfSettings& s, double& pageWidth
 // Writes `picture` (opaque; alpha ignored) as a one-page PDF. The file is written beside and
 // renamed over `path`, so a failure leaves an earlier file intact. Throws Error on failure.
 void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSettings& settings);
+// A PDF of `count` pages, page i the picture `page(i)` gives (made one at a time, so that only one
+// page's picture is in memory), each page sized for its picture as above.
+void WritePdfPages(const std::string& path, int count, const std::function<TBitmap32(int)>& page,
+                   const TPdfSettings& settings);
 
 } // namespace tessaria
