@@ -205,6 +205,42 @@ TEST(ColourReading, EachReaderBringsAnEmbeddedProfileToSrgb)
     }
 }
 
+// The matrix-and-curves profiles take a faster path than Little CMS's own; across the colour
+// cube (every third level, and both ends) it stays within one level of it.
+TEST(ColourReading, TheMatrixPathAgreesWithLittleCms)
+{
+    // ProPhoto-like: D50 white, very wide primaries, a power of 1.8.
+    const double d50[2] = {0.3457, 0.3585}, r[2] = {0.7347, 0.2653}, g[2] = {0.1596, 0.8404}, b[2] = {0.0366, 0.0001};
+    const std::vector<uint8_t> proPhoto = MakeRgbProfile(d50, r, g, b, TTransfer::Power, 1 / 1.8);
+    TBitmap32 cube(86 * 86 + 2, 86);
+    for (int ri = 0; ri < 86; ++ri)
+        for (int gi = 0; gi < 86; ++gi)
+            for (int bi = 0; bi < 86; ++bi)
+                cube.SetPixel(ri * 86 + gi, bi, Color32(uint32_t(std::min(255, ri * 3)), uint32_t(std::min(255, gi * 3)),
+                                                        uint32_t(std::min(255, bi * 3)), uint32_t(ri)));
+    cube.FillRect(86 * 86, 0, 86 * 86 + 2, 86, Color32(255, 255, 255, 77));
+    for (const auto& [name, icc] : {std::pair("Adobe RGB", AdobeRgb()), std::pair("Display P3", DisplayP3()),
+                                    std::pair("ProPhoto", proPhoto)}) {
+        TBitmap32 ours = cube;
+        ASSERT_TRUE(ConvertToSrgb(ours, icc)) << name;
+        EXPECT_LE(MaxDifference(ours, Expected(cube, icc)), 1) << name;
+        EXPECT_EQ(ours.Pixel(86 * 86, 3), Color32(255, 255, 255, 77)) << name << ": white stays white, alpha kept";
+    }
+}
+
+// A large JPEG is converted band by band beside its decoding: the same pixels as converting after.
+TEST(ColourReading, ALargeJpegConvertedWhileDecodingMatchesConvertingAfter)
+{
+    TBitmap32 big(2049, 1025); // over two megapixels, sizes that do not divide
+    for (int y = 0; y < big.Height(); ++y)
+        for (int x = 0; x < big.Width(); ++x)
+            big.SetPixel(x, y, Color32(uint32_t(x * 255 / 2048), uint32_t(y * 255 / 1024), uint32_t((x + y) & 255)));
+    const std::vector<uint8_t> icc = DisplayP3();
+    TBitmap32 expected = DecodePicture(EncodeJpeg(big, 90), "plain.jpg");
+    ASSERT_TRUE(ConvertToSrgb(expected, icc));
+    EXPECT_EQ(DecodePicture(EncodeJpeg(big, 90, TPictureMeta{0, icc}), "tagged.jpg"), expected);
+}
+
 TEST(ColourReading, SrgbTaggedAndBrokenProfilesLeaveThePixels)
 {
     const TBitmap32 picture = Colourful();

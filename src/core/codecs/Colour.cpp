@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,6 +79,85 @@ std::vector<uint8_t> Save(cmsHPROFILE p)
 
 constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
 
+// The common profiles (Adobe RGB, Display P3, ProPhoto...) are three tone curves and a matrix.
+// Between such a profile and sRGB, with black at zero on both sides, the perceptual transform
+// with black-point compensation is the colorimetric one: linearise, one matrix to sRGB's
+// primaries (both through the D50 connection space), clip, and sRGB's curve. Done here with
+// tables, about three times faster than Little CMS's general 8-bit path and within one level of
+// it; other profiles go through Little CMS.
+std::function<void(TColor32*, int)> MatrixShaperToSrgb(cmsHPROFILE in)
+{
+    if (!cmsIsMatrixShaper(in) || cmsIsCLUT(in, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT))
+        return {};
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    cmsHPROFILE srgb = SrgbHandle().get();
+    double a[3][3], b[3][3]; // columns: the primaries' XYZ (D50)
+    for (int c = 0; c < 3; ++c) {
+        const auto* pa = static_cast<const cmsCIEXYZ*>(cmsReadTag(in, colorants[c]));
+        const auto* pb = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb, colorants[c]));
+        if (!pa || !pb)
+            return {};
+        a[0][c] = pa->X, a[1][c] = pa->Y, a[2][c] = pa->Z;
+        b[0][c] = pb->X, b[1][c] = pb->Y, b[2][c] = pb->Z;
+    }
+    // inverse(b) by cofactors
+    const double det = b[0][0] * (b[1][1] * b[2][2] - b[1][2] * b[2][1]) - b[0][1] * (b[1][0] * b[2][2] - b[1][2] * b[2][0]) +
+                       b[0][2] * (b[1][0] * b[2][1] - b[1][1] * b[2][0]);
+    if (std::abs(det) < 1e-12)
+        return {};
+    double inv[3][3];
+    inv[0][0] = (b[1][1] * b[2][2] - b[1][2] * b[2][1]) / det;
+    inv[0][1] = (b[0][2] * b[2][1] - b[0][1] * b[2][2]) / det;
+    inv[0][2] = (b[0][1] * b[1][2] - b[0][2] * b[1][1]) / det;
+    inv[1][0] = (b[1][2] * b[2][0] - b[1][0] * b[2][2]) / det;
+    inv[1][1] = (b[0][0] * b[2][2] - b[0][2] * b[2][0]) / det;
+    inv[1][2] = (b[0][2] * b[1][0] - b[0][0] * b[1][2]) / det;
+    inv[2][0] = (b[1][0] * b[2][1] - b[1][1] * b[2][0]) / det;
+    inv[2][1] = (b[0][1] * b[2][0] - b[0][0] * b[2][1]) / det;
+    inv[2][2] = (b[0][0] * b[1][1] - b[0][1] * b[1][0]) / det;
+    float m[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = float(inv[r][0] * a[0][c] + inv[r][1] * a[1][c] + inv[r][2] * a[2][c]);
+    // The input curves, one table each; black must be zero (else compensation would move it).
+    std::array<std::array<float, 256>, 3> lin{};
+    for (int c = 0; c < 3; ++c) {
+        const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(in, curves[c]));
+        if (!curve || std::abs(cmsEvalToneCurveFloat(curve, 0)) > 1e-6f)
+            return {};
+        for (int i = 0; i < 256; ++i)
+            lin[size_t(c)][size_t(i)] = cmsEvalToneCurveFloat(curve, float(i) / 255);
+    }
+    // sRGB's curve from linear light, in 16384 steps (finer than a level anywhere on it).
+    constexpr int kSteps = 16384;
+    static const std::vector<uint8_t> encode = [] {
+        std::vector<uint8_t> e(kSteps + 1);
+        for (int i = 0; i <= kSteps; ++i) {
+            const double v = double(i) / kSteps;
+            const double s = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+            e[size_t(i)] = uint8_t(std::lround(std::clamp(s, 0.0, 1.0) * 255));
+        }
+        return e;
+    }();
+    const uint8_t* enc = encode.data();
+    return [m0 = std::array<float, 3>{m[0][0], m[0][1], m[0][2]}, m1 = std::array<float, 3>{m[1][0], m[1][1], m[1][2]},
+            m2 = std::array<float, 3>{m[2][0], m[2][1], m[2][2]}, lin, enc](TColor32* row, int w) {
+        auto code = [enc](float v) {
+            v = v < 0 ? 0 : (v > 1 ? 1 : v);
+            return uint32_t(enc[int(v * kSteps + 0.5f)]);
+        };
+        for (int x = 0; x < w; ++x) {
+            const TColor32 px = row[x];
+            const float r = lin[0][(px >> 16) & 0xFF], g = lin[1][(px >> 8) & 0xFF], bl = lin[2][px & 0xFF];
+            const uint32_t ro = code(m0[0] * r + m0[1] * g + m0[2] * bl);
+            const uint32_t go = code(m1[0] * r + m1[1] * g + m1[2] * bl);
+            const uint32_t bo = code(m2[0] * r + m2[1] * g + m2[2] * bl);
+            row[x] = (px & 0xFF000000u) | (ro << 16) | (go << 8) | bo;
+        }
+    };
+}
+
 } // namespace
 
 bool IsSrgbProfile(std::span<const uint8_t> icc)
@@ -85,44 +166,65 @@ bool IsSrgbProfile(std::span<const uint8_t> icc)
     return p && DescribesSrgb(p.get());
 }
 
-bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc)
+TSrgbConverter::TSrgbConverter(std::span<const uint8_t> icc)
 {
-    if (icc.empty() || bmp.Empty())
-        return false;
+    if (icc.empty())
+        return;
     const TProfile p = Open(icc);
     if (!p || DescribesSrgb(p.get()))
-        return false;
+        return;
     const cmsColorSpaceSignature space = cmsGetColorSpace(p.get());
-    const int w = bmp.Width(), h = bmp.Height();
     if (space == cmsSigGrayData) {
         // A grey picture comes decoded with R = G = B: the 256 grey levels are converted once.
         TTransform t(cmsCreateTransform(p.get(), TYPE_GRAY_8, SrgbHandle().get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, kFlags));
         if (!t)
-            return false;
+            return;
         std::array<uint8_t, 256> grey{};
         std::array<TColor32, 256> lut{};
         for (int i = 0; i < 256; ++i)
             grey[size_t(i)] = uint8_t(i);
         cmsDoTransform(t.get(), grey.data(), lut.data(), 256);
-        ParallelFor(h, RowsPerTask(w), [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-                TColor32* row = bmp.Row(y);
-                for (int x = 0; x < w; ++x)
-                    row[x] = (lut[row[x] & 0xFF] & 0x00FFFFFFu) | (row[x] & 0xFF000000u);
-            }
-        });
-        return true;
+        m_rows = [lut](TColor32* row, int w) {
+            for (int x = 0; x < w; ++x)
+                row[x] = (lut[row[x] & 0xFF] & 0x00FFFFFFu) | (row[x] & 0xFF000000u);
+        };
+        return;
     }
     if (space != cmsSigRgbData)
-        return false;
-    TTransform t(cmsCreateTransform(p.get(), TYPE_BGRA_8, SrgbHandle().get(), TYPE_BGRA_8, INTENT_PERCEPTUAL,
-                                    kFlags | cmsFLAGS_COPY_ALPHA));
+        return;
+    m_rows = MatrixShaperToSrgb(p.get());
+    if (m_rows)
+        return;
+    auto t = std::shared_ptr<void>(cmsCreateTransform(p.get(), TYPE_BGRA_8, SrgbHandle().get(), TYPE_BGRA_8,
+                                                      INTENT_PERCEPTUAL, kFlags | cmsFLAGS_COPY_ALPHA),
+                                   [](void* x) {
+                                       if (x)
+                                           cmsDeleteTransform(static_cast<cmsHTRANSFORM>(x));
+                                   });
     if (!t)
+        return;
+    m_rows = [t](TColor32* row, int w) {
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(t.get()), row, row, static_cast<cmsUInt32Number>(w));
+    };
+}
+
+void TSrgbConverter::ConvertRows(TBitmap32& bmp, int top, int bottom) const
+{
+    if (!m_rows)
+        return;
+    for (int y = std::max(0, top); y < std::min(bottom, bmp.Height()); ++y)
+        m_rows(bmp.Row(y), bmp.Width());
+}
+
+bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc)
+{
+    if (icc.empty() || bmp.Empty())
         return false;
-    ParallelFor(h, RowsPerTask(w), [&](int begin, int end) {
-        for (int y = begin; y < end; ++y)
-            cmsDoTransform(t.get(), bmp.Row(y), bmp.Row(y), static_cast<cmsUInt32Number>(w));
-    });
+    const TSrgbConverter converter(icc);
+    if (!converter.Active())
+        return false;
+    ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()),
+                [&](int begin, int end) { converter.ConvertRows(bmp, begin, end); });
     return true;
 }
 

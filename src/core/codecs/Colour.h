@@ -5,6 +5,7 @@
 #include "raster/Bitmap32.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -18,6 +19,20 @@ bool IsSrgbProfile(std::span<const uint8_t> icc);
 // split over the worker threads. Nothing happens (false) for an empty or sRGB profile, or one
 // that is damaged or not an RGB or grey profile: the picture is then taken as sRGB.
 bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc);
+
+// The conversion from one embedded profile to sRGB, prepared once and applied to bands of rows
+// (as a decoder makes them, or on several threads at once). Inactive for no, sRGB, damaged or
+// unsupported profiles.
+class TSrgbConverter {
+public:
+    explicit TSrgbConverter(std::span<const uint8_t> icc);
+    bool Active() const { return static_cast<bool>(m_rows); }
+    // Rows top .. bottom - 1 of `bmp`, in place.
+    void ConvertRows(TBitmap32& bmp, int top, int bottom) const;
+
+private:
+    std::function<void(TColor32*, int)> m_rows;
+};
 
 // CMYK samples to sRGB pixels, through the file's profile or, without a usable one, by the plain
 // subtraction of the inks. `inverted`: the samples are stored as 255 - ink (Adobe's JPEGs).

@@ -10,7 +10,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <span>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -81,7 +84,7 @@ struct Decoded {
 template <typename SizeFn>
 std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn size, TBitmap32& out,
                        std::vector<uint8_t>& exif, std::vector<uint8_t>& icc, std::vector<uint8_t>& cmykRow,
-                       std::unique_ptr<TCmykToSrgb>& inks)
+                       std::unique_ptr<TCmykToSrgb>& inks, const std::function<void(int)>& rowsDone)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -159,6 +162,7 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
             for (int i = 0; i < n; ++i)
                 rows[i] = reinterpret_cast<JSAMPROW>(out.Row(y + i));
             jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
+            rowsDone(static_cast<int>(cinfo.output_scanline));
         }
     }
     jpeg_finish_decompress(&cinfo);
@@ -253,6 +257,85 @@ std::vector<uint8_t> JpegExifThumbnail(std::span<const uint8_t> data)
     return thumbnail;
 }
 
+namespace {
+
+// Converts the decoded rows to sRGB on a thread of its own as the decoder hands them over, so
+// that the conversion costs little more than the decoding. Started on the first band of a large
+// picture whose profile needs converting; Finish waits for the last rows.
+class TColourPipeline {
+public:
+    TColourPipeline(TBitmap32& out, const std::vector<uint8_t>& icc) : m_out(out), m_icc(icc) {}
+    ~TColourPipeline() { Finish(); }
+
+    void RowsDecoded(int rows)
+    {
+        if (!m_started) {
+            m_started = true;
+            // The profile is known once the header is read: before the first band.
+            if (int64_t(m_out.Width()) * m_out.Height() >= kPipelinePixels && !m_icc.empty()) {
+                m_converter = std::make_unique<TSrgbConverter>(m_icc);
+                if (m_converter->Active())
+                    m_thread = std::thread([this] { Work(); });
+                else
+                    m_converter.reset();
+            }
+        }
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_ready = rows;
+        }
+        m_wake.notify_one();
+    }
+
+    // Waits for the conversion; true when it converted the whole picture.
+    bool Finish()
+    {
+        if (!m_thread.joinable())
+            return false;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        return m_converted == m_out.Height();
+    }
+
+private:
+    static constexpr int64_t kPipelinePixels = int64_t(2) << 20;
+
+    void Work()
+    {
+        for (;;) {
+            int upTo = 0;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_done || m_ready > m_converted; });
+                if (m_ready <= m_converted && m_done)
+                    return;
+                upTo = m_ready;
+            }
+            m_converter->ConvertRows(m_out, m_converted, upTo);
+            m_converted = upTo;
+        }
+    }
+
+    TBitmap32& m_out;
+    const std::vector<uint8_t>& m_icc;
+    std::unique_ptr<TSrgbConverter> m_converter;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_ready = 0;        // rows decoded (under the mutex)
+    int m_converted = 0;    // rows converted (the worker's; read after join)
+    bool m_done = false;
+    bool m_started = false;
+};
+
+} // namespace
+
 TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int scaleDenom)
 {
     if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
@@ -271,12 +354,17 @@ TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int
         }
         return true;
     };
-    const std::string error = DecodeInto(data, scaleDenom, sizeOk, out, exif, icc, cmykRow, inks);
+    // A large picture with a profile is brought to sRGB on a second thread, band by band, while
+    // later rows are still being decoded; a small one after decoding.
+    TColourPipeline colour(out, icc);
+    const std::function<void(int)> rowsDone = [&](int rows) { colour.RowsDecoded(rows); };
+    const std::string error = DecodeInto(data, scaleDenom, sizeOk, out, exif, icc, cmykRow, inks, rowsDone);
+    const bool converted = colour.Finish();
     if (!sizeProblem.empty())
         CheckSize(name, badW, badH);
     if (!error.empty())
         Fail(name, "the JPEG data is damaged (" + error + ")");
-    if (!inks)
+    if (!inks && !converted)
         ConvertToSrgb(out, icc); // nothing for no profile or sRGB
 
     ApplyExifOrientation(out, OrientationFromExif(exif));
