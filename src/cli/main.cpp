@@ -41,7 +41,7 @@ const char* const kHelp =
     "  tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto] [--dpi N]\n"
     "  tessaria-cli auto PHOTO|FOLDER... -o OUT [--canvas WxH] [--background KIND] [--preset NAME]\n"
     "               [--canvas-spacing N] [--photo-spacing N] [--random-location N] [--random-angle N] [--seed N]\n"
-    "               [--dpi N]\n"
+    "               [--layout grid|rows] [--dpi N]\n"
     "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
     "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
@@ -73,7 +73,8 @@ const std::map<std::string, std::string> kCommandHelp = {
              "                        \"Random Collage\", \"Chaotic Collage\"\n"
              "  --canvas-spacing N, --photo-spacing N (1..150), --random-location N (1..150),\n"
              "  --random-angle N (1..100): the settings one by one, after the preset\n"
-             "  --seed N              the random shifts and angles, reproducibly\n"},
+             "  --seed N              the random shifts and angles, reproducibly\n"
+             "  --layout grid|rows    the square grid (default), or rows that keep every photo whole\n"},
     {"template", "tessaria-cli template PHOTO|FOLDER... -o OUT [options]\n"
                  "  A template collage, as the wizard makes it.\n"
                  "  --type layout|collage --orientation landscape|portrait --size 0..7 (the wizard's sizes)\n"
@@ -124,7 +125,7 @@ const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
     {"auto",
      {{"--output", true}, {"--canvas", true}, {"--background", true}, {"--preset", true}, {"--canvas-spacing", true},
       {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}, {"--dpi", true},
-      {"--paper", true}, {"--lossless", false}}},
+      {"--paper", true}, {"--lossless", false}, {"--layout", true}}},
     {"template",
      {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--template", true},
       {"--crop", true}, {"--processing", true}, {"--list", false}, {"--dpi", true},
@@ -630,6 +631,10 @@ int Auto(const TArgs& a)
         s.RandPos = true, s.PosAmp = ToInt(a.Get("--random-location"), "--random-location", 1, 150);
     if (a.Has("--random-angle"))
         s.RandAngle = true, s.AngleAmp = ToInt(a.Get("--random-angle"), "--random-angle", 1, 100);
+    const std::string layout = a.Get("--layout", "grid");
+    if (layout != "grid" && layout != "rows")
+        throw TUsage("--layout takes grid or rows");
+    s.Rows = layout == "rows";
     const uint64_t seed = a.Has("--seed") ? ToSeed(a.Get("--seed"))
                                           : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string data = DataFolder(a);

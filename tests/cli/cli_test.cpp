@@ -227,6 +227,7 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"template " + ph + " -o " + P("x.png") + " --dpi abc", 2, "--dpi"},
         {"info " + P("a.tsa") + " --dpi 300", 2, "--dpi does not go with info"},
         {"export " + P("a.tsa") + " " + P("x.pdf") + " --paper a5", 2, "collage, a4, letter or a3"},
+        {"auto " + ph + " -o " + P("x.png") + " --layout columns", 2, "--layout takes grid or rows"},
         {"export " + P("a.tsa") + " " + P("x.xyz"), 2, "(tsa, bmp, jpg, gif, png, tif, webp, avif, pdf)"},
         {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
         {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
@@ -332,6 +333,39 @@ TEST_F(CliTool, AnOutputThatCannotBeWrittenLeavesTheOldFileIntact)
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("old.png"), std::string::npos) << r.err;
     EXPECT_EQ(ReadText(old), "the old picture");
+}
+
+// --layout rows keeps every photo whole: each layer at its photo's proportion (the photos are
+// 120 + 10 i by 90 pixels), the same as the window's builder gives.
+TEST_F(CliTool, RowsLayoutKeepsEveryPhotoWhole)
+{
+    TRun r = Run("auto " + Quote(photos.string()) + " --canvas 3001x2000 --layout rows --seed 3 --quiet -o " + P("rows.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    TDocument doc;
+    LoadDocumentFile((dir / "rows.tsa").string(), doc);
+    auto photoLayers = [](const TDocument& d) {
+        std::vector<TFloatRect> out;
+        for (int i = 0; i < d.LayerCount(); ++i)
+            if (AsBitmapLayer(d.Layer(i)))
+                out.push_back(d.Layer(i)->Location);
+        return out;
+    };
+    const std::vector<TFloatRect> places = photoLayers(doc);
+    ASSERT_EQ(places.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        const TFloatRect l = places[size_t(i)];
+        const double placed = double(l.Right - l.Left) / (l.Bottom - l.Top), photo = (120.0 + 10 * i) / 90;
+        EXPECT_NEAR(placed / photo, 1.0, 0.005) << "photo " << i;
+    }
+    TDocument program;
+    program.ResetCanvas(3001, 2000, Color32(255, 255, 255));
+    TAutoCollageSettings s;
+    s.Rows = true;
+    std::vector<std::string> files;
+    for (int i = 0; i < 5; ++i)
+        files.push_back((photos / ("p" + std::to_string(i) + ".bmp")).string());
+    BuildAutoCollage(program, files, s, 3, LoadPicture);
+    EXPECT_EQ(photoLayers(program), places) << "the window's builder: the same places";
 }
 
 // A 12-page book from 40 photos in one command: as one PDF and as numbered pages, each page the

@@ -16,6 +16,86 @@
 namespace tessaria {
 namespace {
 
+// Whole photos in justified rows: each photo keeps its proportion, every full row spans the
+// canvas less the margins exactly, nothing overlaps or leaves the canvas.
+TEST(AutoCollage, RowsKeepWholePhotosAndSpanTheWidth)
+{
+    const struct {
+        int w, h;
+        std::vector<double> aspects;
+    } cases[] = {
+        {3000, 2000, {1.5, 1.5, 0.75, 1.0, 1.333, 1.5, 0.667, 1.778, 1.5}},
+        {2001, 1333, {1.5, 0.5, 2.0, 1.25, 0.8}},                      // sizes that do not divide
+        {1000, 3000, {1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5}}, // a tall canvas
+        {6000, 1500, {0.75, 0.75, 0.75}},                                // a strip: one row, scaled
+        {1503, 1001, {1.0, 1.0, 1.0, 1.0, 3.0}},
+    };
+    for (const auto& c : cases) {
+        TAutoCollageSettings s;
+        s.Rows = true;
+        const std::vector<TRect> r = AutoCollageRows(c.w, c.h, c.aspects, s);
+        ASSERT_EQ(r.size(), c.aspects.size()) << c.w << "x" << c.h;
+        const TAutoCollageGrid g = AutoCollageGrid(c.w, c.h, int(c.aspects.size()), s);
+        std::map<int, std::pair<int, int>> rows; // top -> (leftmost, rightmost)
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_GE(r[i].Left, 0);
+            EXPECT_GE(r[i].Top, 0);
+            EXPECT_LE(r[i].Right, c.w);
+            EXPECT_LE(r[i].Bottom, c.h);
+            const double aspect = double(r[i].Width()) / r[i].Height();
+            EXPECT_NEAR(aspect / c.aspects[i], 1.0, 0.005) << c.w << "x" << c.h << " photo " << i;
+            auto& row = rows.try_emplace(r[i].Top, r[i].Left, r[i].Right).first->second;
+            row.first = std::min(row.first, r[i].Left);
+            row.second = std::max(row.second, r[i].Right);
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(r[i].Left < r[j].Right && r[j].Left < r[i].Right && r[i].Top < r[j].Bottom && r[j].Top < r[i].Bottom)
+                    << "photos " << j << " and " << i << " overlap";
+        }
+        int full = 0;
+        for (const auto& [top, span] : rows)
+            full += span.first == g.Margin && span.second == c.w - g.Margin;
+        if (c.w != 6000) { // the strip's photos are made smaller: its one row is centred
+            EXPECT_GE(full, std::max<int>(1, int(rows.size()) - 1)) << c.w << "x" << c.h << ": every row but the last spans the width";
+        }
+    }
+    // The strip: the photos do not fit one row's height, so they are made smaller and centred.
+    TAutoCollageSettings s;
+    s.Rows = true;
+    const std::vector<TRect> strip = AutoCollageRows(6000, 1500, {0.75, 0.75, 0.75}, s);
+    EXPECT_EQ(strip[0].Top, strip[2].Top);
+    EXPECT_NEAR((strip[0].Left + strip[2].Right) / 2.0, 3000, 1.0);
+    EXPECT_TRUE(AutoCollageRows(0, 100, {1.0}, s).empty());
+}
+
+// The builder places each photo whole in its row, with the sizes the sizer tells.
+TEST(AutoCollage, RowsLayoutBuildsLayersAtThePhotosProportions)
+{
+    TDocument doc;
+    doc.ResetCanvas(2401, 1600, Color32(255, 255, 255));
+    const std::map<std::string, std::pair<int, int>> sizes = {
+        {"a", {300, 200}}, {"b", {200, 300}}, {"c", {400, 100}}, {"d", {250, 250}}, {"e", {301, 199}}};
+    std::vector<std::string> files;
+    for (const auto& [name, size] : sizes)
+        files.push_back(name);
+    TAutoCollageSettings s;
+    s.Rows = true;
+    BuildAutoCollage(doc, files, s, 1,
+                     [&](const std::string& f) {
+                         const auto [w, h] = sizes.at(f);
+                         return TBitmap32(w, h, Color32(10, 20, 30));
+                     },
+                     [&](const std::string& f) { return sizes.at(f); });
+    ASSERT_EQ(doc.LayerCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i));
+        ASSERT_NE(l, nullptr);
+        const auto [w, h] = sizes.at(files[size_t(i)]);
+        const double placed = double(l->Location.Right - l->Location.Left) / (l->Location.Bottom - l->Location.Top);
+        EXPECT_NEAR(placed / (double(w) / h), 1.0, 0.005) << files[size_t(i)];
+        EXPECT_EQ(l->Bitmap.Width(), int(l->Location.Right - l->Location.Left)) << "the whole photo, resampled to its place";
+    }
+}
+
 TEST(AutoCollage, RecommendationFollowsTheNumberOfPhotos)
 {
     const std::string notEnough = "Not enough photos. Add few files please";

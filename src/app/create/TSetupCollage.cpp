@@ -56,6 +56,12 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     af->addRow(m_randAngle);
     af->addRow(QStringLiteral("Amplitude from 1 to..."), m_angleAmp);
     outer->addWidget(angle);
+    // Beside the square grid: photos kept whole in justified rows.
+    m_rows = new QCheckBox(QStringLiteral("Keep whole photos (rows)"), this);
+    m_rows->setObjectName(QStringLiteral("Rows"));
+    m_rows->setToolTip(QStringLiteral("Rows of equal height across the canvas, each photo at its own proportion: "
+                                      "nothing is cropped."));
+    outer->addWidget(m_rows);
 
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -82,8 +88,10 @@ void TSetupCollage::FollowChecks()
 
 TAutoCollageSettings TSetupCollage::Settings() const
 {
-    return TAutoCollageSettings{m_canvasPole->value(), m_photoPole->value(), m_randPos->isChecked(),
-                                m_posAmp->value(),     m_randAngle->isChecked(), m_angleAmp->value()};
+    TAutoCollageSettings s{m_canvasPole->value(), m_photoPole->value(), m_randPos->isChecked(),
+                           m_posAmp->value(),     m_randAngle->isChecked(), m_angleAmp->value()};
+    s.Rows = m_rows->isChecked();
+    return s;
 }
 
 void TSetupCollage::SetSettings(const TAutoCollageSettings& s)
@@ -94,6 +102,7 @@ void TSetupCollage::SetSettings(const TAutoCollageSettings& s)
     m_posAmp->setValue(s.PosAmp);
     m_randAngle->setChecked(s.RandAngle);
     m_angleAmp->setValue(s.AngleAmp);
+    m_rows->setChecked(s.Rows);
     FollowChecks();
 }
 

@@ -28,6 +28,7 @@ private:
     QComboBox* m_preset;
     QSpinBox *m_canvasPole, *m_photoPole, *m_posAmp, *m_angleAmp;
     QCheckBox *m_randPos, *m_randAngle;
+    QCheckBox* m_rows;
 };
 
 // "Favorite Folders": the list of favourite folders; "Load this folder" hands the chosen one over.

@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "codecs/Picture.h"
 #include "common/Parallel.h"
 #include "decorations/Geometry.h"
 #include "edit/LayerCommands.h"
@@ -85,6 +86,147 @@ TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t)
     const int r = i / g.Cells, q = i - r * g.Cells;
     return TRect{q * g.CellWidth + g.Margin + g.Gap + t, r * g.CellHeight + g.Margin + g.Gap + t,
                  q * g.CellWidth + g.Margin + g.CellWidth - g.Gap + t, r * g.CellHeight + g.Margin + g.CellHeight - g.Gap + t};
+}
+
+std::vector<TRect> AutoCollageRows(int W, int H, const std::vector<double>& aspects, const TAutoCollageSettings& s)
+{
+    const int n = int(aspects.size());
+    if (n == 0 || W < 1 || H < 1)
+        return {};
+    // Margins and gaps as the grid would have them for n photos.
+    const TAutoCollageGrid grid = AutoCollageGrid(W, H, n, s);
+    const double m = grid.Margin, g = 2.0 * grid.Gap;
+    const double roomW = W - 2 * m, roomH = H - 2 * m;
+    if (roomW < 1 || roomH < 1)
+        return {};
+    std::vector<double> a(aspects);
+    for (double& x : a)
+        x = std::isfinite(x) && x > 0 ? std::clamp(x, 0.01, 100.0) : 1.0;
+    double total = 0;
+    for (const double x : a)
+        total += x;
+    // k rows: consecutive runs whose proportions add up to about total / k each.
+    auto split = [&](int k) {
+        std::vector<int> starts{0};
+        double sum = 0;
+        for (int i = 0; i < n && int(starts.size()) < k; ++i) {
+            sum += a[size_t(i)];
+            const double target = total * double(starts.size()) / k;
+            // Break after i when that comes nearer the target than going on would.
+            if (i + 1 < n && (sum >= target || std::abs(sum - target) < std::abs(sum + a[size_t(i + 1)] - target)) &&
+                n - (i + 1) >= k - int(starts.size()))
+                starts.push_back(i + 1);
+        }
+        starts.push_back(n);
+        return starts;
+    };
+    struct TLayout {
+        std::vector<int> starts;
+        std::vector<double> heights;
+        double height = 0;
+    };
+    auto layout = [&](int k) {
+        TLayout l;
+        l.starts = split(k);
+        const int rows = int(l.starts.size()) - 1;
+        double common = 0;
+        for (int r = 0; r < rows; ++r) {
+            double sum = 0;
+            for (int i = l.starts[size_t(r)]; i < l.starts[size_t(r) + 1]; ++i)
+                sum += a[size_t(i)];
+            const int count = l.starts[size_t(r) + 1] - l.starts[size_t(r)];
+            l.heights.push_back(std::max(0.0, roomW - g * (count - 1)) / sum);
+        }
+        // A short last row is not taller than the rows above it.
+        if (rows > 1) {
+            for (int r = 0; r + 1 < rows; ++r)
+                common += l.heights[size_t(r)];
+            common /= rows - 1;
+            l.heights.back() = std::min(l.heights.back(), common);
+        }
+        for (const double h : l.heights)
+            l.height += h;
+        l.height += g * (rows - 1);
+        return l;
+    };
+    TLayout best, lowest;
+    bool found = false;
+    for (int k = 1; k <= n; ++k) {
+        TLayout l = layout(k);
+        if (l.height <= roomH && (!found || l.height > best.height)) {
+            best = l;
+            found = true;
+        }
+        if (k == 1 || l.height < lowest.height)
+            lowest = l;
+    }
+    if (!found)
+        best = lowest; // none fits: the lowest stack, made smaller below
+    const double scale = best.height > roomH ? roomH / best.height : 1.0;
+    // Whole pixels: each row's height is rounded first and each photo's width taken from it, so a
+    // photo's proportion is off by at most a pixel of its width; a full row's widths are then
+    // evened out a pixel at a time (where rounding erred most) to end exactly at the margin.
+    const int gap = RoundEven(g * scale);
+    const int left0 = RoundEven(m), right0 = W - RoundEven(m);
+    std::vector<TRect> out(static_cast<size_t>(n));
+    const int rows = int(best.starts.size()) - 1;
+    std::vector<int> heights;
+    int stack = 0;
+    for (int r = 0; r < rows; ++r) {
+        heights.push_back(std::max(1, RoundEven(best.heights[size_t(r)] * scale)));
+        stack += heights.back() + (r ? gap : 0);
+    }
+    int y = RoundEven(m + (roomH - stack) / 2.0);
+    for (int r = 0; r < rows; ++r) {
+        const int h = heights[size_t(r)];
+        const int first = best.starts[size_t(r)], end = best.starts[size_t(r) + 1], count = end - first;
+        std::vector<int> widths;
+        int sum = gap * (count - 1);
+        for (int i = first; i < end; ++i) {
+            widths.push_back(std::max(1, RoundEven(a[size_t(i)] * h)));
+            sum += widths.back();
+        }
+        const int room = right0 - left0;
+        const bool full = scale == 1.0 && (r + 1 < rows || std::abs(sum - room) <= count);
+        if (full) {
+            int diff = room - sum;
+            while (diff != 0) {
+                // The photo whose width is furthest from its proportion in the needed direction.
+                int pick = 0;
+                double worst = -1e9;
+                for (int k = 0; k < count; ++k) {
+                    const double err = (a[size_t(first + k)] * h - widths[size_t(k)]) * (diff > 0 ? 1 : -1);
+                    if (err > worst && widths[size_t(k)] + (diff > 0 ? 1 : -1) >= 1) {
+                        worst = err;
+                        pick = k;
+                    }
+                }
+                widths[size_t(pick)] += diff > 0 ? 1 : -1;
+                diff += diff > 0 ? -1 : 1;
+            }
+            sum = room;
+        }
+        int x = full ? left0 : left0 + (room - sum) / 2;
+        for (int k = 0; k < count; ++k) {
+            out[size_t(first + k)] = TRect{x, y, x + widths[size_t(k)], y + h};
+            x += widths[size_t(k)] + gap;
+        }
+        y += h + gap;
+    }
+    return out;
+}
+
+std::pair<int, int> PhotoSize(const std::string& path)
+{
+    const std::vector<uint8_t> head = ReadWholeFile(path, kMaxPictureFileBytes);
+    int w = 0, h = 0;
+    if (DetectPictureFormat(head) == TPictureFormat::Jpeg && JpegDimensions(head, w, h) && w > 0 && h > 0) {
+        if (JpegExifOrientation(head) >= 5)
+            std::swap(w, h);
+        return {w, h};
+    }
+    const TBitmap32 b = DecodePicture(head, path);
+    return {b.Width(), b.Height()};
 }
 
 std::string AutoCollageFitProblem(int W, int H, int n, const TAutoCollageSettings& s)
@@ -199,7 +341,7 @@ struct TAutoCollageBuilder::TJob {
 uint64_t AutoCollageAngleSeed(uint64_t seed) { return seed ^ 0x9E3779B97F4A7C15ull; }
 
 TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string> files, const TAutoCollageSettings& s,
-                                         uint64_t seed, TPhotoLoader loader)
+                                         uint64_t seed, TPhotoLoader loader, TPhotoSizer sizes)
     : m_doc(doc), m_files(std::move(files)), m_settings(s), m_seed(seed), m_loader(std::move(loader))
 {
     const int n = Count();
@@ -209,6 +351,18 @@ TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string
     if (!tooSmall.empty())
         throw Error(tooSmall);
     m_grid = AutoCollageGrid(doc.Canvas.Width(), doc.Canvas.Height(), n, m_settings);
+    if (m_settings.Rows) {
+        // Whole photos in rows: each photo's place from its own proportion, known before loading.
+        const TPhotoSizer sizer = sizes ? sizes : PhotoSize;
+        for (const std::string& f : m_files) {
+            const auto [w, h] = sizer(f);
+            m_aspects.push_back(w > 0 && h > 0 ? double(w) / h : 1.0);
+        }
+        m_rects = AutoCollageRows(doc.Canvas.Width(), doc.Canvas.Height(), m_aspects, m_settings);
+        if (m_rects.empty())
+            throw Error("The canvas (" + std::to_string(doc.Canvas.Width()) + " x " + std::to_string(doc.Canvas.Height()) +
+                        ") is too small for the photos in rows.");
+    }
     // The angles are the second sequence of the random generator; drawn now, so that each
     // photo can be turned on a worker thread as soon as it is loaded.
     m_angles.assign(size_t(n), 0);
@@ -230,10 +384,13 @@ TAutoCollageBuilder::~TAutoCollageBuilder()
 
 void TAutoCollageBuilder::Launch()
 {
-    const TRect cell = AutoCollageCell(m_grid, 0, 0);
-    const int w = cell.Width(), h = cell.Height();
-    const double aspect = double(m_grid.CellWidth) / m_grid.CellHeight;
+    const TRect gridCell = AutoCollageCell(m_grid, 0, 0);
     while (m_launched < Count() && m_launched < m_next + kLoadAhead) {
+        // The grid's cells are all alike; a row's place has the photo's own proportion.
+        const bool rows = !m_rects.empty();
+        const TRect cell = rows ? m_rects[size_t(m_launched)] : gridCell;
+        const int w = cell.Width(), h = cell.Height();
+        const double aspect = rows ? m_aspects[size_t(m_launched)] : double(m_grid.CellWidth) / m_grid.CellHeight;
         auto job = std::make_unique<TJob>();
         const bool turn = m_settings.RandAngle && m_launched > 0;
         const int angle = m_angles[size_t(m_launched)];
@@ -279,11 +436,14 @@ void TAutoCollageBuilder::PlaceNext()
     TBitmapLayer* l = AddAutoCollagePhoto(m_doc, std::move(picture.Fitted), m_doc.Canvas.Width() / 2.0,
                                           m_doc.Canvas.Height() / 2.0);
     int t = 0;
+    const bool rows = !m_rects.empty();
     if (m_settings.RandPos) {
-        const int v = RoundEven(m_settings.PosAmp / 100.0 * m_grid.CellWidth);
+        const int v = RoundEven(m_settings.PosAmp / 100.0 * (rows ? m_rects[size_t(i)].Width() : m_grid.CellWidth));
         t = v - Random(2 * v);
     }
-    const TRect r = AutoCollageCell(m_grid, i, t);
+    const TRect r = rows ? TRect{m_rects[size_t(i)].Left + t, m_rects[size_t(i)].Top + t, m_rects[size_t(i)].Right + t,
+                                 m_rects[size_t(i)].Bottom + t}
+                         : AutoCollageCell(m_grid, i, t);
     l->Location = TFloatRect{float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
     m_doc.Changed();
 }
@@ -313,9 +473,9 @@ void TAutoCollageBuilder::Finish(const std::function<void()>& between)
 }
 
 void BuildAutoCollage(TDocument& doc, const std::vector<std::string>& files, const TAutoCollageSettings& s,
-                      uint64_t seed, TPhotoLoader loader)
+                      uint64_t seed, TPhotoLoader loader, TPhotoSizer sizes)
 {
-    TAutoCollageBuilder b(doc, files, s, seed, std::move(loader));
+    TAutoCollageBuilder b(doc, files, s, seed, std::move(loader), std::move(sizes));
     b.Start();
     while (!b.AllPlaced())
         b.PlaceNext();

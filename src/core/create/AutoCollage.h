@@ -18,6 +18,8 @@ struct TAutoCollageSettings {
     int PosAmp = 20; // 1...150 (per cent of the cell width)
     bool RandAngle = false;
     int AngleAmp = 15; // 1...100 degrees
+    // Beside the square grid: justified rows that keep every photo whole ("Keep whole photos").
+    bool Rows = false;
     friend bool operator==(const TAutoCollageSettings&, const TAutoCollageSettings&) = default;
 };
 
@@ -48,6 +50,18 @@ std::string AutoCollageFitProblem(int canvasWidth, int canvasHeight, int n, cons
 // Where photo i goes, shifted by t in both directions.
 TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
 
+// Justified rows: the photos, in order, in rows of equal height that span the canvas width less
+// the margins exactly, each photo at its own proportion (w / h in `aspects`), gaps between them;
+// the row count is the one whose rows fill the height less the margins most closely without
+// going over (or, when none fits, the lowest stack, made smaller and centred). A last row of
+// fewer photos is kept no higher than the others and centred. The rows are centred up and down.
+// Empty when the canvas is too small.
+std::vector<TRect> AutoCollageRows(int canvasWidth, int canvasHeight, const std::vector<double>& aspects,
+                                   const TAutoCollageSettings& s);
+// The width and height of the picture in a file as it stands (EXIF orientation applied) from the
+// JPEG header alone, or by reading other pictures. Throws Error when it cannot be read.
+std::pair<int, int> PhotoSize(const std::string& path);
+
 // "Auto crop from the center": the largest part of a w x h picture with the proportion `aspect`
 // (width / height), centred; the height is kept when the picture is at least as wide as the
 // proportion, else the width.
@@ -75,6 +89,8 @@ TBitmapLayer* AddAutoCollagePhoto(TDocument& doc, TBitmap32 photo, double cx, do
 void RotateSelectedLayer(TDocument& doc, int degrees);
 
 using TPhotoLoader = std::function<TBitmap32(const std::string& path)>;
+// A photo's width and height as it stands (for the rows layout; PhotoSize when none is given).
+using TPhotoSizer = std::function<std::pair<int, int>(const std::string& path)>;
 
 // Builds the collage one photo at a time, so the window can show progress between photos; the
 // next photos are loaded and fitted to their cells on worker threads meanwhile. The result is the
@@ -84,7 +100,7 @@ public:
     // Throws Error when fewer than 3 photos are given or the canvas is too small for the grid;
     // nothing is changed then.
     TAutoCollageBuilder(TDocument& doc, std::vector<std::string> files, const TAutoCollageSettings& s,
-                        uint64_t seed, TPhotoLoader loader);
+                        uint64_t seed, TPhotoLoader loader, TPhotoSizer sizes = {});
     ~TAutoCollageBuilder(); // waits for the photos still being loaded
     TAutoCollageBuilder(const TAutoCollageBuilder&) = delete;
     TAutoCollageBuilder& operator=(const TAutoCollageBuilder&) = delete;
@@ -119,6 +135,8 @@ private:
     std::vector<std::unique_ptr<TJob>> m_jobs; // in file order, from m_next on
     std::vector<int> m_angles;                 // per photo; photo 0 keeps its angle
     std::vector<TBitmap32> m_turned;           // per photo, once placed, when turning
+    std::vector<double> m_aspects;             // the rows layout: each photo's proportion
+    std::vector<TRect> m_rects;                // and its place (empty: the grid)
 };
 
 // The random generator is seeded with `seed` for the shifts and with this for the angles.
@@ -126,7 +144,7 @@ uint64_t AutoCollageAngleSeed(uint64_t seed);
 
 // The whole build at once (tests, the command line).
 void BuildAutoCollage(TDocument& doc, const std::vector<std::string>& files, const TAutoCollageSettings& s,
-                      uint64_t seed, TPhotoLoader loader);
+                      uint64_t seed, TPhotoLoader loader, TPhotoSizer sizes = {});
 
 // Fold.lst: favourite folders, one a line (CR LF), in the order added, duplicates kept.
 // A missing or unreadable file gives an empty list.
