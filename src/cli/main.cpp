@@ -41,7 +41,7 @@ const char* const kHelp =
     "  tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto] [--dpi N]\n"
     "  tessaria-cli auto PHOTO|FOLDER... -o OUT [--canvas WxH] [--background KIND] [--preset NAME]\n"
     "               [--canvas-spacing N] [--photo-spacing N] [--random-location N] [--random-angle N] [--seed N]\n"
-    "               [--layout grid|rows] [--dpi N]\n"
+    "               [--layout grid|rows] [--shape MASK [--density 1..4]] [--dpi N]\n"
     "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
     "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
@@ -74,7 +74,9 @@ const std::map<std::string, std::string> kCommandHelp = {
              "  --canvas-spacing N, --photo-spacing N (1..150), --random-location N (1..150),\n"
              "  --random-angle N (1..100): the settings one by one, after the preset\n"
              "  --seed N              the random shifts and angles, reproducibly\n"
-             "  --layout grid|rows    the square grid (default), or rows that keep every photo whole\n"},
+             "  --layout grid|rows    the square grid (default), or rows that keep every photo whole\n"
+             "  --shape MASK          a collage in a shape: small square cells on the mask picture's white,\n"
+             "                        the photos repeating over them; --density 1..4 cells per photo\n"},
     {"template", "tessaria-cli template PHOTO|FOLDER... -o OUT [options]\n"
                  "  A template collage, as the wizard makes it.\n"
                  "  --type layout|collage --orientation landscape|portrait --size 0..7 (the wizard's sizes)\n"
@@ -125,7 +127,8 @@ const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
     {"auto",
      {{"--output", true}, {"--canvas", true}, {"--background", true}, {"--preset", true}, {"--canvas-spacing", true},
       {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}, {"--dpi", true},
-      {"--paper", true}, {"--lossless", false}, {"--layout", true}}},
+      {"--paper", true}, {"--lossless", false}, {"--layout", true}, {"--shape", true},
+      {"--density", true}}},
     {"template",
      {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--template", true},
       {"--crop", true}, {"--processing", true}, {"--list", false}, {"--dpi", true},
@@ -635,6 +638,13 @@ int Auto(const TArgs& a)
     if (layout != "grid" && layout != "rows")
         throw TUsage("--layout takes grid or rows");
     s.Rows = layout == "rows";
+    if (a.Has("--shape")) {
+        s.ShapeMask = a.Get("--shape");
+        if (!fs::is_regular_file(s.ShapeMask))
+            throw TInputError("the shape " + s.ShapeMask + " is not a picture file");
+    }
+    if (a.Has("--density"))
+        s.Density = ToInt(a.Get("--density"), "--density", 1, 4);
     const uint64_t seed = a.Has("--seed") ? ToSeed(a.Get("--seed"))
                                           : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string data = DataFolder(a);

@@ -368,6 +368,37 @@ TEST_F(CliTool, RowsLayoutKeepsEveryPhotoWhole)
     EXPECT_EQ(photoLayers(program), places) << "the window's builder: the same places";
 }
 
+// --shape: the photos repeat over square cells on the mask's white; --density asks more cells.
+TEST_F(CliTool, AShapeCollageFillsTheMasksWhite)
+{
+    TBitmap32 mask(200, 100, Color32(0, 0, 0));
+    mask.FillRect(50, 0, 150, 100, Color32(255, 255, 255)); // a white band in the middle half
+    SaveBmp32((dir / "band.bmp").string(), mask);
+    for (const int density : {1, 4}) {
+        TRun r = Run("auto " + Quote(photos.string()) + " --canvas 2000x1000 --shape " + P("band.bmp") + " --density " +
+                     std::to_string(density) + " --seed 2 --quiet -o " + P("shape.tsa"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        TDocument doc;
+        LoadDocumentFile((dir / "shape.tsa").string(), doc);
+        int cells = 0;
+        for (int i = 0; i < doc.LayerCount(); ++i) {
+            const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i));
+            if (!l)
+                continue;
+            ++cells;
+            const double cx = (l->Location.Left + l->Location.Right) / 2;
+            EXPECT_GT(cx, 500) << "a cell left of the band";
+            EXPECT_LT(cx, 1500) << "a cell right of the band";
+            EXPECT_NEAR(l->Location.Right - l->Location.Left, l->Location.Bottom - l->Location.Top, 1.0) << "square";
+        }
+        EXPECT_NEAR(cells, 5 * density, std::max(2.0, 5 * density * 0.25)) << "density " << density;
+    }
+    TRun r = Run("auto " + Quote(photos.string()) + " --shape " + P("nothing.png") + " --quiet -o " + P("x.tsa"));
+    EXPECT_EQ(r.status, 3);
+    r = Run("auto " + Quote(photos.string()) + " --shape " + P("band.bmp") + " --density 5 --quiet -o " + P("x.tsa"));
+    EXPECT_EQ(r.status, 2);
+}
+
 // A 12-page book from 40 photos in one command: as one PDF and as numbered pages, each page the
 // picture the template command (the wizard's rules) makes from the same template and photos.
 TEST_F(CliTool, ABookOfTwelvePagesFromFortyPhotos)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,36 @@ TEST(AutoCollage, RowsLayoutBuildsLayersAtThePhotosProportions)
         EXPECT_NEAR(placed / (double(w) / h), 1.0, 0.005) << files[size_t(i)];
         EXPECT_EQ(l->Bitmap.Width(), int(l->Location.Right - l->Location.Left)) << "the whole photo, resampled to its place";
     }
+}
+
+// A collage in a shape: every cell's centre on the mask's white, about photos x density cells.
+TEST(AutoCollage, ShapeCellsLieOnTheMasksWhite)
+{
+    // A disc on black, in a mask of another size than the canvas.
+    TBitmap32 mask(301, 203, Color32(0, 0, 0));
+    for (int y = 0; y < 203; ++y)
+        for (int x = 0; x < 301; ++x)
+            if ((x - 150) * (x - 150) / (150.0 * 150) + (y - 101) * (y - 101) / (101.0 * 101) <= 1)
+                mask.SetPixel(x, y, Color32(255, 255, 255));
+    TAutoCollageSettings s;
+    const int W = 1501, H = 1001;
+    const int m = int(std::lround(W * s.CanvasPole / 1000.0));
+    for (const int cells : {3, 12, 40, 100}) {
+        const std::vector<TRect> r = AutoCollageShapeCells(W, H, mask, cells, s);
+        ASSERT_FALSE(r.empty()) << cells;
+        EXPECT_NEAR(double(r.size()), cells, std::max(2.0, cells * 0.25)) << "about as many cells as asked";
+        for (const TRect& c : r) {
+            EXPECT_EQ(c.Width(), c.Height()) << "square cells";
+            const double cx = (c.Left + c.Right) / 2.0, cy = (c.Top + c.Bottom) / 2.0;
+            // The centre on the disc (in canvas terms: the ellipse over the room).
+            const double ex = (cx - m) / (W - 2 * m) * 301, ey = (cy - m) / (H - 2 * m) * 203;
+            EXPECT_LE((ex - 150) * (ex - 150) / (150.5 * 150.5) + (ey - 101) * (ey - 101) / (101.5 * 101.5), 1.02)
+                << cells << ": a cell centre outside the shape";
+            EXPECT_GE(c.Left, 0);
+            EXPECT_LE(c.Bottom, H);
+        }
+    }
+    EXPECT_TRUE(AutoCollageShapeCells(W, H, TBitmap32(10, 10, Color32(0, 0, 0)), 10, s).empty()) << "all black: no cell";
 }
 
 TEST(AutoCollage, RecommendationFollowsTheNumberOfPhotos)

@@ -1,5 +1,9 @@
 #include "create/TSetupCollage.h"
 
+#include "widgets/AppFolder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
@@ -62,6 +66,19 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     m_rows->setToolTip(QStringLiteral("Rows of equal height across the canvas, each photo at its own proportion: "
                                       "nothing is cropped."));
     outer->addWidget(m_rows);
+    // Or a collage in a shape: one of the mask pictures, and how many cells a photo gets.
+    auto* shapeForm = new QFormLayout;
+    m_shape = new QComboBox(this);
+    m_shape->setObjectName(QStringLiteral("Shape"));
+    m_shape->addItem(QStringLiteral("None"), QString());
+    const QDir masks(QString::fromStdString(AppFolder()) + QStringLiteral("Masks"));
+    for (const QFileInfo& f : masks.entryInfoList({"*.png", "*.jpg", "*.bmp"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
+        m_shape->addItem(QStringLiteral("Mask ") + f.completeBaseName(), f.absoluteFilePath());
+    m_density = spin("Density", 4, 1);
+    shapeForm->addRow(QStringLiteral("Shape"), m_shape);
+    shapeForm->addRow(QStringLiteral("Cells per photo"), m_density);
+    outer->addLayout(shapeForm);
+    connect(m_shape, &QComboBox::currentIndexChanged, this, &TSetupCollage::FollowChecks);
 
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -84,6 +101,8 @@ void TSetupCollage::FollowChecks()
 {
     m_posAmp->setEnabled(m_randPos->isChecked());
     m_angleAmp->setEnabled(m_randAngle->isChecked());
+    m_density->setEnabled(m_shape->currentIndex() > 0);
+    m_rows->setEnabled(m_shape->currentIndex() == 0); // a shape has its own cells
 }
 
 TAutoCollageSettings TSetupCollage::Settings() const
@@ -91,6 +110,8 @@ TAutoCollageSettings TSetupCollage::Settings() const
     TAutoCollageSettings s{m_canvasPole->value(), m_photoPole->value(), m_randPos->isChecked(),
                            m_posAmp->value(),     m_randAngle->isChecked(), m_angleAmp->value()};
     s.Rows = m_rows->isChecked();
+    s.ShapeMask = m_shape->currentData().toString().toStdString();
+    s.Density = m_density->value();
     return s;
 }
 
@@ -103,6 +124,8 @@ void TSetupCollage::SetSettings(const TAutoCollageSettings& s)
     m_randAngle->setChecked(s.RandAngle);
     m_angleAmp->setValue(s.AngleAmp);
     m_rows->setChecked(s.Rows);
+    m_shape->setCurrentIndex(std::max(0, m_shape->findData(QString::fromStdString(s.ShapeMask))));
+    m_density->setValue(s.Density);
     FollowChecks();
 }
 

@@ -29,6 +29,8 @@ private:
     QSpinBox *m_canvasPole, *m_photoPole, *m_posAmp, *m_angleAmp;
     QCheckBox *m_randPos, *m_randAngle;
     QCheckBox* m_rows;
+    QComboBox* m_shape;
+    QSpinBox* m_density;
 };
 
 // "Favorite Folders": the list of favourite folders; "Load this folder" hands the chosen one over.

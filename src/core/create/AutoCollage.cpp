@@ -216,6 +216,51 @@ std::vector<TRect> AutoCollageRows(int W, int H, const std::vector<double>& aspe
     return out;
 }
 
+std::vector<TRect> AutoCollageShapeCells(int W, int H, const TBitmap32& mask, int cells, const TAutoCollageSettings& s)
+{
+    if (W < 1 || H < 1 || mask.Empty() || cells < 1)
+        return {};
+    const int m = RoundEven(W * s.CanvasPole / 1000.0);
+    const int roomW = W - 2 * m, roomH = H - 2 * m;
+    if (roomW < 2 || roomH < 2)
+        return {};
+    // White where the mask (stretched over the room) is light at that point.
+    auto white = [&](double x, double y) {
+        const int mx = std::clamp(int((x - m) * mask.Width() / roomW), 0, mask.Width() - 1);
+        const int my = std::clamp(int((y - m) * mask.Height() / roomH), 0, mask.Height() - 1);
+        const TColor32 c = mask.Pixel(mx, my);
+        return RedOf(c) * 299 + GreenOf(c) * 587 + BlueOf(c) * 114 >= 128 * 1000;
+    };
+    // The cells of side `side`, centred on the room, whose centres are white.
+    auto layout = [&](int side) {
+        std::vector<TRect> out;
+        const int cols = roomW / side, rows = roomH / side;
+        const int x0 = m + (roomW - cols * side) / 2, y0 = m + (roomH - rows * side) / 2;
+        const int gap = RoundEven(s.PhotoPole / 1000.0 * side);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                const int x = x0 + c * side, y = y0 + r * side;
+                if (white(x + side / 2.0, y + side / 2.0) && side - 2 * gap >= 1)
+                    out.push_back(TRect{x + gap, y + gap, x + side - gap, y + side - gap});
+            }
+        return out;
+    };
+    // The side whose count comes nearest the cells asked for (the larger side on a tie).
+    std::vector<TRect> best;
+    int bestMiss = -1;
+    for (int side = std::min(roomW, roomH); side >= 4; side = side > 64 ? side - std::max(1, side / 32) : side - 1) {
+        std::vector<TRect> l = layout(side);
+        const int miss = std::abs(int(l.size()) - cells);
+        if (!l.empty() && (bestMiss < 0 || miss < bestMiss)) {
+            bestMiss = miss;
+            best = std::move(l);
+        }
+        if (int(best.size()) >= 4 * cells)
+            break;
+    }
+    return best;
+}
+
 std::pair<int, int> PhotoSize(const std::string& path)
 {
     const std::vector<uint8_t> head = ReadWholeFile(path, kMaxPictureFileBytes);
@@ -351,7 +396,19 @@ TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string
     if (!tooSmall.empty())
         throw Error(tooSmall);
     m_grid = AutoCollageGrid(doc.Canvas.Width(), doc.Canvas.Height(), n, m_settings);
-    if (m_settings.Rows) {
+    if (!m_settings.ShapeMask.empty()) {
+        // A collage in a shape: the photos, repeating, over the cells inside the mask's white.
+        const TBitmap32 mask = LoadPicture(m_settings.ShapeMask);
+        const int density = std::clamp(m_settings.Density, 1, 4);
+        m_rects = AutoCollageShapeCells(doc.Canvas.Width(), doc.Canvas.Height(), mask, n * density, m_settings);
+        if (m_rects.empty())
+            throw Error("The shape " + m_settings.ShapeMask + " leaves no cell for a photo on this canvas.");
+        std::vector<std::string> repeated;
+        for (size_t i = 0; i < m_rects.size(); ++i)
+            repeated.push_back(m_files[i % m_files.size()]);
+        m_files = std::move(repeated);
+        m_aspects.assign(m_rects.size(), 1.0); // square cells: each photo cropped to a square
+    } else if (m_settings.Rows) {
         // Whole photos in rows: each photo's place from its own proportion, known before loading.
         const TPhotoSizer sizer = sizes ? sizes : PhotoSize;
         for (const std::string& f : m_files) {
@@ -365,13 +422,14 @@ TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string
     }
     // The angles are the second sequence of the random generator; drawn now, so that each
     // photo can be turned on a worker thread as soon as it is loaded.
-    m_angles.assign(size_t(n), 0);
+    const int placed = Count(); // a shape repeats the photos over its cells
+    m_angles.assign(size_t(placed), 0);
     if (m_settings.RandAngle) {
         RandSeed(AutoCollageAngleSeed(m_seed));
-        for (int i = 1; i < n; ++i)
+        for (int i = 1; i < placed; ++i)
             m_angles[size_t(i)] = m_settings.AngleAmp - Random(2 * m_settings.AngleAmp);
     }
-    m_turned.resize(size_t(n));
+    m_turned.resize(size_t(placed));
     Launch();
 }
 

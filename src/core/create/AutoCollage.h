@@ -20,6 +20,10 @@ struct TAutoCollageSettings {
     int AngleAmp = 15; // 1...100 degrees
     // Beside the square grid: justified rows that keep every photo whole ("Keep whole photos").
     bool Rows = false;
+    // Or a collage in a shape: small square cells where this picture is white (a mask file),
+    // about as many as photos times Density (1...4), the photos repeating over them.
+    std::string ShapeMask{};
+    int Density = 1;
     friend bool operator==(const TAutoCollageSettings&, const TAutoCollageSettings&) = default;
 };
 
@@ -58,6 +62,11 @@ TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
 // Empty when the canvas is too small.
 std::vector<TRect> AutoCollageRows(int canvasWidth, int canvasHeight, const std::vector<double>& aspects,
                                    const TAutoCollageSettings& s);
+// A collage in a shape: the canvas is covered by a grid of square cells (centred, the cell side
+// chosen so that about `cells` cells have their centre on the white of `mask`, which is stretched
+// over the canvas less the margins); those cells, less the gaps, row by row. Empty when none.
+std::vector<TRect> AutoCollageShapeCells(int canvasWidth, int canvasHeight, const TBitmap32& mask, int cells,
+                                         const TAutoCollageSettings& s);
 // The width and height of the picture in a file as it stands (EXIF orientation applied) from the
 // JPEG header alone, or by reading other pictures. Throws Error when it cannot be read.
 std::pair<int, int> PhotoSize(const std::string& path);
