@@ -37,37 +37,33 @@ std::vector<uint8_t> SaveProfile(cmsHPROFILE p)
     return bytes;
 }
 
-// Adobe RGB (1998): D65, its primaries, a pure power of 563/256.
-std::vector<uint8_t> AdobeRgb()
+// An RGB profile made by Little CMS itself (independently of the code under test), described.
+std::vector<uint8_t> TestProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, const char* description)
 {
     const cmsCIExyY white{0.3127, 0.3290, 1};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
-    cmsToneCurve* g = cmsBuildGamma(nullptr, 563.0 / 256);
-    cmsToneCurve* curves[3] = {g, g, g};
+    cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(g);
+    cmsFreeToneCurve(curve);
     cmsMLU* desc = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(desc, "en", "US", "Adobe RGB (1998) test");
+    cmsMLUsetASCII(desc, "en", "US", description);
     cmsWriteTag(p, cmsSigProfileDescriptionTag, desc);
     cmsMLUfree(desc);
     return SaveProfile(p);
 }
 
+// Adobe RGB (1998): D65, its primaries, a pure power of 563/256.
+std::vector<uint8_t> AdobeRgb()
+{
+    return TestProfile({{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}, cmsBuildGamma(nullptr, 563.0 / 256),
+                       "Adobe RGB (1998) test");
+}
+
 // Display P3: D65, the DCI-P3 primaries, the sRGB curve.
 std::vector<uint8_t> DisplayP3()
 {
-    const cmsCIExyY white{0.3127, 0.3290, 1};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
     const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* g = cmsBuildParametricToneCurve(nullptr, 4, srgb);
-    cmsToneCurve* curves[3] = {g, g, g};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(g);
-    cmsMLU* desc = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(desc, "en", "US", "Display P3 test");
-    cmsWriteTag(p, cmsSigProfileDescriptionTag, desc);
-    cmsMLUfree(desc);
-    return SaveProfile(p);
+    return TestProfile({{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}},
+                       cmsBuildParametricToneCurve(nullptr, 4, srgb), "Display P3 test");
 }
 
 // What the reader should give: the raw pixels through Little CMS, perceptual with black-point
