@@ -177,6 +177,38 @@ TEST(AutoCollageDialog, PresetsSetTheControlsAndTheChecksEnableTheAmplitudes)
     EXPECT_NE(ButtonOf(&s, QStringLiteral("\u041E\u041A")), nullptr);
 }
 
+// Beside the Part's controls: whole photos in rows, and a shape from the Masks folder with its
+// cells per photo; a preset leaves them as they are.
+TEST(AutoCollageDialog, RowsAndShapeChoicesReachTheSettings)
+{
+    tessaria::test::AppFolderFixture folder;
+    QDir(QString::fromStdString(AppFolder())).mkpath(QStringLiteral("Masks"));
+    SavePng24(AppFolder() + "Masks/M01.png", TBitmap32(8, 8, Color32(255, 255, 255)));
+    TSetupCollage s;
+    auto* rows = s.findChild<QCheckBox*>("Rows");
+    auto* shape = s.findChild<QComboBox*>("Shape");
+    auto* density = s.findChild<QSpinBox*>("Density");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_NE(density, nullptr);
+    EXPECT_EQ(shape->itemText(0), "None");
+    ASSERT_EQ(shape->count(), 2);
+    EXPECT_FALSE(density->isEnabled()) << "no shape: no cells to count";
+    rows->setChecked(true);
+    EXPECT_TRUE(s.Settings().Rows);
+    shape->setCurrentIndex(1);
+    density->setValue(4);
+    EXPECT_EQ(s.Settings().ShapeMask, AppFolder() + "Masks/M01.png");
+    EXPECT_EQ(s.Settings().Density, 4);
+    EXPECT_FALSE(rows->isEnabled()) << "a shape has its own cells";
+    s.findChild<QComboBox*>("CollagePreset")->setCurrentIndex(3);
+    EXPECT_EQ(s.Settings().Density, 4) << "a preset leaves the shape alone";
+    TAutoCollageSettings back;
+    s.SetSettings(back);
+    EXPECT_EQ(shape->currentIndex(), 0);
+    EXPECT_TRUE(rows->isEnabled());
+}
+
 TEST(AutoCollageDialog, MakeNewCollageBuildsTheGridAndKeepsThePhotosForNextTime)
 {
     Fixture f;
