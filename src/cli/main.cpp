@@ -414,7 +414,15 @@ void WriteOutput(TDocument& doc, const std::string& out, int quality, const std:
         return;
     }
     const TSaveAsType type = OutputType(out);
-    const TFlatImageScope dropAfter = PrepareToWrite(doc, type);
+    // A picture converted to another type has no layers: the canvas itself is what is written,
+    // so its copy (one more whole picture in memory, and the time to fill it) is skipped. The
+    // document is not used after writing.
+    if (type != TSaveAsType::Project && doc.LayerCount() == 0) {
+        doc.FlatImage = std::move(doc.Canvas);
+        doc.FlatImage.MasterAlpha = 255;
+        doc.FlatImage.DrawMode = TDrawMode::Blend;
+    }
+    const TFlatImageScope dropAfter = doc.FlatImage.Empty() ? PrepareToWrite(doc, type) : TFlatImageScope(doc);
     TGifDepth depth = TGifDepth::Bits24;
     if (type == TSaveAsType::Gif) {
         if (gifColors == "2")

@@ -162,6 +162,10 @@ TEST_F(CliTool, TemplateExportAndInfo)
     r = Run("template --list --type layout --orientation portrait");
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("11: "), std::string::npos) << r.out;
+    // A picture converted to another type: its own pixels (the canvas is written without a copy).
+    r = Run("export " + Quote((photos / "p0.bmp").string()) + " " + P("p0.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LoadPicture((dir / "p0.png").string()), LoadPicture((photos / "p0.bmp").string()));
     r = Run("info " + Quote((photos / "p0.bmp").string()));
     EXPECT_NE(r.out.find("canvas 120 x 90, 0 layers"), std::string::npos) << r.out;
 }
