@@ -1,5 +1,6 @@
 // Writes small valid (and a few hostile) files as the fuzzers' starting corpora:
 // make_seeds <corpus-root>, one folder per target beneath it.
+#include "codecs/Colour.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "files/ProjectFile.h"
@@ -82,6 +83,16 @@ int main(int argc, char** argv)
     Seed("gif", "a.gif", EncodeGif(pic, TGifDepth::Bits4));
     Seed("gif", "b.gif", EncodeGif(pic, TGifDepth::Bits8));
     Seed("tiff", "a.tif", EncodeTiff24(pic));
+    // Pictures that carry a colour profile (a wide one, so the conversion runs) and a resolution.
+    {
+        const double white[2] = {0.3127, 0.3290}, red[2] = {0.68, 0.32}, green[2] = {0.265, 0.69}, blue[2] = {0.15, 0.06};
+        TPictureMeta meta;
+        meta.Icc = MakeRgbProfile(white, red, green, blue, TTransfer::Srgb);
+        meta.Dpi = 254;
+        Seed("jpeg", "icc.jpg", EncodeJpeg(pic, 80, meta));
+        Seed("png", "icc.png", EncodePng24(pic, meta));
+        Seed("tiff", "icc.tif", EncodeTiff24(pic, meta));
+    }
     // WebP and HEIF/AVIF go through the picture loader only.
     {
         uint8_t* out = nullptr;
