@@ -16,6 +16,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -262,6 +263,26 @@ TEST(ColourReading, SrgbTaggedAndBrokenProfilesLeaveThePixels)
     EXPECT_TRUE(IsSrgbProfile(SrgbProfile()));
     EXPECT_FALSE(IsSrgbProfile(broken));
     EXPECT_FALSE(IsSrgbProfile({}));
+}
+
+// Damaged profiles the fuzzers made: a colour space that is no known value, colorants that are
+// not numbers. Nothing undefined happens and the pixels stay whole numbers in range.
+TEST(ColourReading, DamagedProfilesNeitherMisbehaveNorBreakThePixels)
+{
+    std::vector<uint8_t> oddSpace = AdobeRgb();
+    oddSpace[16] = 0xB4, oddSpace[17] = 0x48, oddSpace[18] = 0xC4, oddSpace[19] = 0x20;
+    TBitmap32 a = Colourful();
+    EXPECT_FALSE(ConvertToSrgb(a, oddSpace));
+    EXPECT_EQ(a, Colourful());
+    EXPECT_FALSE(TCmykToSrgb(oddSpace, true).Managed());
+    // Not-a-number colorants: the fast path declines and Little CMS decides.
+    cmsHPROFILE p = cmsOpenProfileFromMem(AdobeRgb().data(), cmsUInt32Number(AdobeRgb().size()));
+    const cmsCIEXYZ nan{std::nan(""), std::nan(""), std::nan("")};
+    cmsWriteTag(p, cmsSigRedColorantTag, &nan);
+    const std::vector<uint8_t> broken = SaveProfile(p);
+    TBitmap32 b = Colourful();
+    ConvertToSrgb(b, broken); // either way, no undefined behaviour (the sanitizers watch)
+    EXPECT_EQ(b.Width(), 37);
 }
 
 TEST(ColourReading, ProfilesMadeFromColourDescriptions)

@@ -79,6 +79,13 @@ std::vector<uint8_t> Save(cmsHPROFILE p)
 
 constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
 
+// The profile's colour space from its header (bytes 16-19), read as a number: a damaged profile
+// may hold any value there, which is no value of lcms's enumeration.
+uint32_t HeaderColourSpace(std::span<const uint8_t> icc)
+{
+    return icc.size() < 20 ? 0u : uint32_t(icc[16]) << 24 | uint32_t(icc[17]) << 16 | uint32_t(icc[18]) << 8 | icc[19];
+}
+
 // The common profiles (Adobe RGB, Display P3, ProPhoto...) are three tone curves and a matrix.
 // Between such a profile and sRGB, with black at zero on both sides, the perceptual transform
 // with black-point compensation is the colorimetric one: linearise, one matrix to sRGB's
@@ -118,16 +125,23 @@ std::function<void(TColor32*, int)> MatrixShaperToSrgb(cmsHPROFILE in)
     inv[2][2] = (b[0][0] * b[1][1] - b[0][1] * b[1][0]) / det;
     float m[3][3];
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
+        for (int c = 0; c < 3; ++c) {
             m[r][c] = float(inv[r][0] * a[0][c] + inv[r][1] * a[1][c] + inv[r][2] * a[2][c]);
+            if (!std::isfinite(m[r][c]) || std::abs(m[r][c]) > 1e3f)
+                return {}; // a damaged profile: left to Little CMS
+        }
     // The input curves, one table each; black must be zero (else compensation would move it).
     std::array<std::array<float, 256>, 3> lin{};
     for (int c = 0; c < 3; ++c) {
         const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(in, curves[c]));
         if (!curve || std::abs(cmsEvalToneCurveFloat(curve, 0)) > 1e-6f)
             return {};
-        for (int i = 0; i < 256; ++i)
-            lin[size_t(c)][size_t(i)] = cmsEvalToneCurveFloat(curve, float(i) / 255);
+        for (int i = 0; i < 256; ++i) {
+            const float v = cmsEvalToneCurveFloat(curve, float(i) / 255);
+            if (!std::isfinite(v))
+                return {};
+            lin[size_t(c)][size_t(i)] = v;
+        }
     }
     // sRGB's curve from linear light, in 16384 steps (finer than a level anywhere on it).
     constexpr int kSteps = 16384;
@@ -144,7 +158,7 @@ std::function<void(TColor32*, int)> MatrixShaperToSrgb(cmsHPROFILE in)
     return [m0 = std::array<float, 3>{m[0][0], m[0][1], m[0][2]}, m1 = std::array<float, 3>{m[1][0], m[1][1], m[1][2]},
             m2 = std::array<float, 3>{m[2][0], m[2][1], m[2][2]}, lin, enc](TColor32* row, int w) {
         auto code = [enc](float v) {
-            v = v < 0 ? 0 : (v > 1 ? 1 : v);
+            v = v > 0 ? (v < 1 ? v : 1) : 0; // NaN goes to 0 too
             return uint32_t(enc[int(v * kSteps + 0.5f)]);
         };
         for (int x = 0; x < w; ++x) {
@@ -173,8 +187,8 @@ TSrgbConverter::TSrgbConverter(std::span<const uint8_t> icc)
     const TProfile p = Open(icc);
     if (!p || DescribesSrgb(p.get()))
         return;
-    const cmsColorSpaceSignature space = cmsGetColorSpace(p.get());
-    if (space == cmsSigGrayData) {
+    const uint32_t space = HeaderColourSpace(icc);
+    if (space == uint32_t(cmsSigGrayData)) {
         // A grey picture comes decoded with R = G = B: the 256 grey levels are converted once.
         TTransform t(cmsCreateTransform(p.get(), TYPE_GRAY_8, SrgbHandle().get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, kFlags));
         if (!t)
@@ -190,7 +204,7 @@ TSrgbConverter::TSrgbConverter(std::span<const uint8_t> icc)
         };
         return;
     }
-    if (space != cmsSigRgbData)
+    if (space != uint32_t(cmsSigRgbData))
         return;
     m_rows = MatrixShaperToSrgb(p.get());
     if (m_rows)
@@ -231,7 +245,7 @@ bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc)
 TCmykToSrgb::TCmykToSrgb(std::span<const uint8_t> icc, bool inverted) : m_inverted(inverted)
 {
     const TProfile p = Open(icc);
-    if (!p || cmsGetColorSpace(p.get()) != cmsSigCmykData)
+    if (!p || HeaderColourSpace(icc) != uint32_t(cmsSigCmykData))
         return;
     m_transform = cmsCreateTransform(p.get(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, SrgbHandle().get(), TYPE_BGRA_8,
                                      INTENT_PERCEPTUAL, kFlags);

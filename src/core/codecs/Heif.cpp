@@ -207,10 +207,12 @@ std::vector<uint8_t> ColourProfileOf(const THeifApi& heif, const heif_image_hand
     }
     case heif_color_profile_type_nclx: {
         heif_color_profile_nclx* nclx = nullptr;
-        if (heif.nclx_profile(handle, &nclx).code != heif_error_Ok || !nclx)
-            return {};
-        std::vector<uint8_t> icc = ProfileForNclx(int(nclx->color_primaries), int(nclx->transfer_characteristics));
-        heif.nclx_free(nclx);
+        const bool read = heif.nclx_profile(handle, &nclx).code == heif_error_Ok;
+        std::vector<uint8_t> icc;
+        if (read && nclx)
+            icc = ProfileForNclx(int(nclx->color_primaries), int(nclx->transfer_characteristics));
+        if (nclx) // freed even when libheif reports an error with it
+            heif.nclx_free(nclx);
         return icc;
     }
     default: return {};

@@ -48,11 +48,21 @@ std::vector<uint8_t> PngProfile(std::span<const uint8_t> data)
                     const size_t head = size_t(nul - body) + 2;
                     z.next_in = const_cast<Bytef*>(body + head);
                     z.avail_in = static_cast<uInt>(length - head);
-                    profile.resize(kMaxProfile);
-                    z.next_out = profile.data();
-                    z.avail_out = static_cast<uInt>(profile.size());
-                    const int r = inflate(&z, Z_FINISH);
-                    profile.resize(r == Z_STREAM_END ? profile.size() - z.avail_out : 0);
+                    // Grown as it inflates (most profiles are a few kilobytes), up to the cap.
+                    int r = Z_OK;
+                    size_t used = 0;
+                    while (r == Z_OK && profile.size() < kMaxProfile) {
+                        profile.resize(std::min(kMaxProfile, std::max<size_t>(size_t(64) << 10, profile.size() * 2)));
+                        z.next_out = profile.data() + used;
+                        z.avail_out = static_cast<uInt>(profile.size() - used);
+                        r = inflate(&z, Z_NO_FLUSH);
+                        used = profile.size() - z.avail_out;
+                        if (r == Z_BUF_ERROR && z.avail_out > 0)
+                            break; // the data ran out before the stream's end
+                        if (r == Z_BUF_ERROR)
+                            r = Z_OK; // the buffer was full: grow it
+                    }
+                    profile.resize(r == Z_STREAM_END ? used : 0);
                     inflateEnd(&z);
                 }
             }
