@@ -528,8 +528,26 @@ QImage Card(int kind, int variant, int pixelW = 3600, int pixelH = 2400)
                                    {QColor(170, 110, 90), QColor(120, 80, 80), QColor(80, 50, 60)},
                                    {QColor(70, 130, 170), QColor(50, 100, 150), QColor(30, 70, 120)},
                                    {QColor(150, 180, 110), QColor(110, 150, 80), QColor(80, 120, 60)}};
-        for (int l = 0; l < 3; ++l)
-            p.fillPath(Hills(w, h, h * (0.62 + 0.1 * l), h * (0.08 - 0.015 * l), 50 + variant * 3 + l), V(hills[index][l]));
+        // Each range of hills fades into the haze of the sky at its top (nearer ranges less) and
+        // darkens a little towards its foot; a soft band of mist lies on its ridge.
+        for (int l = 0; l < 3; ++l) {
+            const double base = h * (0.62 + 0.1 * l), amp = h * (0.08 - 0.015 * l);
+            const QColor hill = V(hills[index][l]), haze = V(skies[index][1]);
+            QLinearGradient g(0, base - 1.6 * amp, 0, h);
+            g.setColorAt(0, Mix(hill, haze, 0.45 - 0.12 * l));
+            g.setColorAt(0.35, hill);
+            g.setColorAt(1, Mix(hill, QColor(0, 0, 0), 0.18));
+            p.fillPath(Hills(w, h, base, amp, 50 + variant * 3 + l), g);
+            QLinearGradient mist(0, base - 2.2 * amp, 0, base + 0.4 * amp);
+            QColor m = haze;
+            m.setAlpha(0);
+            mist.setColorAt(0, m);
+            m.setAlpha(70 - 20 * l);
+            mist.setColorAt(0.7, m);
+            m.setAlpha(0);
+            mist.setColorAt(1, m);
+            p.fillRect(QRectF(0, base - 2.2 * amp, w, 2.6 * amp), mist);
+        }
         break;
     }
     case 1: { // fantasy
