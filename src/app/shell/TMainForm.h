@@ -121,6 +121,9 @@ public:
     QFileDialog* ExportDialog() const { return m_exportDialog; }
     // "Export Collage To" entry `position` (0 = BMP ... 4 = TIFF).
     void ExportCommand(int position);
+    // An export dialog set to the last export folder (else the document's) and the document's
+    // name with `ext`.
+    void PresetExportName(QFileDialog* dialog, const QString& ext);
     // The collage as a one-page PDF (the page chosen in "Export to PDF").
     void ExportPdfCommand();
     TPdfOptions* PdfOptionsDialog();

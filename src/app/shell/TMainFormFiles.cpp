@@ -293,6 +293,18 @@ bool TMainForm::SaveAsCommand()
     return WriteAs(typed, m_saveFilterIndex);
 }
 
+void TMainForm::PresetExportName(QFileDialog* dialog, const QString& ext)
+{
+    // The folder of the last export, else the document's; the document's name with `ext`.
+    const QFileInfo own(QString::fromStdString(m_fileName));
+    QString folder = m_lastExportFolder;
+    if (folder.isEmpty() && !m_fileName.empty())
+        folder = own.absolutePath();
+    if (!folder.isEmpty())
+        dialog->setDirectory(folder);
+    dialog->selectFile((m_fileName.empty() ? QStringLiteral("Untitled") : own.completeBaseName()) + ext);
+}
+
 void TMainForm::ExportCommand(int position)
 {
     if (!m_doc.HasDocument())
@@ -308,14 +320,7 @@ void TMainForm::ExportCommand(int position)
     m_exportDialog->setNameFilters({filter});
     m_exportDialog->selectNameFilter(filter);
     m_exportDialog->setDefaultSuffix(ext.mid(1));
-    const QFileInfo own(QString::fromStdString(m_fileName));
-    QString folder = m_lastExportFolder;
-    if (folder.isEmpty() && !m_fileName.empty())
-        folder = own.absolutePath();
-    if (!folder.isEmpty())
-        m_exportDialog->setDirectory(folder);
-    const QString base = m_fileName.empty() ? QStringLiteral("Untitled") : own.completeBaseName();
-    m_exportDialog->selectFile(base + ext);
+    PresetExportName(m_exportDialog, ext);
     if (m_exportDialog->exec() != QDialog::Accepted || m_exportDialog->selectedFiles().isEmpty())
         return;
     const std::string target = SaveAsTarget(m_exportDialog->selectedFiles().first().toStdString(), type);
@@ -342,13 +347,7 @@ void TMainForm::ExportPdfCommand()
                                     {QStringLiteral("PDF Document (*.pdf)")});
         m_pdfDialog->setDefaultSuffix(QStringLiteral("pdf"));
     }
-    const QFileInfo own(QString::fromStdString(m_fileName));
-    QString folder = m_lastExportFolder;
-    if (folder.isEmpty() && !m_fileName.empty())
-        folder = own.absolutePath();
-    if (!folder.isEmpty())
-        m_pdfDialog->setDirectory(folder);
-    m_pdfDialog->selectFile((m_fileName.empty() ? QStringLiteral("Untitled") : own.completeBaseName()) + QStringLiteral(".pdf"));
+    PresetExportName(m_pdfDialog, QStringLiteral(".pdf"));
     if (m_pdfDialog->exec() != QDialog::Accepted || m_pdfDialog->selectedFiles().isEmpty())
         return;
     std::string target = m_pdfDialog->selectedFiles().first().toStdString();
