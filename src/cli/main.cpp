@@ -403,17 +403,8 @@ TPdfSettings PdfOptions(const TArgs& a)
 void WriteOutput(TDocument& doc, const std::string& out, int quality, const std::string& gifColors,
                  TPdfSettings pdf = {})
 {
-    if (IsPdf(out)) {
-        const TFlatImageScope dropAfter = PrepareToWrite(doc, TSaveAsType::Png);
-        pdf.Dpi = doc.Resolution;
-        try {
-            WritePdf(out, doc.FlatImage, pdf);
-        } catch (const Error& e) {
-            throw TOutputError(e.what());
-        }
-        return;
-    }
-    const TSaveAsType type = OutputType(out);
+    const bool pdfOut = IsPdf(out);
+    const TSaveAsType type = pdfOut ? TSaveAsType::Png : OutputType(out); // a PDF holds the flat picture
     // A picture converted to another type has no layers: the canvas itself is what is written,
     // so its copy (one more whole picture in memory, and the time to fill it) is skipped. The
     // document is not used after writing.
@@ -423,6 +414,15 @@ void WriteOutput(TDocument& doc, const std::string& out, int quality, const std:
         doc.FlatImage.DrawMode = TDrawMode::Blend;
     }
     const TFlatImageScope dropAfter = doc.FlatImage.Empty() ? PrepareToWrite(doc, type) : TFlatImageScope(doc);
+    if (pdfOut) {
+        pdf.Dpi = doc.Resolution;
+        try {
+            WritePdf(out, doc.FlatImage, pdf);
+        } catch (const Error& e) {
+            throw TOutputError(e.what());
+        }
+        return;
+    }
     TGifDepth depth = TGifDepth::Bits24;
     if (type == TSaveAsType::Gif) {
         if (gifColors == "2")
@@ -454,11 +454,6 @@ std::string Output(const TArgs& a)
 
 // "1 slot", "4 slots".
 std::string Count(int n, const std::string& word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
-
-int PhotoSlotCount(const TTemplate& t)
-{
-    return int(std::count_if(t.Slots.begin(), t.Slots.end(), [](const TTemplateSlot& s) { return s.IsPhoto(); }));
-}
 
 const char* DrawModeName(TDrawMode m) { return m == TDrawMode::Blend ? "blend" : "opaque"; }
 
@@ -735,7 +730,7 @@ int Template(const TArgs& a)
                 continue;
             }
             std::printf("%d: %s, %s, page %d x %d\n", n, Count(int(t.Slots.size()), "slot").c_str(),
-                        Count(PhotoSlotCount(t), "photo").c_str(), t.X, t.Y);
+                        Count(t.PhotoSlotCount(), "photo").c_str(), t.X, t.Y);
         }
         return kDone;
     }
@@ -769,7 +764,7 @@ int Template(const TArgs& a)
     for (size_t i = 0; i < photos.size(); ++i)
         if (t.Slots[i].IsPhoto())
             repeats |= ++uses[photos[i]] > 1;
-    const int slots = PhotoSlotCount(t);
+    const int slots = t.PhotoSlotCount();
     if (repeats)
         std::fprintf(stderr, "tessaria-cli: %s, %s: photos repeat (slot i takes photo i, or the last one)\n",
                      Count(slots, "slot").c_str(), Count(int(files.size()), "photo").c_str());
@@ -804,11 +799,11 @@ std::string NumberedName(const std::string& pattern, int n)
             continue;
         }
         size_t j = i + 1;
-        std::string spec = "%";
-        while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) != 0) && spec.size() < 4)
-            spec += pattern[j++];
+        std::string format = "%";
+        while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) != 0) && format.size() < 4)
+            format += pattern[j++];
         if (j < pattern.size() && pattern[j] == 'd') {
-            std::snprintf(buf, sizeof buf, (spec + "d").c_str(), n);
+            std::snprintf(buf, sizeof buf, (format + "d").c_str(), n);
             out += buf;
             i = j;
         } else {

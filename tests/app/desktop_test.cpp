@@ -164,6 +164,18 @@ TEST(Desktop, TitleShowsTheNameAndTheModifiedMark)
     f.Doc().ChangeMark = kChangeMarkSaved;
 }
 
+// The tabs' widths added up, each checked to hold its whole label.
+int WholeTabsWidth(const QTabWidget* tabs)
+{
+    int widths = 0;
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QRect r = tabs->tabBar()->tabRect(i);
+        EXPECT_GE(r.width(), tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i))) << tabs->tabText(i).toStdString();
+        widths += r.width();
+    }
+    return widths;
+}
+
 TEST(Desktop, EveryCollagePropertiesTabFitsThePanel)
 {
     Fixture f;
@@ -173,13 +185,7 @@ TEST(Desktop, EveryCollagePropertiesTabFitsThePanel)
     auto* tabs = f.form->CollagePropertiesPanel()->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 5);
-    int widths = 0;
-    for (int i = 0; i < tabs->count(); ++i) {
-        const QRect r = tabs->tabBar()->tabRect(i);
-        EXPECT_GE(r.width(), tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i))) << tabs->tabText(i).toStdString();
-        widths += r.width();
-    }
-    EXPECT_LE(widths, tabs->width()) << "no tab hidden behind scrolling arrows";
+    EXPECT_LE(WholeTabsWidth(tabs), tabs->width()) << "no tab hidden behind scrolling arrows";
     // And the tabs fit the side panel, which never scrolls sideways.
     const QRect inPanel(tabs->mapTo(f.form->SidePanel(), QPoint(0, 0)), tabs->size());
     EXPECT_LE(inPanel.right(), f.form->SidePanel()->width()) << "the tabs are cut at the panel's edge";
@@ -267,14 +273,7 @@ TEST(Desktop, TabsStayWholeUnderALargeDesktopFont)
         QTest::qWait(20);
         auto* tabs = f.form->CollagePropertiesPanel()->findChild<QTabWidget*>();
         ASSERT_NE(tabs, nullptr);
-        int widths = 0;
-        for (int i = 0; i < tabs->count(); ++i) {
-            const QRect r = tabs->tabBar()->tabRect(i);
-            EXPECT_GE(r.width(), tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)))
-                << tabs->tabText(i).toStdString();
-            widths += r.width();
-        }
-        EXPECT_LE(widths, tabs->width()) << "every tab inside the widget";
+        EXPECT_LE(WholeTabsWidth(tabs), tabs->width()) << "every tab inside the widget";
         EXPECT_LT(tabs->tabBar()->font().pointSizeF(), 14 * 0.88) << "the labels stepped down";
         EXPECT_GE(tabs->tabBar()->font().pointSizeF(), 6.0);
         // The side panel's buttons keep their whole text too (the panel does not widen).

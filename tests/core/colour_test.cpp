@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
 #include "TestUtil.h"
+#include "HeifBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -156,14 +157,7 @@ std::vector<uint8_t> HeicWithProfile(const TBitmap32& b, const std::vector<uint8
     heif_image_handle* handle = nullptr;
     std::vector<uint8_t> out;
     if (heif_context_encode_image(ctx, img, enc, nullptr, &handle).code == heif_error_Ok) {
-        heif_writer writer{};
-        writer.writer_api_version = 1;
-        writer.write = [](heif_context*, const void* data, size_t size, void* user) {
-            auto* v = static_cast<std::vector<uint8_t>*>(user);
-            v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-        };
-        heif_context_write(ctx, &writer, &out);
+        out = test::HeifContextBytes(ctx);
         heif_image_handle_release(handle);
     }
     heif_image_release(img);

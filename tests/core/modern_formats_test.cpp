@@ -1,6 +1,7 @@
 // WebP, HEIF/HEIC and AVIF through the picture loader: pixels, orientation, size limits and
 // damaged files. The files are made here with the libraries' own encoders.
 #include "HeifGridUtil.h"
+#include "HeifBytes.h"
 #include "codecs/HeifBoxes.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
@@ -129,14 +130,7 @@ std::vector<uint8_t> EncodeHeif(const TBitmap32& b, heif_compression_format form
     heif_encoding_options_free(options);
     std::vector<uint8_t> out;
     if (e.code == heif_error_Ok) {
-        heif_writer writer;
-        writer.writer_api_version = 1;
-        writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
-            auto* v = static_cast<std::vector<uint8_t>*>(userdata);
-            v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-        };
-        heif_context_write(ctx, &writer, &out);
+        out = test::HeifContextBytes(ctx);
         heif_image_handle_release(handle);
     }
     heif_image_release(img);

@@ -7,6 +7,7 @@
 #include "files/Settings.h"
 
 #include "../core/HeifGridUtil.h"
+#include "../core/HeifBytes.h"
 
 #include <libheif/heif.h>
 #include <webp/encode.h>
@@ -129,15 +130,7 @@ int main(int argc, char** argv)
                         const uint8_t exif[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
                         heif_context_add_exif_metadata(ctx, handle, exif, int(sizeof exif));
                     }
-                    std::vector<uint8_t> bytes;
-                    heif_writer writer{};
-                    writer.writer_api_version = 1;
-                    writer.write = [](heif_context*, const void* data, size_t size, void* user) {
-                        auto* v = static_cast<std::vector<uint8_t>*>(user);
-                        v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-                        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-                    };
-                    heif_context_write(ctx, &writer, &bytes);
+                    const std::vector<uint8_t> bytes = tessaria::test::HeifContextBytes(ctx);
                     const std::string name = std::string(variant) + "." + ext;
                     Seed("heif", name, bytes); // and "picture", as every reader's seeds
                     if (!alpha && std::string(variant) == "plain") {

@@ -436,9 +436,9 @@ void Frames()
                  const double shadow = std::max(0.0, 1 - std::hypot(dx - 3, dy - 4) / 19);
                  return Shade(QColor(62, 40, 58), 0.85 + 0.15 * fibre.At(x / 2, t * 32) - 0.45 * shadow);
              }
-             const double spec = std::exp(-std::pow(std::hypot(dx + 5, dy + 5) / 3.5, 2));
+             const double highlight = std::exp(-std::pow(std::hypot(dx + 5, dy + 5) / 3.5, 2));
              const QColor pearl = Mix(QColor(232, 222, 218), QColor(248, 242, 250), 0.5 + 0.5 * std::sin(x / 5));
-             return Mix(Shade(pearl, 1.04 - 0.42 * d * d), Qt::white, 0.85 * spec);
+             return Mix(Shade(pearl, 1.04 - 0.42 * d * d), Qt::white, 0.85 * highlight);
          }},
     };
     constexpr int kSamples = 3;

@@ -17,18 +17,6 @@ namespace tessaria {
 
 namespace {
 constexpr int kMaxSide = 10000;
-// Units per inch, and the decimals a unit is shown with in this dialog (inches to 0.01 here, as a
-// size of a print is rarely whole inches).
-double PerInch(TSizeUnit unit)
-{
-    switch (unit) {
-    case TSizeUnit::Inches: return 1;
-    case TSizeUnit::Centimetres: return 2.54;
-    case TSizeUnit::Millimetres: return 25.4;
-    default: return 0;
-    }
-}
-int Decimals(TSizeUnit unit) { return unit == TSizeUnit::Inches ? 2 : SizeUnitDecimals(unit); }
 const char* Suffix(TSizeUnit unit)
 {
     switch (unit) {
@@ -130,13 +118,13 @@ void TRasm::ShowUnit()
     const TSizeUnit unit = Unit();
     const QSignalBlocker a(m_w), b(m_h);
     for (QDoubleSpinBox* box : {m_w, m_h}) {
-        box->setDecimals(Decimals(unit));
+        box->setDecimals(ImageSizeDecimals(unit));
         box->setSuffix(QString::fromLatin1(Suffix(unit)));
         if (unit == TSizeUnit::Pixels) {
             box->setRange(1, kMaxSide);
             box->setSingleStep(1);
         } else {
-            const double perPixel = PerInch(unit) / m_dpi->value();
+            const double perPixel = UnitsPerInch(unit) / m_dpi->value();
             box->setRange(perPixel * 0.5, kMaxSide * perPixel);
             box->setSingleStep(unit == TSizeUnit::Millimetres ? 1 : 0.1);
         }
@@ -148,11 +136,10 @@ void TRasm::Show(const QObject* editing)
     // One edit writes the other numbers without setting off their own handlers.
     const QSignalBlocker a(m_w), b(m_h), c(m_size);
     const TSizeUnit unit = Unit();
-    auto shown = [&](int px) { return unit == TSizeUnit::Pixels ? double(px) : px * PerInch(unit) / m_dpi->value(); };
     if (editing != m_w)
-        m_w->setValue(shown(m_model.Width()));
+        m_w->setValue(ImageSizeNumber(m_model.Width(), unit, m_dpi->value()));
     if (editing != m_h)
-        m_h->setValue(shown(m_model.Height()));
+        m_h->setValue(ImageSizeNumber(m_model.Height(), unit, m_dpi->value()));
     if (editing != m_size)
         m_size->setValue(m_model.Size());
 }

@@ -2,7 +2,6 @@
 // The size can also be shown and typed in inches, centimetres or millimetres at the document's
 // resolution, which the dialog changes without resampling.
 #pragma once
-#include "create/NewProject.h"
 #include "effects/ImageSize.h"
 
 #include <QtWidgets/QDialog>

@@ -15,6 +15,20 @@
 
 namespace tessaria {
 
+// Gives `target` the font `font` at `points`, or a quarter point less each time until `fits` says
+// the text fits, never below 6 points.
+template <class Fits>
+void StepFontDown(QWidget* target, QFont font, double points, Fits fits)
+{
+    for (int step = 0; step < 80; ++step) {
+        font.setPointSizeF(points);
+        target->setFont(font);
+        if (fits() || points <= 6)
+            return;
+        points -= 0.25;
+    }
+}
+
 class TTabFitter : public QObject {
 public:
     TTabFitter(QTabWidget* tabs, double scale) : QObject(tabs), m_tabs(tabs), m_scale(scale)
@@ -27,16 +41,10 @@ public:
     void Fit()
     {
         QTabBar* bar = m_tabs->tabBar();
-        QFont font = m_tabs->font();
-        double points = font.pointSizeF() > 0 ? font.pointSizeF() * m_scale : 9;
+        const QFont font = m_tabs->font();
         const int room = m_tabs->width() - 2;
-        for (int step = 0; step < 80; ++step) {
-            font.setPointSizeF(points);
-            bar->setFont(font);
-            if (room <= 0 || bar->count() == 0 || bar->sizeHint().width() <= room || points <= 6)
-                break;
-            points -= 0.25;
-        }
+        StepFontDown(bar, font, font.pointSizeF() > 0 ? font.pointSizeF() * m_scale : 9,
+                     [&] { return room <= 0 || bar->count() == 0 || bar->sizeHint().width() <= room; });
     }
 
 protected:
@@ -75,15 +83,9 @@ public:
         if (m_fitting)
             return;
         m_fitting = true;
-        QFont font = m_button->parentWidget() ? m_button->parentWidget()->font() : m_button->font();
-        double points = font.pointSizeF() > 0 ? font.pointSizeF() : 9;
-        for (int step = 0; step < 80; ++step) {
-            font.setPointSizeF(points);
-            m_button->setFont(font);
-            if (m_button->width() <= 0 || Needed() <= m_button->width() || points <= 6)
-                break;
-            points -= 0.25;
-        }
+        const QFont font = m_button->parentWidget() ? m_button->parentWidget()->font() : m_button->font();
+        StepFontDown(m_button, font, font.pointSizeF() > 0 ? font.pointSizeF() : 9,
+                     [&] { return m_button->width() <= 0 || Needed() <= m_button->width(); });
         m_fitting = false;
     }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <future>
 
 namespace tessaria {
@@ -263,14 +264,21 @@ std::vector<TRect> AutoCollageShapeCells(int W, int H, const TBitmap32& mask, in
 
 std::pair<int, int> PhotoSize(const std::string& path)
 {
-    const std::vector<uint8_t> head = ReadWholeFile(path, kMaxPictureFileBytes);
+    // A JPEG's size and orientation stand in its first segments: the first megabyte is read, not
+    // the photo (it is read whole once, when it is placed).
+    std::vector<uint8_t> head(size_t(1) << 20);
+    {
+        std::ifstream in(path, std::ios::binary);
+        in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        head.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+    }
     int w = 0, h = 0;
     if (DetectPictureFormat(head) == TPictureFormat::Jpeg && JpegDimensions(head, w, h) && w > 0 && h > 0) {
         if (JpegExifOrientation(head) >= 5)
             std::swap(w, h);
         return {w, h};
     }
-    const TBitmap32 b = DecodePicture(head, path);
+    const TBitmap32 b = LoadPicture(path);
     return {b.Width(), b.Height()};
 }
 

@@ -10,13 +10,6 @@
 
 namespace tessaria {
 
-namespace {
-int PhotoSlots(const TTemplate& t)
-{
-    return int(std::count_if(t.Slots.begin(), t.Slots.end(), [](const TTemplateSlot& s) { return s.IsPhoto(); }));
-}
-} // namespace
-
 std::vector<TBookPage> PlanBook(const std::string& appFolder, const std::vector<std::string>& photos,
                                 const TBookSettings& settings)
 {
@@ -37,7 +30,7 @@ std::vector<TBookPage> PlanBook(const std::string& appFolder, const std::vector<
         }
         try {
             TTemplate t = ReadTemplateFile(TemplateFilePath(appFolder, settings.Collage, settings.Portrait, n));
-            if (PhotoSlots(t) == 0) {
+            if (t.PhotoSlotCount() == 0) {
                 problem = "template " + std::to_string(n) + " has no photo slot";
                 continue;
             }
@@ -56,14 +49,14 @@ std::vector<TBookPage> PlanBook(const std::string& appFolder, const std::vector<
     for (int next = 0, page = 0; next < total; ++page) {
         int chosen = settings.Shuffle ? usable[size_t(random() % usable.size())] : usable[size_t(page) % usable.size()];
         const int left = total - next;
-        if (left < PhotoSlots(layouts.at(chosen))) {
+        if (left < layouts.at(chosen).PhotoSlotCount()) {
             // The last page: the template that fits the photos left best.
             int best = -1;
             for (const int n : usable) {
-                const int slots = PhotoSlots(layouts.at(n));
+                const int slots = layouts.at(n).PhotoSlotCount();
                 if (slots < left)
                     continue;
-                if (best < 0 || slots < PhotoSlots(layouts.at(best)))
+                if (best < 0 || slots < layouts.at(best).PhotoSlotCount())
                     best = n;
             }
             if (best >= 0)
@@ -73,7 +66,7 @@ std::vector<TBookPage> PlanBook(const std::string& appFolder, const std::vector<
         p.Template = chosen;
         p.Layout = layouts.at(chosen);
         p.FirstPhoto = next;
-        p.PhotoCount = std::min(left, PhotoSlots(p.Layout));
+        p.PhotoCount = std::min(left, p.Layout.PhotoSlotCount());
         const std::vector<std::string> mine(photos.begin() + next, photos.begin() + next + p.PhotoCount);
         p.Photos = FolderPhotoList(p.Layout, mine, "the photo book");
         next += p.PhotoCount;

@@ -8,8 +8,6 @@
 namespace tessaria {
 
 namespace {
-// Units per inch of the fractional units.
-double PerInch(TSizeUnit unit) { return unit == TSizeUnit::Centimetres ? 2.54 : 25.4; }
 bool Metric(TSizeUnit unit) { return unit == TSizeUnit::Centimetres || unit == TSizeUnit::Millimetres; }
 } // namespace
 
@@ -25,6 +23,16 @@ const char* SizeUnitName(TSizeUnit unit)
 }
 
 int SizeUnitDecimals(TSizeUnit unit) { return Metric(unit) ? 1 : 0; }
+
+double UnitsPerInch(TSizeUnit unit)
+{
+    switch (unit) {
+    case TSizeUnit::Inches: return 1;
+    case TSizeUnit::Centimetres: return 2.54;
+    case TSizeUnit::Millimetres: return 25.4;
+    default: return 0;
+    }
+}
 
 double RoundToUnitStep(double number, TSizeUnit unit)
 {
@@ -42,7 +50,7 @@ double PixelsInUnit(int pixels, TSizeUnit unit, int dpi)
     switch (unit) {
     case TSizeUnit::Pixels: return pixels;
     case TSizeUnit::Inches: return RoundEven(pixels / r);
-    default: return RoundToUnitStep(pixels / r * PerInch(unit), unit);
+    default: return RoundToUnitStep(pixels / r * UnitsPerInch(unit), unit);
     }
 }
 
@@ -53,7 +61,7 @@ int UnitToPixels(double number, TSizeUnit unit, int dpi)
     if (unit == TSizeUnit::Inches)
         px = number * r;
     else if (Metric(unit))
-        px = number * r / PerInch(unit);
+        px = number * r / UnitsPerInch(unit);
     if (!std::isfinite(px))
         return 1;
     return std::clamp(RoundEven(std::clamp(px, 1.0, 1e9)), 1, 32000);

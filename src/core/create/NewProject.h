@@ -17,6 +17,8 @@ inline constexpr int kSizeUnitCount = 4;
 const char* SizeUnitName(TSizeUnit unit);
 // Decimals a unit's numbers are shown with.
 int SizeUnitDecimals(TSizeUnit unit);
+// How many of the unit make an inch (0 for Pixels, which are no length).
+double UnitsPerInch(TSizeUnit unit);
 // A pixel count shown in a unit at a resolution: Pixels the count itself, Inches round(px / dpi),
 // Centimetres and Millimetres rounded to 0.1 (ties to even on the tenths).
 double PixelsInUnit(int pixels, TSizeUnit unit, int dpi);

@@ -21,6 +21,14 @@ struct TTemplate {
     std::string Back = "no", Special = "no", Color1 = "no", Color2 = "no";
     int Spegrad = 1;
     std::vector<TTemplateSlot> Slots;
+    // The slots that take a photo (the others hold a decoration).
+    int PhotoSlotCount() const
+    {
+        int n = 0;
+        for (const TTemplateSlot& s : Slots)
+            n += s.IsPhoto() ? 1 : 0;
+        return n;
+    }
 };
 
 // A template is a short text: larger files are refused unread.

@@ -52,6 +52,20 @@ void TImageSizeModel::SetSize(int kb)
     m_height = Clamp(RoundEven(m_canvasH / f), 10000);
 }
 
+int ImageSizeDecimals(TSizeUnit unit)
+{
+    // A print is rarely whole inches: hundredths here, where New Project keeps whole ones.
+    return unit == TSizeUnit::Inches ? 2 : SizeUnitDecimals(unit);
+}
+
+double ImageSizeNumber(int pixels, TSizeUnit unit, int dpi)
+{
+    if (unit == TSizeUnit::Pixels)
+        return pixels;
+    const double scale = std::pow(10.0, ImageSizeDecimals(unit));
+    return std::nearbyint(pixels * UnitsPerInch(unit) / std::max(dpi, 1) * scale) / scale;
+}
+
 void ResizeImage(TDocument& doc, int width, int height, TStretchFilter method)
 {
     RecordSizeUndo(doc);

@@ -1,6 +1,7 @@
 // "Image Size": the three linked numbers (width, height, memory size) and the resampling of the
 // whole collage, whose layers keep their bitmaps and follow with their locations.
 #pragma once
+#include "create/NewProject.h"
 #include "document/Document.h"
 
 namespace tessaria {
@@ -24,6 +25,11 @@ private:
     int m_width = 1, m_height = 1, m_size = 1;
     double m_ratio = 0;
 };
+
+// The size in other units at a resolution: a pixel count as a number of `unit` rounded to the
+// decimals it is shown with (whole pixels, inches to 0.01, centimetres and millimetres to 0.1).
+int ImageSizeDecimals(TSizeUnit unit);
+double ImageSizeNumber(int pixels, TSizeUnit unit, int dpi);
 
 // Resamples the canvas to width x height (Nearest, Linear or Cubic) after recording the "size"
 // snapshot; layer locations are divided by the scale, each side rounded.

@@ -66,6 +66,13 @@ void PdfPageSize(int width, int height, const TPdfSettings& s, double& pageWidth
 
 namespace {
 
+// Acrobat takes pages of at most 14400 points (200 inches) a side.
+void CheckPageSize(double pageW, double pageH, const TPdfSettings& s)
+{
+    if (pageW > 14400 || pageH > 14400)
+        throw Error("Cannot write the PDF: at " + std::to_string(s.Dpi) + " dpi the page would be wider than 200 inches.");
+}
+
 // Draws one picture as the current page of `pdf` (sized for it first).
 void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings& s)
 {
@@ -74,9 +81,7 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
     const int w = picture.Width(), h = picture.Height();
     double pageW = 0, pageH = 0;
     PdfPageSize(w, h, s, pageW, pageH);
-    // Acrobat takes pages of at most 14400 points (200 inches) a side.
-    if (pageW > 14400 || pageH > 14400)
-        throw Error("Cannot write the PDF: at " + std::to_string(s.Dpi) + " dpi the page would be wider than 200 inches.");
+    CheckPageSize(pageW, pageH, s);
     // The picture's placement: its physical size on its own page; on paper, that size shrunk (never
     // grown) to fit within the margins, centred.
     double drawW = w * kPointsPerInch / std::max(1, s.Dpi), drawH = h * kPointsPerInch / std::max(1, s.Dpi);
@@ -127,9 +132,8 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
         throw Error(std::string("Cannot write the PDF: ") + cairo_status_to_string(cairo_surface_status(pdf)) + ".");
 }
 
-} // namespace
-
-void WritePdfPages(const std::string& path, int count, const std::function<TBitmap32(int)>& page, const TPdfSettings& s)
+// Writes a PDF whose pages `drawPage(pdf, i)` draws, i from 0 to count - 1.
+void WritePages(const std::string& path, int count, const std::function<void(cairo_surface_t*, int)>& drawPage)
 {
     if (count < 1)
         throw Error("Cannot write the PDF: it has no page.");
@@ -138,13 +142,20 @@ void WritePdfPages(const std::string& path, int count, const std::function<TBitm
         std::unique_ptr<cairo_surface_t, TSurfaceDestroy> pdf(cairo_pdf_surface_create_for_stream(ToWriter, &writer, 72, 72));
         cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATOR, "Tessaria");
         for (int i = 0; i < count; ++i)
-            DrawPage(pdf.get(), page(i), s);
+            drawPage(pdf.get(), i);
         cairo_surface_finish(pdf.get());
         const cairo_status_t status = cairo_surface_status(pdf.get());
         if (status != CAIRO_STATUS_SUCCESS)
             throw Error(std::string("Cannot write the PDF: ") + cairo_status_to_string(status) + ".");
     }
     writer.Commit();
+}
+
+} // namespace
+
+void WritePdfPages(const std::string& path, int count, const std::function<TBitmap32(int)>& page, const TPdfSettings& s)
+{
+    WritePages(path, count, [&](cairo_surface_t* pdf, int i) { DrawPage(pdf, page(i), s); });
 }
 
 void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSettings& s)
@@ -154,9 +165,8 @@ void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSetti
     // Checked before the file is begun, so that a refused page leaves an earlier file alone.
     double pageW = 0, pageH = 0;
     PdfPageSize(picture.Width(), picture.Height(), s, pageW, pageH);
-    if (pageW > 14400 || pageH > 14400)
-        throw Error("Cannot write the PDF: at " + std::to_string(s.Dpi) + " dpi the page would be wider than 200 inches.");
-    WritePdfPages(path, 1, [&](int) { return picture; }, s);
+    CheckPageSize(pageW, pageH, s);
+    WritePages(path, 1, [&](cairo_surface_t* pdf, int) { DrawPage(pdf, picture, s); });
 }
 
 } // namespace tessaria
