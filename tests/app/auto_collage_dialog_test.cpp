@@ -177,7 +177,7 @@ TEST(AutoCollageDialog, PresetsSetTheControlsAndTheChecksEnableTheAmplitudes)
     EXPECT_NE(ButtonOf(&s, QStringLiteral("\u041E\u041A")), nullptr);
 }
 
-// Beside the Part's controls: whole photos in rows, and a shape from the Masks folder with its
+// Beside the grid's own controls: whole photos in rows, and a shape from the Masks folder with its
 // cells per photo; a preset leaves them as they are.
 TEST(AutoCollageDialog, RowsAndShapeChoicesReachTheSettings)
 {

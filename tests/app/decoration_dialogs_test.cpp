@@ -462,14 +462,14 @@ TEST(History, TwentyStepsWalkBackAndForthThroughTheWindow)
     EXPECT_EQ(f.layer->Location, movedAt);
     EXPECT_EQ(f.Doc().UserLayerCount(), before + 1);
     EXPECT_FALSE(redo->isEnabled());
-    // Back to one step: the plain texts of the Part.
+    // Back to one step: the plain texts.
     SetHistorySettings(f.Doc(), THistorySettings{});
     f.form->UpdateMenus();
     EXPECT_EQ(undo->text(), "Undo");
 }
 
 // A number typed past a box's range is brought into it when the typing ends (typing 20 in Button
-// Effect's width, whose most is 9, gives 9, not a silently kept 2); the range stays the Part's.
+// Effect's width, whose most is 9, gives 9, not a silently kept 2); the range stays as it was.
 TEST(DecorationDialogs, ANumberTypedPastTheRangeIsBroughtIntoIt)
 {
     Fixture f;

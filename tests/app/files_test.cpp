@@ -109,7 +109,7 @@ TEST(Files, SaveAsWithEveryFilterIndex)
         int index;
         const char* file;
     } cases[] = {{1, "c.tsa"}, {2, "c.bmp"},  {3, "c.jpg"},  {4, "c.gif"},
-                 {5, "c.png"}, {6, "c.tif"}, {7, "c.webp"}, {8, "c.avif"}}; // WebP and AVIF after the Part's
+                 {5, "c.png"}, {6, "c.tif"}, {7, "c.webp"}, {8, "c.avif"}}; // WebP and AVIF after the first six
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         f.Doc().ChangeMark = kChangeMarkChanged;

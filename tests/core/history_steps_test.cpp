@@ -206,7 +206,7 @@ TEST(HistorySteps, ARolledBackRecordLeavesTheStepBefore)
     }
 }
 
-// With one step the history is the one-step one: no names, the Part's rules.
+// With one step the history is the one-step one: no names, the one-step rules.
 TEST(HistorySteps, OneStepIsTheDefaultAndHasNoNames)
 {
     TDocument doc;

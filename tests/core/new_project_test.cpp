@@ -139,7 +139,7 @@ TEST(NewProject, MetricNumbersTypedAreKeptToATenth)
     m.TimerStep();
     EXPECT_DOUBLE_EQ(m.WidthNumber(), 32000);
     EXPECT_EQ(m.NewProjectWidth, 32000);
-    // Back to a whole unit: the numbers are whole again and the Part's rounding holds.
+    // Back to a whole unit: the numbers are whole again and whole-number rounding holds.
     m.SetNumbers(254, 127); // 3000 x 1500 pixels
     m.TimerStep();
     m.ChangeUnit(TSizeUnit::Inches);

@@ -150,7 +150,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     m_view->setObjectName(QStringLiteral("ImgView"));
 
     BuildMenus();
-    // The file dialogs themselves are made on first use. WebP and AVIF follow the Part's types.
+    // The file dialogs themselves are made on first use. WebP and AVIF come after the first six types.
     m_saveFilters = QtNameFilters(kSaveFilter) << QStringLiteral("WebP Image (*.webp)") << QStringLiteral("AVIF Image (*.avif)");
     WireLayerCommands();
     BuildToolbar();
@@ -315,7 +315,7 @@ void TMainForm::BuildMenus()
         connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
         ++position;
     }
-    // Beside the Part's picture types: WebP and AVIF, and a PDF at the collage's physical size.
+    // After the first five picture types: WebP and AVIF, and a PDF at the collage's physical size.
     for (const char* t : {"WebP", "AVIF"}) {
         QAction* a = AddAction(exportMenu, QStringLiteral("File/Export Collage To/") + t, t);
         connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
