@@ -144,6 +144,9 @@ TEST_F(CliTool, TemplateExportAndInfo)
     const std::string page = ReadText(dir / "t.pdf"), paper = ReadText(dir / "a4.pdf");
     EXPECT_NE(page.find(dct), std::string::npos);
     EXPECT_EQ(paper.find(dct), std::string::npos) << "--lossless";
+    r = Run("export " + P("t.tsa") + " " + P("own.pdf") + " --paper collage");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadText(dir / "own.pdf").size(), page.size()) << "collage is the default page";
     if (std::system("command -v pdfinfo >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("pdfinfo " + P("t.pdf") + " | grep -q '153.6 x 115.2 pts'").c_str()), 0);
         EXPECT_EQ(std::system(("pdfinfo " + P("a4.pdf") + " | grep -q '841.89 x 595.276 pts (A4)'").c_str()), 0);
@@ -370,6 +373,10 @@ TEST_F(CliTool, RowsLayoutKeepsEveryPhotoWhole)
         files.push_back((photos / ("p" + std::to_string(i) + ".bmp")).string());
     BuildAutoCollage(program, files, s, 3, LoadPicture);
     EXPECT_EQ(photoLayers(program), places) << "the window's builder: the same places";
+    // --layout grid is the square grid, as without the option.
+    ASSERT_EQ(Run("auto " + Quote(photos.string()) + " --canvas 3001x2000 --layout grid --seed 3 --quiet -o " + P("g.png")).status, 0);
+    ASSERT_EQ(Run("auto " + Quote(photos.string()) + " --canvas 3001x2000 --seed 3 --quiet -o " + P("d.png")).status, 0);
+    EXPECT_EQ(ReadText(dir / "g.png"), ReadText(dir / "d.png"));
 }
 
 // --shape: the photos repeat over square cells on the mask's white; --density asks more cells.
