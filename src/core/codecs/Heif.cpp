@@ -10,6 +10,9 @@
 
 #include <dlfcn.h>
 #include <libheif/heif.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <memory>
@@ -136,6 +139,15 @@ struct TImageFree {
     void operator()(heif_image* i) const { Heif().image_release(i); }
 };
 
+// libheif's decoders free their working pictures before they return, but the allocator keeps
+// those pages for later (about half a picture more in memory while ours is made): give them back.
+void GiveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void Check(const heif_error& e, const std::string& name, const char* what)
 {
     if (e.code == heif_error_Ok)
@@ -251,6 +263,7 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
         Check(heif.decode_image(handle.get(), &planes, heif_colorspace_RGB, heif_chroma_444, nullptr), name,
               "the picture cannot be decoded");
         std::unique_ptr<heif_image, TImageFree> native(planes);
+        GiveBackFreedMemory();
         TBitmap32 out;
         if (PlanarRgbToPixels(heif, native.get(), out, name)) {
             native.reset();
@@ -265,6 +278,7 @@ TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
                             alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr),
           name, "the picture cannot be decoded");
     std::unique_ptr<heif_image, TImageFree> image(rawImage);
+    GiveBackFreedMemory();
     const int w = heif.image_width(image.get(), heif_channel_interleaved);
     const int h = heif.image_height(image.get(), heif_channel_interleaved);
     CheckSize(name, w, h);
