@@ -102,16 +102,25 @@ TBitmap32 SlotPicture(const TTemplateSlot& slot, int k, const std::vector<std::s
     return picture;
 }
 
+// The file a photo slot's picture comes from (empty for a decoration slot).
+std::string SlotPhotoPath(const TTemplateSlot& slot, int k, const std::vector<std::string>& photos)
+{
+    return slot.IsPhoto() && k >= 0 && size_t(k) < photos.size() ? photos[size_t(k)] : std::string();
+}
+
 // Every step of a slot that works on its own layer only: the crop, the decoration's background,
 // the layout processing and the collage keys (the page background and the black canvas of
 // "Halo Effect" are the caller's). `layer` is in `work` and gets selected.
 void DecorateSlot(TDocument& work, TBitmapLayer* layer, const TTemplateSlot& slot, double aspect,
-                  const TTemplateApplySettings& s, ILockedCrop* manualCrop)
+                  const TTemplateApplySettings& s, ILockedCrop* manualCrop, const std::string& photoPath)
 {
     const bool usableAspect = std::isfinite(aspect) && aspect > 0;
     if (s.Crop == TTemplateCrop::AutoCentre && slot.IsPhoto() && usableAspect) {
         const TBitmap32& b = layer->Bitmap;
-        TBitmap32 cut = CroppedBitmap(b, CentreCropRect(b.Width(), b.Height(), aspect));
+        TRect crop = CentreCropRect(b.Width(), b.Height(), aspect);
+        if (s.KeepFaces)
+            crop = KeepFacesInCrop(b.Width(), b.Height(), crop, FacesInPhoto(photoPath, b));
+        TBitmap32 cut = CroppedBitmap(b, crop);
         cut.DrawMode = TDrawMode::Blend;
         layer->Bitmap = std::move(cut);
     }
@@ -205,7 +214,7 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
                 const TTemplateSlot& slot = t.Slots[size_t(k)];
                 layer->Bitmap = SlotPicture(slot, k, photos, s, loader);
                 layer->Cropped = true;
-                DecorateSlot(work, layer, slot, SlotAspect(SlotRect(t, slot, cw, ch)), s, nullptr);
+                DecorateSlot(work, layer, slot, SlotAspect(SlotRect(t, slot, cw, ch)), s, nullptr, SlotPhotoPath(slot, k, photos));
                 work.SelectLayer(nullptr);
                 TMadeSlot made;
                 made.Bitmap = std::move(layer->Bitmap);
@@ -238,7 +247,7 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
                 layer->Cropped = true;
                 doc.Changed();
                 step();
-                DecorateSlot(doc, layer, slot, SlotAspect(R), s, host.Crop);
+                DecorateSlot(doc, layer, slot, SlotAspect(R), s, host.Crop, SlotPhotoPath(slot, k, photos));
             } else {
                 TMadeSlot made = jobs[size_t(k)].get(); // rethrows the slot's Error
                 layer->Bitmap = std::move(made.Bitmap);

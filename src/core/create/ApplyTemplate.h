@@ -26,6 +26,8 @@ struct TTemplateApplySettings {
     std::string AppFolder; // ends with '/'
     bool Collage = false;  // a collage template ("Decos"); else a layout template ("Compos")
     TTemplateCrop Crop = TTemplateCrop::AutoCentre;
+    // With AutoCentre: the crop window moved from the centre to keep the photo's faces in view.
+    bool KeepFaces = false;
     TLayoutProcessing Processing = TLayoutProcessing::No;
     // The decoration dialogs' current settings.
     TShadowSettings Shadow;

@@ -339,12 +339,13 @@ TRect AutoCollageCrop(int w, int h, double cellAspect)
     return TRect{0, 0, w, h};
 }
 
-TBitmap32 FitPhotoToCell(TBitmap32 photo, double cellAspect, int width, int height)
+TBitmap32 FitPhotoToCell(TBitmap32 photo, double cellAspect, int width, int height, const std::vector<TFace>& faces)
 {
     if (photo.Empty())
         throw Error("The photo has no pixels.");
     photo.ResetAlpha(255);
-    const TRect crop = AutoCollageCrop(photo.Width(), photo.Height(), cellAspect);
+    const TRect crop = KeepFacesInCrop(photo.Width(), photo.Height(),
+                                       AutoCollageCrop(photo.Width(), photo.Height(), cellAspect), faces);
     if (crop.Width() != photo.Width() || crop.Height() != photo.Height())
         photo = CroppedBitmap(photo, crop);
     TBitmap32 out(width, height);
@@ -460,11 +461,15 @@ void TAutoCollageBuilder::Launch()
         auto job = std::make_unique<TJob>();
         const bool turn = m_settings.RandAngle && m_launched > 0;
         const int angle = m_angles[size_t(m_launched)];
+        // Faces matter only where the photo is cropped (not in rows).
+        const bool faces = m_settings.KeepFaces && (m_rects.empty() || !m_settings.ShapeMask.empty());
         job->Picture = std::async(std::launch::async, [loader = m_loader, path = m_files[size_t(m_launched)], aspect, w,
-                                                       h, turn, angle] {
+                                                       h, turn, angle, faces] {
             const TSerialScope serial; // the jobs side by side keep the cores busy
             TJob::TResult r;
-            r.Fitted = FitPhotoToCell(loader(path), aspect, w, h);
+            TBitmap32 photo = loader(path);
+            const std::vector<TFace> found = faces ? FacesInPhoto(path, photo) : std::vector<TFace>{};
+            r.Fitted = FitPhotoToCell(std::move(photo), aspect, w, h, found);
             if (turn) {
                 r.Turned = r.Fitted;
                 RotateBitmapFree(r.Turned, angle, true);

@@ -2,6 +2,7 @@
 // optionally shifted and turned at random; the recommendation on how many photos to choose; and
 // the favourite photo folders.
 #pragma once
+#include "create/Faces.h"
 #include "document/Document.h"
 
 #include <functional>
@@ -24,6 +25,9 @@ struct TAutoCollageSettings {
     // about as many as photos times Density (1...4), the photos repeating over them.
     std::string ShapeMask{};
     int Density = 1;
+    // Crops that keep the faces in view ("Keep faces in view"): the crop window, of the same size,
+    // moved from the centre so that it shows the faces found in the photo.
+    bool KeepFaces = false;
     friend bool operator==(const TAutoCollageSettings&, const TAutoCollageSettings&) = default;
 };
 
@@ -86,9 +90,11 @@ std::vector<TFloatRect> PhotoGridPlaces(const TFloatRect& area, const std::vecto
 // before the gaps): the centre crop to that proportion when the photo's own differs by more
 // than 0.2, else the whole photo.
 TRect AutoCollageCrop(int w, int h, double cellAspect);
-// A photo as it goes into a cell: opaque, cropped by AutoCollageCrop, and resampled (linear) to
-// exactly width x height (the cell less the gaps).
-TBitmap32 FitPhotoToCell(TBitmap32 photo, double cellAspect, int width, int height);
+// A photo as it goes into a cell: opaque, cropped by AutoCollageCrop (the window moved to show
+// `faces` when there are any), and resampled (linear) to exactly width x height (the cell less
+// the gaps).
+TBitmap32 FitPhotoToCell(TBitmap32 photo, double cellAspect, int width, int height,
+                         const std::vector<TFace>& faces = {});
 
 // A new content layer on top with the photo (opaque, blended, linear), centred on (cx, cy); when
 // the canvas is lower than the photo it is shown round(0.9 x canvas height) high. Not selected.

@@ -1,0 +1,37 @@
+// Faces in photos, so that crops keep them in view: the frontal faces found in a photo (by the
+// face finder module, opened the first time it is needed), kept per file for the session, and a
+// crop window moved so that it shows them.
+#pragma once
+#include "raster/Bitmap32.h"
+
+#include <string>
+#include <vector>
+
+namespace tessaria {
+
+struct TFace {
+    TRect Box;             // in the photo's pixels
+    double Confidence = 0; // the detector's score (0 and up; above 1 is a clear face)
+    friend bool operator==(const TFace&, const TFace&) = default;
+};
+
+// Whether faces can be found (the face finder module is installed and opens).
+bool FaceFinderAvailable();
+// Where the face finder was looked for when it is not available (for a message).
+std::string FaceFinderProblem();
+// The frontal faces in a photo, looked for on a grey copy at most 800 pixels on its long side;
+// boxes in the photo's own pixels, inside it, most confident first. Detections scored below
+// kMinFaceConfidence are left out. Throws Error when the face finder is not available.
+inline constexpr double kMinFaceConfidence = 0.2;
+std::vector<TFace> FindFaces(const TBitmap32& photo);
+// FindFaces, remembered for the session by the file's path, size and time of change (so each
+// photo is looked at once however often it is placed).
+std::vector<TFace> FacesInPhoto(const std::string& path, const TBitmap32& photo);
+
+// The crop `crop` of a w x h photo (a window of the Parts' size, placed at the centre) moved so
+// that it shows the faces: the box around all faces lies inside it, as close to where it was as
+// possible; when that box cannot fit, the most confident face's box; when even that cannot fit,
+// the window is centred on that face. Kept inside the photo. No faces: `crop` unchanged.
+TRect KeepFacesInCrop(int w, int h, const TRect& crop, const std::vector<TFace>& faces);
+
+} // namespace tessaria
