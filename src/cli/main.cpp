@@ -41,9 +41,9 @@ const char* const kHelp =
     "  tessaria-cli export PROJECT OUT [--quality 1..100] [--gif-colors 2|16|256|auto] [--dpi N]\n"
     "  tessaria-cli auto PHOTO|FOLDER... -o OUT [--canvas WxH] [--background KIND] [--preset NAME]\n"
     "               [--canvas-spacing N] [--photo-spacing N] [--random-location N] [--random-angle N] [--seed N]\n"
-    "               [--layout grid|rows] [--shape MASK [--density 1..4]] [--dpi N]\n"
+    "               [--layout grid|rows] [--shape MASK [--density 1..4]] [--crop auto|faces] [--dpi N]\n"
     "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
-    "               [--size 0..7] [--template N] [--crop auto|none] [--processing NAME] [--dpi N]\n"
+    "               [--size 0..7] [--template N] [--crop auto|faces|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
     "  tessaria-cli book PHOTO|FOLDER... -o book.pdf|page-%02d.jpg [--type ...] [--orientation ...] [--size N]\n"
     "               [--templates 1,4,7|all] [--seed N] [--crop ...] [--processing ...] [--dpi N] [--paper ...]\n"
@@ -76,11 +76,14 @@ const std::map<std::string, std::string> kCommandHelp = {
              "  --seed N              the random shifts and angles, reproducibly\n"
              "  --layout grid|rows    the square grid (default), or rows that keep every photo whole\n"
              "  --shape MASK          a collage in a shape: small square cells on the mask picture's white,\n"
-             "                        the photos repeating over them; --density 1..4 cells per photo\n"},
+             "                        the photos repeating over them; --density 1..4 cells per photo\n"
+             "  --crop auto|faces     photos cropped to their cells from the centre (default), or with the\n"
+             "                        crop moved to keep the faces found in the photo in view\n"},
     {"template", "tessaria-cli template PHOTO|FOLDER... -o OUT [options]\n"
                  "  A template collage, as the wizard makes it.\n"
                  "  --type layout|collage --orientation landscape|portrait --size 0..7 (the wizard's sizes)\n"
-                 "  --template N (position in the template list) --crop auto|none\n"
+                 "  --template N (position in the template list) --crop auto|faces|none (faces: the automatic\n"
+                 "  crop moved to keep the faces found in the photo in view)\n"
                  "  --processing no|halo|oval|blur|round|button (layout templates)\n"
                  "  --list   the page sizes, then the templates of the type and orientation with their slot\n"
                  "           and photo counts and their page in template units\n"},
@@ -128,7 +131,7 @@ const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
      {{"--output", true}, {"--canvas", true}, {"--background", true}, {"--preset", true}, {"--canvas-spacing", true},
       {"--photo-spacing", true}, {"--random-location", true}, {"--random-angle", true}, {"--seed", true}, {"--dpi", true},
       {"--paper", true}, {"--lossless", false}, {"--layout", true}, {"--shape", true},
-      {"--density", true}}},
+      {"--density", true}, {"--crop", true}}},
     {"template",
      {{"--output", true}, {"--type", true}, {"--orientation", true}, {"--size", true}, {"--template", true},
       {"--crop", true}, {"--processing", true}, {"--list", false}, {"--dpi", true},
@@ -602,6 +605,13 @@ int Export(const TArgs& a)
     return kDone;
 }
 
+// --crop faces cannot be done without the face finder module.
+void RequireFaceFinder()
+{
+    if (!FaceFinderAvailable())
+        throw TUsage("--crop faces needs the face finder, which is not available: " + FaceFinderProblem());
+}
+
 int Auto(const TArgs& a)
 {
     const std::string out = Output(a);
@@ -648,6 +658,12 @@ int Auto(const TArgs& a)
     }
     if (a.Has("--density"))
         s.Density = ToInt(a.Get("--density"), "--density", 1, 4);
+    const std::string crop = a.Get("--crop", "auto");
+    if (crop != "auto" && crop != "faces")
+        throw TUsage("--crop takes auto or faces");
+    s.KeepFaces = crop == "faces";
+    if (s.KeepFaces)
+        RequireFaceFinder();
     const uint64_t seed = a.Has("--seed") ? ToSeed(a.Get("--seed"))
                                           : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string data = DataFolder(a);
@@ -686,9 +702,12 @@ TTemplateApplySettings TemplateSettings(const TArgs& a, const std::string& data,
     s.AppFolder = data;
     s.Collage = collage;
     const std::string crop = a.Get("--crop", "auto");
-    if (crop != "auto" && crop != "none")
-        throw TUsage("--crop takes auto or none");
-    s.Crop = crop == "auto" ? TTemplateCrop::AutoCentre : TTemplateCrop::DontChange;
+    if (crop != "auto" && crop != "faces" && crop != "none")
+        throw TUsage("--crop takes auto, faces or none");
+    s.Crop = crop == "none" ? TTemplateCrop::DontChange : TTemplateCrop::AutoCentre;
+    s.KeepFaces = crop == "faces";
+    if (s.KeepFaces)
+        RequireFaceFinder();
     static const std::map<std::string, TLayoutProcessing> processings = {
         {"no", TLayoutProcessing::No},          {"halo", TLayoutProcessing::HaloEffect}, {"oval", TLayoutProcessing::OvalShape},
         {"blur", TLayoutProcessing::BlurEdges}, {"round", TLayoutProcessing::RoundCorners}, {"button", TLayoutProcessing::ButtonEffect}};

@@ -3,9 +3,11 @@
 // cannot be written leaving the old file intact.
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
+#include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
 #include "files/DocumentFiles.h"
 
+#include "../core/FaceUtil.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -235,6 +237,8 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"info " + P("a.tsa") + " --dpi 300", 2, "--dpi does not go with info"},
         {"export " + P("a.tsa") + " " + P("x.pdf") + " --paper a5", 2, "collage, a4, letter or a3"},
         {"auto " + ph + " -o " + P("x.png") + " --layout columns", 2, "--layout takes grid or rows"},
+        {"auto " + ph + " -o " + P("x.png") + " --crop none", 2, "--crop takes auto or faces"},
+        {"template " + ph + " -o " + P("x.png") + " --crop face", 2, "--crop takes auto, faces or none"},
         {"export " + P("a.tsa") + " " + P("x.xyz"), 2, "(tsa, bmp, jpg, gif, png, tif, webp, avif, pdf)"},
         {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
         {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
@@ -377,6 +381,54 @@ TEST_F(CliTool, RowsLayoutKeepsEveryPhotoWhole)
     ASSERT_EQ(Run("auto " + Quote(photos.string()) + " --canvas 3001x2000 --layout grid --seed 3 --quiet -o " + P("g.png")).status, 0);
     ASSERT_EQ(Run("auto " + Quote(photos.string()) + " --canvas 3001x2000 --seed 3 --quiet -o " + P("d.png")).status, 0);
     EXPECT_EQ(ReadText(dir / "g.png"), ReadText(dir / "d.png"));
+}
+
+// --crop faces: the cells show the faces at the photos' edges, the same pixels as the window's
+// builder with "Keep faces in view"; the template command moves its crops the same way.
+TEST_F(CliTool, CropFacesKeepsTheFacesInTheCells)
+{
+    if (!TESSARIA_HAVE_FACES)
+        GTEST_SKIP() << "built without dlib";
+    const fs::path faces = dir / "faces";
+    fs::create_directories(faces);
+    std::vector<std::string> files;
+    const std::array<std::array<double, 3>, 3> where{{{130, 150, 0.9}, {770, 150, 0.9}, {450, 160, 0.9}}};
+    for (int i = 0; i < 3; ++i) {
+        files.push_back((faces / ("f" + std::to_string(i) + ".bmp")).string());
+        SaveBmp32(files.back(), test::PhotoWithFaces(901, 300, {where[size_t(i)]}));
+    }
+    TRun r = Run("auto " + Quote(faces.string()) + " --canvas 1000x1001 --crop faces --seed 4 --quiet -o " + P("f.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    TDocument doc;
+    LoadDocumentFile((dir / "f.tsa").string(), doc);
+    TDocument program;
+    program.ResetCanvas(1000, 1001, Color32(255, 255, 255));
+    TAutoCollageSettings s;
+    s.KeepFaces = true;
+    BuildAutoCollage(program, files, s, 4, LoadPicture);
+    auto photoLayers = [](const TDocument& d) {
+        std::vector<const TBitmap32*> out;
+        for (int i = 0; i < d.LayerCount(); ++i)
+            if (const TBitmapLayer* l = AsBitmapLayer(d.Layer(i)))
+                out.push_back(&l->Bitmap);
+        return out;
+    };
+    const auto got = photoLayers(doc), want = photoLayers(program);
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(want.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(*got[i] == *want[i]) << "photo " << i;
+    ASSERT_EQ(Run("auto " + Quote(faces.string()) + " --canvas 1000x1001 --crop auto --seed 4 --quiet -o " + P("c.tsa")).status, 0);
+    TDocument centre;
+    LoadDocumentFile((dir / "c.tsa").string(), centre);
+    EXPECT_FALSE(*photoLayers(centre)[0] == *got[0]) << "the face at the left edge moves the crop";
+    // The template command: a face at the edge changes the picture only with --crop faces.
+    for (const char* crop : {"auto", "faces"})
+        ASSERT_EQ(Run("template " + Quote(faces.string()) + " --type layout --template 1 --crop " + crop +
+                      " --quiet -o " + P((std::string("t-") + crop + ".png").c_str()))
+                      .status,
+                  0);
+    EXPECT_NE(ReadText(dir / "t-auto.png"), ReadText(dir / "t-faces.png"));
 }
 
 // --shape: the photos repeat over square cells on the mask's white; --density asks more cells.
