@@ -209,6 +209,37 @@ TEST(AutoCollageDialog, RowsAndShapeChoicesReachTheSettings)
     EXPECT_TRUE(rows->isEnabled());
 }
 
+// "Keep faces in view": reaches the settings, does nothing for rows (greyed there, as rows crop
+// nothing), and is remembered for the next time the dialog is made.
+TEST(AutoCollageDialog, KeepFacesReachesTheSettingsAndIsRemembered)
+{
+    tessaria::test::AppFolderFixture folder;
+    auto* keep = static_cast<QCheckBox*>(nullptr);
+    {
+        TSetupCollage s;
+        keep = s.findChild<QCheckBox*>("KeepFaces");
+        ASSERT_NE(keep, nullptr);
+        EXPECT_FALSE(keep->isChecked()) << "off by default";
+        EXPECT_FALSE(s.Settings().KeepFaces);
+        if (!FaceFinderAvailable()) {
+            EXPECT_FALSE(keep->isEnabled()) << "no face finder: the option is not offered";
+            return;
+        }
+        EXPECT_TRUE(keep->isEnabled());
+        keep->setChecked(true);
+        EXPECT_TRUE(s.Settings().KeepFaces);
+        s.findChild<QCheckBox*>("Rows")->setChecked(true);
+        EXPECT_FALSE(keep->isEnabled()) << "rows keep every photo whole";
+        s.findChild<QCheckBox*>("Rows")->setChecked(false);
+        s.findChild<QComboBox*>("CollagePreset")->setCurrentIndex(2);
+        EXPECT_TRUE(s.Settings().KeepFaces) << "a preset leaves it alone";
+        s.accept();
+    }
+    TSetupCollage again;
+    EXPECT_TRUE(again.findChild<QCheckBox*>("KeepFaces")->isChecked()) << "remembered";
+    EXPECT_TRUE(again.Settings().KeepFaces);
+}
+
 TEST(AutoCollageDialog, MakeNewCollageBuildsTheGridAndKeepsThePhotosForNextTime)
 {
     Fixture f;

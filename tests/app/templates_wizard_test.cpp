@@ -15,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QRadioButton>
 
 #include <deque>
@@ -85,6 +86,25 @@ struct Fixture : test::TestForm {
         ASSERT_EQ(w->Page(), 3);
     }
 };
+
+// "Keep faces in view" goes with "Auto crop from the center" only, and is offered only when the
+// face finder is there.
+TEST(TemplatesWizard, KeepFacesGoesWithTheAutomaticCrop)
+{
+    Fixture f;
+    f.WithWizard([&](TColw* w) {
+        auto* keep = w->findChild<QCheckBox*>("KeepFaces");
+        ASSERT_NE(keep, nullptr);
+        EXPECT_FALSE(keep->isChecked()) << "off by default";
+        EXPECT_EQ(keep->isEnabled(), FaceFinderAvailable()) << "the automatic crop is the default";
+        Radio(w, "Crop manually")->setChecked(true);
+        EXPECT_FALSE(keep->isEnabled());
+        Radio(w, "Don't change")->setChecked(true);
+        EXPECT_FALSE(keep->isEnabled());
+        Radio(w, "Auto crop from the center")->setChecked(true);
+        EXPECT_EQ(keep->isEnabled(), FaceFinderAvailable());
+    });
+}
 
 TEST(TemplatesWizard, SeparatePhotosAskForEachPhotoSlotAndListTheDecoration)
 {

@@ -1,5 +1,6 @@
 #include "create/TColw.h"
 
+#include "create/FaceSetting.h"
 #include "create/TemplatePictures.h"
 #include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
@@ -14,6 +15,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QButtonGroup>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGroupBox>
@@ -146,6 +148,21 @@ TColw::TColw(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
             fl->addWidget(r);
         }
         m_crop->button(1)->setChecked(true);
+        // Beside the automatic crop: the window moved to keep the photo's faces in view.
+        m_keepFaces = new QCheckBox(QStringLiteral("Keep faces in view"), fit);
+        m_keepFaces->setObjectName(QStringLiteral("KeepFaces"));
+        m_keepFaces->setChecked(RememberedKeepFaces(kTemplateFacesKey));
+        auto* indent = new QHBoxLayout;
+        indent->addSpacing(fit->fontMetrics().height() + 4); // under its radio button's text
+        indent->addWidget(m_keepFaces);
+        fl->insertLayout(2, indent);
+        const bool finder = FaceFinderAvailable();
+        m_keepFaces->setToolTip(finder ? QStringLiteral("The crop is moved from the centre so that the faces found in "
+                                                        "each photo stay in the picture.")
+                                       : QString::fromStdString(FaceFinderProblem()));
+        auto follow = [this, finder] { m_keepFaces->setEnabled(finder && m_crop->checkedId() == 1); };
+        connect(m_crop, &QButtonGroup::idToggled, this, follow);
+        follow();
         fl->addStretch();
         row->addWidget(fit);
         m_processingBox = new QGroupBox(QStringLiteral("Additional Processing"), page);
@@ -374,6 +391,8 @@ void TColw::Finish()
         s.AppFolder = AppFolder();
     s.Collage = Collage();
     s.Crop = static_cast<TTemplateCrop>(m_crop->checkedId());
+    s.KeepFaces = s.Crop == TTemplateCrop::AutoCentre && m_keepFaces->isEnabled() && m_keepFaces->isChecked();
+    RememberKeepFaces(kTemplateFacesKey, m_keepFaces->isChecked());
     s.Processing = static_cast<TLayoutProcessing>(m_processing->checkedId());
     TTemplateHost host = m_host;
     const std::function<void()> outerStep = m_host.Step;

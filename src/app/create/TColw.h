@@ -8,6 +8,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -80,6 +81,7 @@ private:
     QLabel* m_previewLabel;
     QPushButton *m_addPhoto, *m_folderButton;
     QButtonGroup *m_crop, *m_processing;
+    QCheckBox* m_keepFaces = nullptr;
     QGroupBox* m_processingBox;
     QProgressBar* m_progress;
     QPushButton *m_next, *m_back, *m_cancel;

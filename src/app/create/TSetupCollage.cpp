@@ -1,5 +1,6 @@
 #include "create/TSetupCollage.h"
 
+#include "create/FaceSetting.h"
 #include "widgets/AppFolder.h"
 
 #include <QtCore/QDir>
@@ -66,6 +67,17 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     m_rows->setToolTip(QStringLiteral("Rows of equal height across the canvas, each photo at its own proportion: "
                                       "nothing is cropped."));
     outer->addWidget(m_rows);
+    // Crops that keep the faces in view (the grid's and the shape's cells crop; rows do not).
+    m_keepFaces = new QCheckBox(QStringLiteral("Keep faces in view"), this);
+    m_keepFaces->setObjectName(QStringLiteral("KeepFaces"));
+    m_keepFaces->setChecked(RememberedKeepFaces(kAutoCollageFacesKey));
+    m_keepFaces->setToolTip(FaceFinderAvailable()
+                                ? QStringLiteral("Each photo's crop is moved from the centre so that the faces found in "
+                                                 "it stay in the picture.")
+                                : QString::fromStdString(FaceFinderProblem()));
+    outer->addWidget(m_keepFaces);
+    connect(m_rows, &QCheckBox::toggled, this, &TSetupCollage::FollowChecks);
+    connect(this, &QDialog::accepted, this, [this] { RememberKeepFaces(kAutoCollageFacesKey, m_keepFaces->isChecked()); });
     // Or a collage in a shape: one of the mask pictures, and how many cells a photo gets.
     auto* shapeForm = new QFormLayout;
     m_shape = new QComboBox(this);
@@ -103,6 +115,7 @@ void TSetupCollage::FollowChecks()
     m_angleAmp->setEnabled(m_randAngle->isChecked());
     m_density->setEnabled(m_shape->currentIndex() > 0);
     m_rows->setEnabled(m_shape->currentIndex() == 0); // a shape has its own cells
+    m_keepFaces->setEnabled(FaceFinderAvailable() && !(m_rows->isEnabled() && m_rows->isChecked()));
 }
 
 TAutoCollageSettings TSetupCollage::Settings() const
@@ -112,6 +125,7 @@ TAutoCollageSettings TSetupCollage::Settings() const
     s.Rows = m_rows->isChecked();
     s.ShapeMask = m_shape->currentData().toString().toStdString();
     s.Density = m_density->value();
+    s.KeepFaces = FaceFinderAvailable() && m_keepFaces->isChecked(); // rows crop nothing: there it does nothing
     return s;
 }
 
@@ -126,6 +140,7 @@ void TSetupCollage::SetSettings(const TAutoCollageSettings& s)
     m_rows->setChecked(s.Rows);
     m_shape->setCurrentIndex(std::max(0, m_shape->findData(QString::fromStdString(s.ShapeMask))));
     m_density->setValue(s.Density);
+    m_keepFaces->setChecked(s.KeepFaces);
     FollowChecks();
 }
 

@@ -29,6 +29,7 @@ private:
     QSpinBox *m_canvasPole, *m_photoPole, *m_posAmp, *m_angleAmp;
     QCheckBox *m_randPos, *m_randAngle;
     QCheckBox* m_rows;
+    QCheckBox* m_keepFaces;
     QComboBox* m_shape;
     QSpinBox* m_density;
 };
