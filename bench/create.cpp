@@ -1,15 +1,18 @@
 // Building a collage in one go: 25 photos of 12 megapixels (JPEG files) on a 6000 x 4000 canvas.
 #include "BenchUtil.h"
 #include "JpegPeer.h"
+#include "../tests/core/FaceUtil.h"
 #include "codecs/Picture.h"
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
+#include "create/Faces.h"
 #include "document/Render.h"
 #include "document/Zoom.h"
 #include "edit/LayerCommands.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,11 +37,14 @@ struct TPhotoFiles {
         std::filesystem::create_directories(dir);
         for (int i = 0; i < 25; ++i) {
             files.push_back((dir / ("photo" + std::to_string(i) + ".jpg")).string());
-            if (i < 3) // three different pictures, repeated
-                SaveJpeg(files.back(), bench::PhotoLike(4000, 3000, 11 + i), 90);
-            else
+            if (i < 3) { // three different pictures, repeated, each with a face
+                TBitmap32 photo = bench::PhotoLike(4000, 3000, 11 + i);
+                test::DrawFace(photo, 900 + 1100 * i, 1200, 4.0);
+                SaveJpeg(files.back(), photo, 90);
+            } else {
                 std::filesystem::copy_file(files[size_t(i % 3)], files.back(),
                                            std::filesystem::copy_options::overwrite_existing);
+            }
         }
     }
     ~TPhotoFiles() { std::filesystem::remove_all(dir); }
@@ -212,3 +218,63 @@ void BM_CliHelp(benchmark::State& state)
 BENCHMARK(BM_CliHelp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// Faces: the 25 photos decoded at the DCT scale that still gives 800 pixels on the long side
+// (a quarter here) and looked at for faces, on 2 threads; the peer is the same decoding alone.
+void BM_FindFaces25x12MP(benchmark::State& state)
+{
+    Files();
+    if (!FaceFinderAvailable()) {
+        state.SkipWithError("no face finder");
+        return;
+    }
+    const bool detect = state.range(0) != 0;
+    std::vector<std::vector<uint8_t>> data;
+    for (const std::string& f : Files().files) {
+        std::vector<uint8_t> bytes(std::filesystem::file_size(f));
+        std::ifstream(f, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        data.push_back(std::move(bytes));
+    }
+    size_t faces = 0;
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        std::atomic<size_t> found{0};
+        auto work = [&] {
+            for (int i; (i = next++) < int(data.size());) {
+                const TBitmap32 small = DecodeJpeg(data[size_t(i)], "photo", 4);
+                if (detect)
+                    found += FindFaces(small).size();
+                else
+                    benchmark::DoNotOptimize(small.Width());
+            }
+        };
+        std::thread other(work);
+        work();
+        other.join();
+        faces = found;
+    }
+    state.counters["faces"] = double(faces);
+    state.SetLabel(detect ? "decode 1/4 + find faces (target <= 1500 ms)" : "decode 1/4 only (peer)");
+}
+BENCHMARK(BM_FindFaces25x12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The whole auto collage with "Keep faces in view" (the faces forgotten before each build, so
+// every photo is looked at) beside the plain one; target: at most twice the plain build.
+void BM_AutoCollageFaces25x12MP(benchmark::State& state)
+{
+    Files();
+    TAutoCollageSettings s;
+    s.KeepFaces = state.range(0) != 0;
+    if (s.KeepFaces && !FaceFinderAvailable()) {
+        state.SkipWithError("no face finder");
+        return;
+    }
+    TDocument doc;
+    doc.ResetCanvas(6000, 4000, Color32(255, 255, 255));
+    for (auto _ : state) {
+        ForgetFaces();
+        BuildAutoCollage(doc, Files().files, s, 1, LoadPicture);
+    }
+    state.SetLabel(s.KeepFaces ? "faces on (target <= 2x plain)" : "plain (peer)");
+}
+BENCHMARK(BM_AutoCollageFaces25x12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

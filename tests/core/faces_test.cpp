@@ -39,7 +39,7 @@ TEST(Faces, FindsDrawnFacesWhereTheyAre)
         std::vector<std::array<double, 3>> faces; // centre x, y and scale
     } cases[] = {
         {400, 400, {{200, 210, 1.0}}},
-        {1001, 667, {{760, 260, 1.6}}},                    // looked at on a 500 x 333 copy
+        {1001, 667, {{760, 260, 1.6}}},                    // looked at on an 800 x 533 copy
         {333, 517, {{160, 180, 0.9}}},                     // a portrait, face high up
         {900, 401, {{200, 200, 1.0}, {680, 210, 1.0}}},    // two people
         {2400, 1601, {{400, 1100, 3.0}}},                  // a camera-sized photo, face low left

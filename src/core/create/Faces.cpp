@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -22,6 +23,7 @@ namespace tessaria {
 namespace {
 
 using TFindFaces = int (*)(const unsigned char*, int, int, int, int*, int);
+constexpr int kSide = 800; // the long side of the copy the faces are looked for on
 
 std::string OwnFolder()
 {
@@ -77,24 +79,35 @@ std::vector<TFace> FindFaces(const TBitmap32& photo)
     const int w = photo.Width(), h = photo.Height();
     if (w <= 0 || h <= 0)
         return {};
-    // A grey copy, each pixel the mean of a k x k block, at most 800 pixels on the long side.
-    const int k = std::max(1, (std::max(w, h) + 799) / 800);
-    const int gw = std::max(1, w / k), gh = std::max(1, h / k);
+    // A grey copy at most 800 pixels on the long side, each pixel the mean of the block of the
+    // photo it covers (blocks of whole pixels, their edges rounded down).
+    const int longSide = std::max(w, h);
+    const int gw = longSide > kSide ? std::max(1, int(int64_t(w) * kSide / longSide)) : w;
+    const int gh = longSide > kSide ? std::max(1, int(int64_t(h) * kSide / longSide)) : h;
+    std::vector<int> xs(size_t(gw) + 1), ys(size_t(gh) + 1);
+    for (int i = 0; i <= gw; ++i)
+        xs[size_t(i)] = int(int64_t(i) * w / gw);
+    for (int i = 0; i <= gh; ++i)
+        ys[size_t(i)] = int(int64_t(i) * h / gh);
     std::vector<unsigned char> grey(size_t(gw) * gh);
+    std::vector<uint32_t> sums(static_cast<size_t>(gw), 0u);
     for (int gy = 0; gy < gh; ++gy) {
-        const int y0 = gy * k, y1 = std::min(h, y0 + k);
-        for (int gx = 0; gx < gw; ++gx) {
-            const int x0 = gx * k, x1 = std::min(w, x0 + k);
-            uint32_t sum = 0;
-            for (int y = y0; y < y1; ++y) {
-                const TColor32* row = photo.Row(y);
-                for (int x = x0; x < x1; ++x) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int y = ys[size_t(gy)]; y < ys[size_t(gy) + 1]; ++y) {
+            const TColor32* row = photo.Row(y);
+            for (int gx = 0; gx < gw; ++gx) {
+                uint32_t sum = 0;
+                for (int x = xs[size_t(gx)]; x < xs[size_t(gx) + 1]; ++x) {
                     const TColor32 c = row[x];
-                    sum += (RedOf(c) * 77 + GreenOf(c) * 150 + BlueOf(c) * 29) >> 8;
+                    sum += RedOf(c) * 77 + GreenOf(c) * 150 + BlueOf(c) * 29;
                 }
+                sums[size_t(gx)] += sum;
             }
-            const uint32_t n = uint32_t((y1 - y0) * (x1 - x0));
-            grey[size_t(gy) * gw + gx] = static_cast<unsigned char>((sum + n / 2) / n);
+        }
+        const uint32_t rows = uint32_t(ys[size_t(gy) + 1] - ys[size_t(gy)]);
+        for (int gx = 0; gx < gw; ++gx) {
+            const uint32_t n = rows * uint32_t(xs[size_t(gx) + 1] - xs[size_t(gx)]) * 256;
+            grey[size_t(gy) * gw + gx] = static_cast<unsigned char>((sums[size_t(gx)] + n / 2) / n);
         }
     }
     constexpr int kMaxFaces = 64;
@@ -109,7 +122,10 @@ std::vector<TFace> FindFaces(const TBitmap32& photo)
         f.Confidence = r[4] / 1000.0;
         if (f.Confidence < kMinFaceConfidence)
             continue;
-        f.Box = Intersect(TRect{r[0] * k, r[1] * k, r[2] * k, r[3] * k}, TRect{0, 0, w, h});
+        // Back to the photo's pixels: the copy's edges are where its blocks begin.
+        auto toX = [&](int x) { return x <= 0 ? 0 : x >= gw ? w : xs[size_t(x)]; };
+        auto toY = [&](int y) { return y <= 0 ? 0 : y >= gh ? h : ys[size_t(y)]; };
+        f.Box = Intersect(TRect{toX(r[0]), toY(r[1]), toX(r[2]), toY(r[3])}, TRect{0, 0, w, h});
         if (!f.Box.IsEmpty())
             faces.push_back(f);
     }
@@ -118,11 +134,23 @@ std::vector<TFace> FindFaces(const TBitmap32& photo)
     return faces;
 }
 
+namespace {
+using TFaceKey = std::tuple<std::string, long long, long long, long long, int, int>;
+std::mutex g_facesLock;
+std::map<TFaceKey, std::vector<TFace>> g_faces;
+} // namespace
+
+void ForgetFaces()
+{
+    const std::lock_guard<std::mutex> hold(g_facesLock);
+    g_faces.clear();
+}
+
 std::vector<TFace> FacesInPhoto(const std::string& path, const TBitmap32& photo)
 {
-    using TKey = std::tuple<std::string, long long, long long, long long, int, int>;
-    static std::mutex lock;
-    static std::map<TKey, std::vector<TFace>> known;
+    using TKey = TFaceKey;
+    std::mutex& lock = g_facesLock;
+    std::map<TKey, std::vector<TFace>>& known = g_faces;
     struct stat st {};
     const bool stated = !path.empty() && stat(path.c_str(), &st) == 0;
     const TKey key{path, stated ? (long long)st.st_size : -1, stated ? (long long)st.st_mtim.tv_sec : 0,

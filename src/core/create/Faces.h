@@ -27,6 +27,8 @@ std::vector<TFace> FindFaces(const TBitmap32& photo);
 // FindFaces, remembered for the session by the file's path, size and time of change (so each
 // photo is looked at once however often it is placed).
 std::vector<TFace> FacesInPhoto(const std::string& path, const TBitmap32& photo);
+// Forgets the faces remembered so far (each photo is looked at again).
+void ForgetFaces();
 
 // The crop `crop` of a w x h photo (a window of the Parts' size, placed at the centre) moved so
 // that it shows the faces: the box around all faces lies inside it, as close to where it was as
