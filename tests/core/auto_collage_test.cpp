@@ -116,8 +116,10 @@ TEST(AutoCollage, ShapeCellsLieOnTheMasksWhite)
         for (const TRect& c : r) {
             EXPECT_EQ(c.Width(), c.Height()) << "square cells";
             const double cx = (c.Left + c.Right) / 2.0, cy = (c.Top + c.Bottom) / 2.0;
-            // The centre on the disc (in canvas terms: the ellipse over the room).
-            const double ex = (cx - m) / (W - 2 * m) * 301, ey = (cy - m) / (H - 2 * m) * 203;
+            // The centre on the disc: its 301 x 203 white fitted into the room, proportions kept.
+            const double scale = std::min((W - 2 * m) / 301.0, (H - 2 * m) / 203.0);
+            const double ox = m + ((W - 2 * m) - 301 * scale) / 2, oy = m + ((H - 2 * m) - 203 * scale) / 2;
+            const double ex = (cx - ox) / scale, ey = (cy - oy) / scale;
             EXPECT_LE((ex - 150) * (ex - 150) / (150.5 * 150.5) + (ey - 101) * (ey - 101) / (101.5 * 101.5), 1.02)
                 << cells << ": a cell centre outside the shape";
             EXPECT_GE(c.Left, 0);
@@ -125,6 +127,18 @@ TEST(AutoCollage, ShapeCellsLieOnTheMasksWhite)
         }
     }
     EXPECT_TRUE(AutoCollageShapeCells(W, H, TBitmap32(10, 10, Color32(0, 0, 0)), 10, s).empty()) << "all black: no cell";
+    // A small white square in a wide black mask fills the room's height, centred, not stretched.
+    TBitmap32 square(400, 100, Color32(0, 0, 0));
+    square.FillRect(20, 30, 60, 70, Color32(255, 255, 255));
+    const std::vector<TRect> q = AutoCollageShapeCells(W, H, square, 49, s);
+    ASSERT_FALSE(q.empty());
+    int left = W, top = H, right = 0, bottom = 0;
+    for (const TRect& c : q)
+        left = std::min(left, c.Left), top = std::min(top, c.Top), right = std::max(right, c.Right),
+        bottom = std::max(bottom, c.Bottom);
+    EXPECT_NEAR(right - left, bottom - top, (H - 2 * m) / 7.0) << "a square stays square";
+    EXPECT_GT(bottom - top, (H - 2 * m) * 0.75) << "and fills the height";
+    EXPECT_NEAR((left + right) / 2.0, W / 2.0, (H - 2 * m) / 7.0) << "centred";
 }
 
 TEST(AutoCollage, RecommendationFollowsTheNumberOfPhotos)

@@ -225,12 +225,28 @@ std::vector<TRect> AutoCollageShapeCells(int W, int H, const TBitmap32& mask, in
     const int roomW = W - 2 * m, roomH = H - 2 * m;
     if (roomW < 2 || roomH < 2)
         return {};
-    // White where the mask (stretched over the room) is light at that point.
-    auto white = [&](double x, double y) {
-        const int mx = std::clamp(int((x - m) * mask.Width() / roomW), 0, mask.Width() - 1);
-        const int my = std::clamp(int((y - m) * mask.Height() / roomH), 0, mask.Height() - 1);
-        const TColor32 c = mask.Pixel(mx, my);
+    // The mask's white part (its light pixels) is fitted into the room with its proportions kept
+    // and centred, so that a heart stays a heart on any canvas and fills it as far as it can.
+    auto light = [&](int x, int y) {
+        const TColor32 c = mask.Pixel(x, y);
         return RedOf(c) * 299 + GreenOf(c) * 587 + BlueOf(c) * 114 >= 128 * 1000;
+    };
+    int bx0 = mask.Width(), by0 = mask.Height(), bx1 = 0, by1 = 0;
+    for (int y = 0; y < mask.Height(); ++y)
+        for (int x = 0; x < mask.Width(); ++x)
+            if (light(x, y)) {
+                bx0 = std::min(bx0, x), bx1 = std::max(bx1, x + 1);
+                by0 = std::min(by0, y), by1 = std::max(by1, y + 1);
+            }
+    if (bx1 <= bx0 || by1 <= by0)
+        return {};
+    const double scale = std::min(double(roomW) / (bx1 - bx0), double(roomH) / (by1 - by0));
+    const double ox = m + (roomW - (bx1 - bx0) * scale) / 2, oy = m + (roomH - (by1 - by0) * scale) / 2;
+    auto white = [&](double x, double y) {
+        const double mx = bx0 + (x - ox) / scale, my = by0 + (y - oy) / scale;
+        if (mx < bx0 || my < by0 || mx >= bx1 || my >= by1)
+            return false;
+        return light(std::min(int(mx), bx1 - 1), std::min(int(my), by1 - 1));
     };
     // The cells of side `side`, centred on the room, whose centres are white.
     auto layout = [&](int side) {

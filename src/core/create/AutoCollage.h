@@ -67,8 +67,9 @@ TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
 std::vector<TRect> AutoCollageRows(int canvasWidth, int canvasHeight, const std::vector<double>& aspects,
                                    const TAutoCollageSettings& s);
 // A collage in a shape: the canvas is covered by a grid of square cells (centred, the cell side
-// chosen so that about `cells` cells have their centre on the white of `mask`, which is stretched
-// over the canvas less the margins); those cells, less the gaps, row by row. Empty when none.
+// chosen so that about `cells` cells have their centre on the white of `mask`, whose white part is
+// fitted into the canvas less the margins with its proportions kept, centred); those cells, less
+// the gaps, row by row. Empty when none.
 std::vector<TRect> AutoCollageShapeCells(int canvasWidth, int canvasHeight, const TBitmap32& mask, int cells,
                                          const TAutoCollageSettings& s);
 // The width and height of the picture in a file as it stands (EXIF orientation applied) from the
