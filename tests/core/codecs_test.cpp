@@ -10,6 +10,7 @@
 #include "common/Error.h"
 #include "files/ProjectFile.h"
 
+#include "common/Parallel.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -1369,6 +1370,50 @@ TEST(JpegEncode, RowsFedAsTheyAreGiveTheReferenceBytes)
 } // namespace
 
 namespace {
+
+// Strips encoded side by side and joined with restart markers decode to the very pixels of the
+// single stream, for any split: rows of blocks that do not divide, a last strip of part of a row
+// of blocks, halved chroma (16-row blocks) and full chroma (8-row blocks), more strips than rows
+// of blocks; the resolution and profile stay in the joined file.
+TEST(JpegEncode, StripsDecodeToTheSingleStreamsPixels)
+{
+    const struct {
+        int w, h, quality, strips;
+    } cases[] = {
+        {1, 1, 70, 2},       // one block: one stream
+        {17, 9, 70, 3},      // one row of 16-row blocks: one stream
+        {33, 40, 70, 3},     // three rows of blocks, the last one partial
+        {100, 47, 90, 4},    // 8-row blocks (full chroma), 6 rows of blocks over 4 strips
+        {257, 129, 100, 2},  // 17 rows of blocks over 2
+        {64, 64, 70, 8},     // more strips than rows of blocks
+        {301, 333, 85, 5},
+        {640, 136, 89, 9},   // 89: the last quality with halved chroma
+        {1031, 2049, 92, -1} // past 2 megapixels: strips chosen when there are threads
+    };
+    for (const auto& c : cases) {
+        tessaria::TBitmap32 b(c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                b.SetPixel(x, y, tessaria::Color32((x * 7 + y * 3) & 0xFF, ((x * y) >> 3) & 0xFF, (255 - y * 5 + x) & 0xFF));
+        tessaria::TPictureMeta meta = tessaria::ExportMeta(240);
+        const std::vector<uint8_t> one = tessaria::EncodeJpegInStrips(b, c.quality, meta, 1);
+        const std::vector<uint8_t> joined = tessaria::EncodeJpegInStrips(b, c.quality, meta, c.strips);
+        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " q" + std::to_string(c.quality) +
+                                 " in " + std::to_string(c.strips);
+        EXPECT_TRUE(tessaria::DecodeJpeg(joined, "joined") == tessaria::DecodeJpeg(one, "one")) << what;
+        EXPECT_EQ(tessaria::PictureDpi(joined), 240) << what;
+        int restarts = 0;
+        for (size_t i = 0; i + 1 < joined.size(); ++i)
+            if (joined[i] == 0xFF && joined[i + 1] >= 0xD0 && joined[i + 1] <= 0xD7)
+                ++restarts;
+        const int blockRows = (c.h + (c.quality >= 90 ? 7 : 15)) / (c.quality >= 90 ? 8 : 16);
+        const bool split = blockRows >= 2 && (c.strips > 1 || (c.strips < 0 && tessaria::WorkerCount() > 1));
+        EXPECT_EQ(restarts, split ? blockRows - 1 : 0) << what << ": a restart marker between rows of blocks";
+        if (!split) {
+            EXPECT_EQ(joined, one) << what;
+        }
+    }
+}
 
 TEST(JpegEncode, SavedFileHoldsTheEncodedBytesAndAFailedSaveKeepsTheOldFile)
 {

@@ -1,6 +1,7 @@
 // JPEG reading (EXIF orientation applied, optional DCT down-scaling) and writing at a
 // quality of 1 to 100, through libjpeg-turbo; EXIF is read with libexif.
 #include "codecs/CodecUtil.h"
+#include "common/Parallel.h"
 #include "codecs/Colour.h"
 #include "common/AtomicFile.h"
 #include "raster/Orient.h"
@@ -419,9 +420,18 @@ void TermFileDestination(j_compress_ptr cinfo)
         longjmp(d->err->jump, 2);
 }
 
+// How a picture is encoded: the rows [FirstRow, FirstRow + Rows) of the bitmap (all when Rows is
+// 0), with a restart marker after every row of blocks when asked.
+struct TJpegPart {
+    int FirstRow = 0;
+    int Rows = 0;
+    bool RestartEachRow = false;
+};
+
 // Encodes into `sink`. Returns the error message, empty when done; `writeFailed` tells a failure
 // of the sink from one of libjpeg.
-std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, bool* writeFailed)
+std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, bool* writeFailed,
+                       const TJpegPart& part = {})
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -445,8 +455,9 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& me
     }
     jpeg_create_compress(&cinfo);
     cinfo.dest = &file.pub;
+    const int firstRow = part.FirstRow, rowCount = part.Rows > 0 ? part.Rows : bmp.Height();
     cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
-    cinfo.image_height = static_cast<JDIMENSION>(bmp.Height());
+    cinfo.image_height = static_cast<JDIMENSION>(rowCount);
     // The bitmap's own rows go in as they are: B, G, R and an ignored fourth byte.
     cinfo.input_components = 4;
     cinfo.in_color_space = JCS_EXT_BGRX;
@@ -457,6 +468,8 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& me
         cinfo.comp_info[0].h_samp_factor = 1;
         cinfo.comp_info[0].v_samp_factor = 1;
     }
+    if (part.RestartEachRow)
+        cinfo.restart_in_rows = 1;
     if (meta.Dpi > 0) {
         cinfo.write_JFIF_header = TRUE;
         cinfo.density_unit = 1; // dots per inch
@@ -470,12 +483,136 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& me
         JSAMPROW rows[16];
         const unsigned n = std::min(16u, cinfo.image_height - cinfo.next_scanline);
         for (unsigned i = 0; i < n; ++i)
-            rows[i] = reinterpret_cast<JSAMPROW>(const_cast<TColor32*>(bmp.Row(static_cast<int>(cinfo.next_scanline + i))));
+            rows[i] = reinterpret_cast<JSAMPROW>(
+                const_cast<TColor32*>(bmp.Row(firstRow + static_cast<int>(cinfo.next_scanline + i))));
         jpeg_write_scanlines(&cinfo, rows, n);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return {};
+}
+
+// The rows of blocks a picture of this quality is coded in (16 rows with halved chroma, else 8).
+int BlockRowHeight(int quality) { return quality >= 90 ? 8 : 16; }
+
+// Where a baseline JPEG's entropy-coded data begins (after its SOS segment) and its SOF0 segment's
+// offset; false when the stream is not laid out as our encoder writes it.
+bool FindScan(std::span<const uint8_t> j, size_t& sof, size_t& scan)
+{
+    size_t i = 2;
+    sof = 0;
+    while (i + 4 <= j.size()) {
+        if (j[i] != 0xFF)
+            return false;
+        const uint8_t marker = j[i + 1];
+        const size_t length = (size_t(j[i + 2]) << 8) | j[i + 3];
+        if (length < 2 || i + 2 + length > j.size())
+            return false;
+        if (marker == 0xC0)
+            sof = i;
+        if (marker == 0xDA) {
+            scan = i + 2 + length;
+            return sof != 0;
+        }
+        i += 2 + length;
+    }
+    return false;
+}
+
+// Encodes horizontal strips of whole rows of blocks on the worker threads, each a stream of its own
+// with a restart marker after every row of blocks, and joins them into one baseline stream: the
+// first strip's headers (with the whole height), then each strip's coded rows, the restart markers
+// numbered on across the strips. The coefficients, and so the decoded pixels, are those of a
+// single encoding; only the restart markers are added. Returns false when it cannot be used (the
+// sink has then been given nothing).
+bool EncodeStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, int strips,
+                  std::string& error, bool* writeFailed)
+{
+    const int blockRows = (bmp.Height() + BlockRowHeight(quality) - 1) / BlockRowHeight(quality);
+    strips = std::min(strips, blockRows);
+    if (strips < 2)
+        return false;
+    std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(strips));
+    std::vector<std::string> errors(static_cast<size_t>(strips));
+    ParallelFor(strips, 1, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const int first = int(int64_t(blockRows) * k / strips) * BlockRowHeight(quality);
+            const int last = std::min(bmp.Height(), int(int64_t(blockRows) * (k + 1) / strips) * BlockRowHeight(quality));
+            std::vector<uint8_t>& out = parts[size_t(k)];
+            out.reserve(size_t(bmp.Width()) * size_t(last - first) / 2 + 4096);
+            bool failed = false;
+            errors[size_t(k)] = EncodeInto(bmp, quality, k == 0 ? meta : TPictureMeta{},
+                                           [&](std::span<const uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); },
+                                           &failed, TJpegPart{first, last - first, true});
+        }
+    });
+    for (const std::string& e : errors)
+        if (!e.empty()) {
+            error = e;
+            return true;
+        }
+    // The first strip up to the end of its coded data, with the whole picture's height.
+    size_t sof = 0, scan = 0;
+    std::vector<uint8_t>& head = parts[0];
+    if (!FindScan(head, sof, scan) || head.size() < scan + 2 || head[head.size() - 2] != 0xFF ||
+        head.back() != 0xD9)
+        return false;
+    std::vector<std::span<const uint8_t>> data;
+    for (int k = 1; k < strips; ++k) {
+        size_t s0 = 0, s1 = 0;
+        const std::vector<uint8_t>& p = parts[size_t(k)];
+        if (!FindScan(p, s0, s1) || p.size() < s1 + 2)
+            return false;
+        data.emplace_back(p.data() + s1, p.size() - s1 - 2); // less EOI
+    }
+    head[sof + 5] = uint8_t(bmp.Height() >> 8);
+    head[sof + 6] = uint8_t(bmp.Height() & 0xFF);
+    // Restart markers so far in the first strip: one between each of its rows of blocks.
+    int restarts = 0;
+    for (size_t i = scan; i + 1 < head.size() - 2; ++i)
+        if (head[i] == 0xFF && head[i + 1] >= 0xD0 && head[i + 1] <= 0xD7)
+            ++restarts, ++i;
+    try {
+        sink(std::span<const uint8_t>(head.data(), head.size() - 2));
+        std::vector<uint8_t> buffer;
+        buffer.reserve(size_t(1) << 16);
+        for (std::span<const uint8_t> d : data) {
+            buffer.clear();
+            buffer.push_back(0xFF);
+            buffer.push_back(uint8_t(0xD0 + restarts++ % 8));
+            size_t from = 0;
+            for (size_t i = 0; i + 1 < d.size(); ++i)
+                if (d[i] == 0xFF && d[i + 1] >= 0xD0 && d[i + 1] <= 0xD7) {
+                    buffer.insert(buffer.end(), d.begin() + long(from), d.begin() + long(i) + 1);
+                    buffer.push_back(uint8_t(0xD0 + restarts++ % 8));
+                    from = i + 2;
+                    ++i;
+                }
+            buffer.insert(buffer.end(), d.begin() + long(from), d.end());
+            sink(buffer);
+        }
+        const uint8_t eoi[2] = {0xFF, 0xD9};
+        sink(eoi);
+    } catch (const std::exception& e) {
+        error = e.what();
+        *writeFailed = true;
+    }
+    return true;
+}
+
+// Pictures from this size on are encoded in strips on the worker threads.
+constexpr int64_t kStripPixels = int64_t(2) << 20;
+
+// Encodes with EncodeStrips when the picture is large and there are threads for it.
+std::string EncodeAny(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, bool* writeFailed,
+                      int strips)
+{
+    if (strips < 0)
+        strips = int64_t(bmp.Width()) * bmp.Height() >= kStripPixels && WorkerCount() > 1 ? 2 * WorkerCount() : 1;
+    std::string error;
+    if (strips > 1 && EncodeStrips(bmp, quality, meta, sink, strips, error, writeFailed))
+        return error;
+    return EncodeInto(bmp, quality, meta, sink, writeFailed);
 }
 
 } // namespace
@@ -490,7 +627,9 @@ void CheckJpegSize(const TBitmap32& bmp)
 }
 } // namespace
 
-std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictureMeta& meta)
+std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictureMeta& meta) { return EncodeJpegInStrips(bmp, quality, meta, -1); }
+
+std::vector<uint8_t> EncodeJpegInStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, int strips)
 {
     CheckJpegSize(bmp);
     quality = std::clamp(quality, 1, 100);
@@ -499,9 +638,9 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictur
     // buffer seldom moves while it grows.
     out.reserve(static_cast<size_t>(bmp.Width()) * static_cast<size_t>(bmp.Height()) / (quality >= 90 ? 1 : 6) + 4096);
     bool writeFailed = false;
-    const std::string error = EncodeInto(
+    const std::string error = EncodeAny(
         bmp, quality, meta, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); },
-        &writeFailed);
+        &writeFailed, strips);
     if (!error.empty())
         FailWrite("JPEG", error);
     return out;
@@ -513,8 +652,9 @@ void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const 
     CheckJpegSize(bmp);
     AtomicFileWriter writer(path);
     bool writeFailed = false;
-    const std::string error = EncodeInto(
-        bmp, std::clamp(quality, 1, 100), meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); }, &writeFailed);
+    const std::string error = EncodeAny(
+        bmp, std::clamp(quality, 1, 100), meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); }, &writeFailed,
+        -1);
     if (writeFailed)
         throw Error(error);
     if (!error.empty())

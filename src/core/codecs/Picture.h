@@ -91,6 +91,10 @@ void SaveBmp32(const std::string& path, const TBitmap32& bmp, const TPictureMeta
 std::vector<uint8_t> EncodeBmp24(const TWorkBitmap& bmp); // bottom-up, B G R, rows padded to 4
 void SaveBmp24(const std::string& path, const TWorkBitmap& bmp);
 std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictureMeta& meta = {}); // alpha dropped
+// EncodeJpeg in `strips` horizontal strips encoded side by side and joined with restart markers
+// (the same decoded pixels); -1 chooses (strips for large pictures when there are threads), 1 is
+// one stream.
+std::vector<uint8_t> EncodeJpegInStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, int strips);
 void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
 std::vector<uint8_t> EncodePng24(const TBitmap32& bmp, const TPictureMeta& meta = {}); // alpha dropped
 void SavePng24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});
