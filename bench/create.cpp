@@ -207,6 +207,47 @@ void BM_LibjpegTurboDecode25On2Threads(benchmark::State& state)
 }
 BENCHMARK(BM_LibjpegTurboDecode25On2Threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// Whole export commands from a 24-megapixel camera JPEG (6000 x 4000, 4:2:0, quality 92), decoding
+// included: tessaria-cli export beside vips, to PNG (level 1, sub filter: vips's fastest) and to
+// JPEG quality 90. state.range(0): 0 PNG, 1 JPEG.
+std::string Camera24MP()
+{
+    static const std::string path = [] {
+        const std::vector<uint8_t> bytes = bench::CameraJpeg(bench::PhotoLike(6000, 4000, 33), 92);
+        const std::string p = bench::ScratchFolder() + "/camera24.jpg";
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+void BM_CliExport24MP(benchmark::State& state)
+{
+    const bool jpeg = state.range(0) == 1;
+    const std::string out = bench::ScratchFolder() + (jpeg ? "/export.jpg" : "/export.png");
+    const std::string cmd = std::string(TESSARIA_CLI) + " export '" + Camera24MP() + "' '" + out + "'" +
+                            (jpeg ? " --quality 90" : "") + " --quiet --data /nonexistent";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("tessaria-cli failed");
+    state.SetLabel(jpeg ? "JPEG q90 (target >= 1.2x vips)" : "PNG (target >= 1.3x vips)");
+}
+BENCHMARK(BM_CliExport24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_VipsExport24MP(benchmark::State& state)
+{
+    const bool jpeg = state.range(0) == 1;
+    const std::string out = bench::ScratchFolder() + (jpeg ? "/vips.jpg" : "/vips.png");
+    const std::string args = (jpeg ? "jpegsave '" : "pngsave '") + Camera24MP() + "' '" + out + "'" +
+                             (jpeg ? " --Q 90" : " --compression 1 --filter sub");
+    for (auto _ : state)
+        if (!bench::RunVips(args))
+            state.SkipWithError("vips is not installed");
+}
+BENCHMARK(BM_VipsExport24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // The tool's start-up: "--help".
 void BM_CliHelp(benchmark::State& state)
 {

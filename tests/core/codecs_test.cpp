@@ -11,6 +11,7 @@
 #include "files/ProjectFile.h"
 
 #include "common/Parallel.h"
+#include "codecs/Colour.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -1413,6 +1414,63 @@ TEST(JpegEncode, StripsDecodeToTheSingleStreamsPixels)
             EXPECT_EQ(joined, one) << what;
         }
     }
+}
+
+// A JPEG written again as a JPEG with decoding and encoding side by side: the very file that
+// decoding and then saving give; pictures that need more than decoding, and small ones, are left
+// to the usual way (nothing written); a damaged one leaves the earlier file as it was.
+TEST(JpegEncode, TranscodingGivesTheFileOfDecodingThenSaving)
+{
+    const std::string dir = testing::TempDir() + "tessaria_transcode_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/out.jpg";
+    auto picture = [](int w, int h) {
+        tessaria::TBitmap32 b(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                b.SetPixel(x, y, tessaria::Color32((x + y * 2) & 0xFF, (x * 3 ^ y) & 0xFF, (x * y / 64) & 0xFF));
+        return b;
+    };
+    const tessaria::TPictureMeta meta = tessaria::ExportMeta(96);
+    const struct {
+        const char* what;
+        int w, h, sourceQuality, quality;
+    } cases[] = {
+        {"halved chroma to full", 1031, 2049, 80, 90},
+        {"full chroma to halved", 2049, 1031, 95, 70},
+        {"rows of blocks that do not divide", 1501, 1401, 70, 89},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> source = tessaria::EncodeJpegInStrips(picture(c.w, c.h), c.sourceQuality, {}, 1);
+        const bool done = tessaria::TranscodeJpeg(source, "in.jpg", path, c.quality, meta);
+        EXPECT_EQ(done, tessaria::WorkerCount() > 1) << c.what;
+        if (done) {
+            EXPECT_EQ(tessaria::ReadWholeFile(path),
+                      tessaria::EncodeJpeg(tessaria::DecodeJpeg(source, "in.jpg"), c.quality, meta))
+                << c.what;
+        }
+    }
+    std::filesystem::remove(path);
+    // Left to the usual way: a turned photo, one with a colour profile, a small one.
+    const std::vector<uint8_t> plain = tessaria::EncodeJpegInStrips(picture(1600, 1400), 80, {}, 1);
+    tessaria::TPictureMeta tagged;
+    tagged.Icc = tessaria::SrgbProfile();
+    for (const std::vector<uint8_t>& source :
+         {WithExifOrientation(plain, 6), tessaria::EncodeJpegInStrips(picture(1600, 1400), 80, tagged, 1),
+          tessaria::EncodeJpeg(picture(1000, 999), 80)}) {
+        EXPECT_FALSE(tessaria::TranscodeJpeg(source, "in.jpg", path, 90, meta));
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    // Damaged: cut short. The earlier file stays.
+    if (tessaria::WorkerCount() > 1) {
+        tessaria::WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3});
+        std::vector<uint8_t> cut(plain.begin(), plain.begin() + long(plain.size() / 3));
+        bool writing = true;
+        EXPECT_THROW(tessaria::TranscodeJpeg(cut, "cut.jpg", path, 90, meta, &writing), tessaria::Error);
+        EXPECT_FALSE(writing) << "the input was the problem";
+        EXPECT_EQ(tessaria::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3}));
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(JpegEncode, SavedFileHoldsTheEncodedBytesAndAFailedSaveKeepsTheOldFile)

@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -525,8 +526,11 @@ bool FindScan(std::span<const uint8_t> j, size_t& sof, size_t& scan)
 // numbered on across the strips. The coefficients, and so the decoded pixels, are those of a
 // single encoding; only the restart markers are added. Returns false when it cannot be used (the
 // sink has then been given nothing).
+//
+// `waitRows`, when given, blocks until the bitmap's first n rows are there (the bitmap being decoded
+// meanwhile) and returns false when they never will be; the strips then stop with an error.
 bool EncodeStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, int strips,
-                  std::string& error, bool* writeFailed)
+                  std::string& error, bool* writeFailed, const std::function<bool(int)>& waitRows = {})
 {
     const int blockRows = (bmp.Height() + BlockRowHeight(quality) - 1) / BlockRowHeight(quality);
     strips = std::min(strips, blockRows);
@@ -538,6 +542,10 @@ bool EncodeStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, c
         for (int k = begin; k < end; ++k) {
             const int first = int(int64_t(blockRows) * k / strips) * BlockRowHeight(quality);
             const int last = std::min(bmp.Height(), int(int64_t(blockRows) * (k + 1) / strips) * BlockRowHeight(quality));
+            if (waitRows && !waitRows(last)) {
+                errors[size_t(k)] = "the picture was not decoded";
+                continue;
+            }
             std::vector<uint8_t>& out = parts[size_t(k)];
             out.reserve(size_t(bmp.Width()) * size_t(last - first) / 2 + 4096);
             bool failed = false;
@@ -603,12 +611,15 @@ bool EncodeStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, c
 // Pictures from this size on are encoded in strips on the worker threads.
 constexpr int64_t kStripPixels = int64_t(2) << 20;
 
+// How many strips a picture is encoded in: twice the worker threads for a large picture.
+int StripCount(int64_t pixels) { return pixels >= kStripPixels && WorkerCount() > 1 ? 2 * WorkerCount() : 1; }
+
 // Encodes with EncodeStrips when the picture is large and there are threads for it.
 std::string EncodeAny(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, bool* writeFailed,
                       int strips)
 {
     if (strips < 0)
-        strips = int64_t(bmp.Width()) * bmp.Height() >= kStripPixels && WorkerCount() > 1 ? 2 * WorkerCount() : 1;
+        strips = StripCount(int64_t(bmp.Width()) * bmp.Height());
     std::string error;
     if (strips > 1 && EncodeStrips(bmp, quality, meta, sink, strips, error, writeFailed))
         return error;
@@ -644,6 +655,119 @@ std::vector<uint8_t> EncodeJpegInStrips(const TBitmap32& bmp, int quality, const
     if (!error.empty())
         FailWrite("JPEG", error);
     return out;
+}
+
+namespace {
+// Whether a JPEG decodes to its pixels as they stand: no EXIF turn, no colour profile, no CMYK.
+// Also gives its size.
+bool DecodesAsItStands(std::span<const uint8_t> d, int& w, int& h)
+{
+    if (d.size() < 4 || d[0] != 0xFF || d[1] != 0xD8 || JpegExifOrientation(d) > 1)
+        return false;
+    size_t i = 2;
+    while (i + 4 <= d.size()) {
+        if (d[i] != 0xFF)
+            return false;
+        const uint8_t marker = d[i + 1];
+        if (marker == 0xFF) { // fill bytes
+            ++i;
+            continue;
+        }
+        const size_t length = (size_t(d[i + 2]) << 8) | d[i + 3];
+        if (length < 2 || i + 2 + length > d.size())
+            return false;
+        const uint8_t* seg = d.data() + i + 4;
+        if (marker == 0xE2 && length >= 14 && std::memcmp(seg, "ICC_PROFILE", 12) == 0)
+            return false;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (length < 8)
+                return false;
+            h = int(seg[1]) << 8 | seg[2];
+            w = int(seg[3]) << 8 | seg[4];
+            const int components = seg[5];
+            if (components != 1 && components != 3)
+                return false;
+        }
+        if (marker == 0xDA)
+            return w > 0 && h > 0;
+        i += 2 + length;
+    }
+    return false;
+}
+} // namespace
+
+bool TranscodeJpeg(std::span<const uint8_t> data, const std::string& name, const std::string& path, int quality,
+                   const TPictureMeta& meta, bool* writing)
+{
+    bool ignored = false;
+    if (!writing)
+        writing = &ignored;
+    *writing = false;
+    int w = 0, h = 0;
+    if (!DecodesAsItStands(data, w, h) || w > kMaxPictureSide || h > kMaxPictureSide ||
+        int64_t(w) * h > kMaxPicturePixels || w > 65500 || h > 65500)
+        return false;
+    const int strips = StripCount(int64_t(w) * h);
+    if (strips < 2)
+        return false;
+    quality = std::clamp(quality, 1, 100);
+    *writing = true;
+    AtomicFileWriter writer(path);
+    *writing = false;
+    TBitmap32 picture;
+    std::mutex lock;
+    std::condition_variable more;
+    int rows = 0;
+    bool over = false;
+    auto waitRows = [&](int need) {
+        std::unique_lock<std::mutex> hold(lock);
+        more.wait(hold, [&] { return rows >= need || over; });
+        return rows >= need;
+    };
+    std::string encodeError;
+    bool writeFailed = false, encoded = true;
+    // The encoder starts once the picture has its size, and takes each strip when its rows are in.
+    std::thread encoder([&] {
+        if (!waitRows(1)) {
+            encodeError = "the picture was not decoded";
+            return;
+        }
+        encoded = EncodeStrips(picture, quality, meta, [&](std::span<const uint8_t> b) { writer.Write(b); }, strips,
+                               encodeError, &writeFailed, waitRows);
+    });
+    std::vector<uint8_t> exif, icc, cmykRow;
+    std::unique_ptr<TCmykToSrgb> inks;
+    std::string decodeError;
+    try {
+        decodeError = DecodeInto(
+            data, 1, [&](int64_t dw, int64_t dh) { return dw == w && dh == h; }, picture, exif, icc, cmykRow, inks,
+            [&](int done) {
+                const std::lock_guard<std::mutex> hold(lock);
+                rows = done;
+                more.notify_all();
+            });
+        if (decodeError.empty() && (picture.Width() != w || picture.Height() != h))
+            decodeError = "its size is not the one its header gives";
+    } catch (...) {
+        decodeError = "the decoder failed";
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        over = true;
+        more.notify_all();
+    }
+    encoder.join();
+    if (!decodeError.empty())
+        Fail(name, "the JPEG data is damaged (" + decodeError + ")");
+    *writing = true;
+    if (!encoded)
+        throw Error("The picture could not be encoded in strips.");
+    if (writeFailed)
+        throw Error(encodeError);
+    if (!encodeError.empty())
+        FailWrite("JPEG", encodeError);
+    writer.Commit();
+    return true;
 }
 
 void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta)

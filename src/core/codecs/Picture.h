@@ -95,6 +95,13 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictur
 // (the same decoded pixels); -1 chooses (strips for large pictures when there are threads), 1 is
 // one stream.
 std::vector<uint8_t> EncodeJpegInStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, int strips);
+// Writes a JPEG file's picture to `path` as a JPEG again, decoding and encoding side by side: the
+// new file's strips are encoded on the worker threads as soon as their rows are decoded. The file
+// is the one DecodeJpeg and SaveJpeg give. Returns false, having written nothing, when the picture
+// needs more than decoding (an EXIF turn, a colour profile, CMYK) or is too small to gain; throws
+// Error as they do, with `writing` telling whether the new file was the problem.
+bool TranscodeJpeg(std::span<const uint8_t> data, const std::string& name, const std::string& path, int quality,
+                   const TPictureMeta& meta, bool* writing = nullptr);
 void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
 std::vector<uint8_t> EncodePng24(const TBitmap32& bmp, const TPictureMeta& meta = {}); // alpha dropped
 void SavePng24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});
