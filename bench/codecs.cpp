@@ -156,6 +156,30 @@ BENCHMARK(BM_GalleryThumbnails12MP)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The peer: two vipsthumbnail processes, each making the 160 x 120 thumbnails of half the folder
+// (shrink-on-load, as ours), written as small JPEGs to a scratch folder.
+void BM_VipsThumbnails12MP(benchmark::State& state)
+{
+    static TPhotoFolder plain(false);
+    const std::string out = bench::ScratchFolder() + "/thumbs";
+    std::filesystem::create_directories(out);
+    std::string first, second;
+    for (size_t i = 0; i < plain.files.size(); ++i)
+        (i < plain.files.size() / 2 ? first : second) += " '" + plain.files[i] + "'";
+    const std::string cmd = "(vipsthumbnail" + first + " --size 160x120 -o '" + out + "/%s.jpg' & vipsthumbnail" + second +
+                            " --size 160x120 -o '" + out + "/%s.jpg' & wait) > /dev/null 2>&1";
+    if (std::system("vipsthumbnail --help > /dev/null 2>&1") != 0) {
+        state.SkipWithError("vipsthumbnail is not installed");
+        return;
+    }
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("vipsthumbnail failed");
+    state.counters["photos/s"] =
+        benchmark::Counter(double(plain.files.size()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VipsThumbnails12MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_JpegEncode(benchmark::State& state)
 {
     const int q = static_cast<int>(state.range(0));
