@@ -6,6 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 using namespace tessaria;
 
 namespace {
@@ -44,6 +53,66 @@ void BM_RenderViewFitToWindowSeeThrough(benchmark::State& state)
         AsBitmapLayer(doc.Layer(i))->Bitmap.MasterAlpha = 255;
 }
 BENCHMARK(BM_RenderViewFitToWindowSeeThrough)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under that paint: the bytes of the layers it must read from memory (each layer is
+// 2000 x 1500, far larger than the caches, shown at 0.27: linear sampling reads two source rows
+// for each row it makes, every cache line of them), at the speed this machine streams memory to
+// one core (below). The viewport it blends into (6.4 MB) is not counted: it stays in the caches
+// or not depending on the machine, so the floor is a low one.
+double SeeThroughPaintBytes()
+{
+    TDocument& doc = Collage();
+    const double scale = *FitToWindowScale(6000, 4000, 1600, 1000);
+    double bytes = 0;
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i));
+        const double shownRows = (l->Location.Bottom - l->Location.Top) * scale;
+        const double rows = std::min<double>(l->Bitmap.Height(), 2.0 * shownRows);
+        bytes += rows * l->Bitmap.Width() * 4.0;
+    }
+    return bytes;
+}
+
+// Streaming reads on one core: the sum of a 512 MB buffer, 32 bytes at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) uint64_t SumBytes(const uint8_t* p, size_t n)
+{
+    __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+    for (size_t i = 0; i + 64 <= n; i += 64) {
+        a = _mm256_add_epi64(a, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + i)));
+        b = _mm256_add_epi64(b, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + i + 32)));
+    }
+    a = _mm256_add_epi64(a, b);
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+#else
+uint64_t SumBytes(const uint8_t* p, size_t n)
+{
+    uint64_t s = 0;
+    for (size_t i = 0; i < n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        s += v;
+    }
+    return s;
+}
+#endif
+
+void BM_MemoryStreamRead(benchmark::State& state)
+{
+    const size_t n = size_t(512) << 20;
+    std::unique_ptr<uint8_t, void (*)(void*)> buffer(static_cast<uint8_t*>(std::aligned_alloc(64, n)), std::free);
+    std::memset(buffer.get(), 1, n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumBytes(buffer.get(), n));
+    state.SetBytesProcessed(int64_t(n) * state.iterations());
+    const double seconds = state.iterations() > 0 ? 1.0 : 0.0;
+    (void)seconds;
+    state.counters["paint MB"] = SeeThroughPaintBytes() / 1e6;
+}
+BENCHMARK(BM_MemoryStreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first paint after a wheel step, when the view was idle long enough before it to make the
 // copies of the next zoom steps ahead (arg 0: layers hide each other; 1: every layer see-through).
