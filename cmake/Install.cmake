@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 install(TARGETS tessaria tessaria-metafile tessaria-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The face finder module, opened by the program when faces are first asked for.
 if(TARGET tessaria-faces)
-  install(TARGETS tessaria-faces LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tessaria)
+  install(TARGETS tessaria-faces LIBRARY DESTINATION ${TESSARIA_FACES_DIR})
 endif()
 
 foreach(folder Albums Captions Cards Compos Covers Decor Decos Help Icons Masks Patterns Plasma Prewe SFrames

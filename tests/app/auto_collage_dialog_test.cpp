@@ -8,6 +8,7 @@
 #include "create/TPhotoGrid.h"
 #include "shell/TMainForm.h"
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QFileDialog>
@@ -207,6 +208,11 @@ TEST(AutoCollageDialog, RowsAndShapeChoicesReachTheSettings)
     s.SetSettings(back);
     EXPECT_EQ(shape->currentIndex(), 0);
     EXPECT_TRUE(rows->isEnabled());
+    // Shown, the list gives each shape its picture.
+    EXPECT_TRUE(shape->itemIcon(1).isNull());
+    s.show();
+    EXPECT_TRUE(QTest::qWaitFor([shape] { return !shape->itemIcon(1).isNull(); }, 5000));
+    s.hide();
 }
 
 // "Keep faces in view": reaches the settings, does nothing for rows (greyed there, as rows crop

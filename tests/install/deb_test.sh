@@ -38,6 +38,9 @@ echo "$version" | grep -q "Tessaria" || fail "tessaria --version said: $version"
 list="$(in_root tessaria-cli template --list)"
 echo "$list" | grep -q "^0: " || fail "tessaria-cli template --list said: $list"
 in_root test -f /usr/share/applications/org.tessaria.Tessaria.desktop || fail "no desktop entry"
+# The face finder module is found where the package puts it.
+in_root tessaria-cli auto /usr/share/tessaria/Samples -o /tmp/faces.png --canvas 900x600 --crop faces --seed 1 --quiet ||
+  fail "tessaria-cli auto --crop faces failed"
 in_root apt-get remove -y -qq tessaria > /dev/null || fail "apt-get remove failed"
 in_root sh -c '! command -v tessaria' || fail "tessaria is still there after the removal"
 in_root test ! -e /usr/share/tessaria || fail "/usr/share/tessaria is still there after the removal"

@@ -1,6 +1,8 @@
 #include "create/TSetupCollage.h"
 
+#include "codecs/ThumbnailLoader.h"
 #include "create/FaceSetting.h"
+#include "view/QtBitmap.h"
 #include "widgets/AppFolder.h"
 
 #include <QtCore/QDir>
@@ -16,7 +18,12 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QStyle>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace tessaria {
 
@@ -108,6 +115,34 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     });
     FollowChecks();
 }
+
+void TSetupCollage::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (m_shapeIcons || m_shape->count() < 2)
+        return;
+    // Each shape shown as its mask, so "Mask M02" is seen to be a heart.
+    const int side = std::max(24, m_shape->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_shape) * 3 / 2);
+    const double dpr = devicePixelRatioF();
+    std::vector<std::string> paths;
+    for (int i = 1; i < m_shape->count(); ++i)
+        paths.push_back(m_shape->itemData(i).toString().toStdString());
+    m_shape->setIconSize(QSize(side, side));
+    const int pixels = int(std::lround(side * dpr));
+    m_shapeIcons = std::make_unique<TThumbnailLoader>(
+        std::move(paths), pixels, pixels, [this, dpr](int index, TBitmap32 thumb, const std::string&) {
+            auto picture = std::make_shared<TBitmap32>(std::move(thumb));
+            QMetaObject::invokeMethod(
+                this,
+                [this, index, picture, dpr] {
+                    if (!picture->Empty() && index + 1 < m_shape->count())
+                        m_shape->setItemIcon(index + 1, ToIcon(*picture, QImage::Format_RGB32, dpr));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+TSetupCollage::~TSetupCollage() = default;
 
 void TSetupCollage::FollowChecks()
 {

@@ -5,6 +5,8 @@
 
 #include <QtWidgets/QDialog>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -20,8 +22,12 @@ class TSetupCollage : public QDialog {
     Q_OBJECT
 public:
     explicit TSetupCollage(QWidget* parent = nullptr);
+    ~TSetupCollage() override;
     TAutoCollageSettings Settings() const;
     void SetSettings(const TAutoCollageSettings& s);
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     void FollowChecks();
@@ -32,6 +38,8 @@ private:
     QCheckBox* m_keepFaces;
     QComboBox* m_shape;
     QSpinBox* m_density;
+    // The shapes' pictures for their list, made on worker threads when the dialog is first shown.
+    std::unique_ptr<class TThumbnailLoader> m_shapeIcons;
 };
 
 // "Favorite Folders": the list of favourite folders; "Load this folder" hands the chosen one over.

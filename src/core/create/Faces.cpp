@@ -14,8 +14,9 @@
 #include <mutex>
 #include <tuple>
 
+// Where the package installs the module, from the programs' folder.
 #ifndef TESSARIA_FACES_INSTALLED
-#define TESSARIA_FACES_INSTALLED "/usr/lib/tessaria/tessaria-faces.so"
+#define TESSARIA_FACES_INSTALLED "../lib/tessaria/tessaria-faces.so"
 #endif
 
 namespace tessaria {
@@ -49,7 +50,7 @@ const TFaceFinder& Finder()
         if (const char* env = getenv("TESSARIA_FACES_MODULE"); env && *env)
             places.emplace_back(env);
         places.push_back(OwnFolder() + "tessaria-faces.so");
-        places.emplace_back(TESSARIA_FACES_INSTALLED);
+        places.push_back(OwnFolder() + TESSARIA_FACES_INSTALLED);
         std::string tried;
         for (const std::string& p : places) {
             if (void* lib = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL)) {
