@@ -15,3 +15,14 @@ function(tessaria_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props}
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# A test that asks for faces: built after the face finder module, and told whether there is one
+# (TESSARIA_HAVE_FACES 1 or 0).
+function(tessaria_test_uses_faces target)
+  if(TARGET tessaria-faces)
+    add_dependencies(${target} tessaria-faces)
+    target_compile_definitions(${target} PRIVATE TESSARIA_HAVE_FACES=1)
+  else()
+    target_compile_definitions(${target} PRIVATE TESSARIA_HAVE_FACES=0)
+  endif()
+endfunction()
