@@ -13,13 +13,13 @@ namespace tessaria::test {
 template <typename F>
 void AtEverySimdLevel(F check)
 {
-    static const char* names[] = {"scalar", "sse4.1", "avx2"};
+    static const char* names[] = {"scalar", "sse4.1", "avx2", "avx512bw"};
     for (int level = 0; level <= static_cast<int>(DetectedSimd()); ++level) {
         SetSimdCeiling(static_cast<TSimdLevel>(level));
         SCOPED_TRACE(std::string("vector level ") + names[level]);
         check();
     }
-    SetSimdCeiling(TSimdLevel::Avx2);
+    SetSimdCeiling(TSimdLevel::Avx512);
 }
 
 template <typename F>

@@ -5,7 +5,7 @@
 namespace tessaria {
 
 namespace {
-std::atomic<int> g_ceiling{static_cast<int>(TSimdLevel::Avx2)};
+std::atomic<int> g_ceiling{static_cast<int>(TSimdLevel::Avx512)};
 }
 
 TSimdLevel DetectedSimd()
@@ -13,6 +13,8 @@ TSimdLevel DetectedSimd()
 #if defined(__x86_64__) && defined(__GNUC__)
     static const TSimdLevel level = [] {
         __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2"))
+            return TSimdLevel::Avx512;
         if (__builtin_cpu_supports("avx2"))
             return TSimdLevel::Avx2;
         if (__builtin_cpu_supports("sse4.1"))

@@ -4,13 +4,13 @@
 
 namespace tessaria {
 
-enum class TSimdLevel { Scalar = 0, Sse41 = 1, Avx2 = 2 };
+enum class TSimdLevel { Scalar = 0, Sse41 = 1, Avx2 = 2, Avx512 = 3 }; // Avx512: with byte and word lanes (BW)
 
 // The best level the processor has, limited by SetSimdCeiling.
 TSimdLevel ActiveSimd();
 // The best level the processor has.
 TSimdLevel DetectedSimd();
-// Limits ActiveSimd (Avx2 lifts the limit). Not thread-safe against running fast paths.
+// Limits ActiveSimd (Avx512 lifts the limit). Not thread-safe against running fast paths.
 void SetSimdCeiling(TSimdLevel ceiling);
 
 // A short pause inside a spin-wait loop.
@@ -21,6 +21,7 @@ inline void Pause()
 #endif
 }
 
+inline bool UseAvx512() { return ActiveSimd() >= TSimdLevel::Avx512; }
 inline bool UseAvx2() { return ActiveSimd() >= TSimdLevel::Avx2; }
 inline bool UseSse41() { return ActiveSimd() >= TSimdLevel::Sse41; }
 

@@ -61,11 +61,37 @@ __attribute__((target("avx2"))) int BlurBytesAvx2(uint8_t* row, const uint8_t* U
     }
     return i;
 }
+
+// Sixty-four bytes per step, the same arithmetic in 512-bit registers.
+__attribute__((target("avx512f,avx512bw"))) int BlurBytesAvx512(uint8_t* row, const uint8_t* U, const uint8_t* D,
+                                                               int off, int begin, int end)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    int i = begin;
+    for (; i + 64 <= end; i += 64) {
+        const __m512i a = _mm512_loadu_si512(U + i - off);
+        const __m512i b = _mm512_loadu_si512(D + i - off);
+        const __m512i c = _mm512_loadu_si512(U + i + off);
+        const __m512i e = _mm512_loadu_si512(D + i + off);
+        const __m512i lo = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_add_epi16(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(b, zero)),
+                             _mm512_add_epi16(_mm512_unpacklo_epi8(c, zero), _mm512_unpacklo_epi8(e, zero))),
+            2);
+        const __m512i hi = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_add_epi16(_mm512_unpackhi_epi8(a, zero), _mm512_unpackhi_epi8(b, zero)),
+                             _mm512_add_epi16(_mm512_unpackhi_epi8(c, zero), _mm512_unpackhi_epi8(e, zero))),
+            2);
+        _mm512_storeu_si512(row + i, _mm512_packus_epi16(lo, hi));
+    }
+    return i;
+}
 #endif
 
 void BlurBytes(uint8_t* row, const uint8_t* U, const uint8_t* D, int off, int begin, int end)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx512())
+        begin = BlurBytesAvx512(row, U, D, off, begin, end);
     if (UseAvx2())
         begin = BlurBytesAvx2(row, U, D, off, begin, end);
 #endif
