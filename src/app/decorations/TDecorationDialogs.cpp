@@ -144,12 +144,13 @@ TShadowSettings TNadSha::Settings() const { return TShadowSettings{m_size->value
 void TNadSha::Draw() { DrawLayerShadow(Doc(), Settings()); }
 
 // ---------------------------------------------------------------- halo
-TSVCH::TSVCH(TDocument& doc, QColorDialog* shared, QWidget* parent)
+TSVCH::TSVCH(TDocument& doc, std::function<QColorDialog*()> shared, QWidget* parent)
     : TDecorationDialog(doc, QStringLiteral("Halo Effect"), TUndo::Geometry, parent)
 {
-    m_panel = AddColourRow(Body(), QStringLiteral("Color..."), Qt::white, [this, shared](QColor current) {
-        shared->setCurrentColor(current);
-        return shared->exec() == QDialog::Accepted ? shared->currentColor() : QColor();
+    m_panel = AddColourRow(Body(), QStringLiteral("Color..."), Qt::white, [shared](QColor current) {
+        QColorDialog* dialog = shared();
+        dialog->setCurrentColor(current);
+        return dialog->exec() == QDialog::Accepted ? dialog->currentColor() : QColor();
     });
     m_size = AddGauge(Body(), QStringLiteral("Size"), 5, 20, 12);
     Body()->addStretch();

@@ -1,6 +1,7 @@
 // The decoration dialogs over TDecorationDialog: "Picture Frames", "Add Shadow", "Halo Effect",
 // "Simple Borders" and "Button Effect". Each gathers its settings and calls the core.
 #pragma once
+#include <functional>
 #include "decorations/Borders.h"
 #include "decorations/Button.h"
 #include "decorations/Frames.h"
@@ -71,7 +72,8 @@ class TSVCH : public TDecorationDialog {
     Q_OBJECT
 public:
     // `shared`: the main window's colour dialog, which the colour button opens.
-    TSVCH(TDocument& doc, QColorDialog* shared, QWidget* parent = nullptr);
+    // `shared` gives the colour dialog the main window shares (made when first asked for).
+    TSVCH(TDocument& doc, std::function<QColorDialog*()> shared, QWidget* parent = nullptr);
     QSlider* SizeGauge() const { return m_size; }
     QFrame* ColourPanel() const { return m_panel; }
     THaloSettings Settings() const;

@@ -184,10 +184,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         SetHistorySettings(m_doc, h);
     }
 
-    m_about = new TAboutTSA(QSettings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat)
-                                .value("Links/Support", "support@tessaria.example.org")
-                                .toString(),
-                            this);
 
     connect(m_view, &TImgView32::WheelScaled, this, &TMainForm::ShowScale);
     connect(m_view, &TImgView32::MouseDown, this, [this](QMouseEvent*, TPositionedLayer* layer) {
@@ -475,7 +471,14 @@ void TMainForm::BuildMenus()
             [this] { OpenUrlSetting("Links/Support", "support@tessaria.example.org"); });
     help->addSeparator();
     QAction* about = AddAction(help, "Help/About", "About");
-    connect(about, &QAction::triggered, this, [this] { m_about->exec(); });
+    connect(about, &QAction::triggered, this, [this] {
+        if (!m_about) // made when first asked for, not while the window starts
+            m_about = new TAboutTSA(QSettings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat)
+                                        .value("Links/Support", "support@tessaria.example.org")
+                                        .toString(),
+                                    this);
+        m_about->exec();
+    });
 
     for (QMenu* m : {m_fileMenu, m_editMenu, m_imageMenu, m_processMenu, m_selectionMenu})
         connect(m, &QMenu::aboutToShow, this, &TMainForm::UpdateMenus);

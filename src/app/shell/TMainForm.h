@@ -156,10 +156,12 @@ public:
     void ApplyChosenTexture();
     QRadioButton* BackgroundRadio(int source) const { return m_bgRadios[source]; }
     QComboBox* GradientList() const { return m_gradType; }
-    QColorDialog* AllColor() const { return m_allColor; }
-    class TAlbum* PictureDialog2() const { return m_album; }
-    class TAlbum2* AlbumDialog() const { return m_album2; }
-    class TTextur* TextureDialog() const { return m_textur; }
+    // The shared colour dialog and the background's picture, album and texture dialogs: made the
+    // first time they are needed (not while the window starts).
+    QColorDialog* AllColor() const;
+    class TAlbum* PictureDialog2() const;
+    class TAlbum2* AlbumDialog() const;
+    class TTextur* TextureDialog() const;
     uint32_t SolidColor() const { return m_sColor; }
     void SetGradientColors(uint32_t gc2, uint32_t gc1);
     // Selector tab and clip art.
@@ -356,10 +358,10 @@ private:
     uint32_t m_panel8Color = 14898176;
     uint32_t m_gc2Color = 8388863;
     uint32_t m_gc1Color = 14898176;
-    QColorDialog* m_allColor = nullptr;
-    class TAlbum* m_album = nullptr;
-    class TAlbum2* m_album2 = nullptr;
-    class TTextur* m_textur = nullptr;
+    mutable QColorDialog* m_allColor = nullptr;
+    mutable class TAlbum* m_album = nullptr;
+    mutable class TAlbum2* m_album2 = nullptr;
+    mutable class TTextur* m_textur = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     class TPrintPreview* m_printPreview = nullptr;
     TImgView32* m_view = nullptr;

@@ -69,15 +69,15 @@ QWidget* TMainForm::BuildBackgroundTab()
         grid->addWidget(b, i, 1, 1, 2);
     }
     connect(static_cast<QPushButton*>(m_bgButtons[0]), &QPushButton::clicked, this, [this] {
-        if (m_album->exec() == QDialog::Accepted)
+        if (PictureDialog2()->exec() == QDialog::Accepted)
             ApplyChosenPicture();
     });
     connect(static_cast<QPushButton*>(m_bgButtons[1]), &QPushButton::clicked, this, [this] {
-        if (m_album2->exec() == QDialog::Accepted)
+        if (AlbumDialog()->exec() == QDialog::Accepted)
             ApplyChosenAlbum();
     });
     connect(static_cast<QPushButton*>(m_bgButtons[2]), &QPushButton::clicked, this, [this] {
-        if (m_textur->exec() == QDialog::Accepted)
+        if (TextureDialog()->exec() == QDialog::Accepted)
             ApplyChosenTexture();
     });
     auto* col = new QPushButton(QStringLiteral("Color..."), page);
@@ -123,13 +123,38 @@ QWidget* TMainForm::BuildBackgroundTab()
     }
     grid->setRowStretch(6, 1);
 
-    m_allColor = new QColorDialog(FromWin(7847880), this);
-    m_allColor->setOption(QColorDialog::DontUseNativeDialog);
-    m_album = new TAlbum(this);
-    m_album2 = new TAlbum2(this);
-    m_textur = new TTextur(this);
     UpdateBackgroundControls();
     return page;
+}
+
+QColorDialog* TMainForm::AllColor() const
+{
+    if (!m_allColor) {
+        m_allColor = new QColorDialog(FromWin(7847880), const_cast<TMainForm*>(this));
+        m_allColor->setOption(QColorDialog::DontUseNativeDialog);
+    }
+    return m_allColor;
+}
+
+TAlbum* TMainForm::PictureDialog2() const
+{
+    if (!m_album)
+        m_album = new TAlbum(const_cast<TMainForm*>(this));
+    return m_album;
+}
+
+TAlbum2* TMainForm::AlbumDialog() const
+{
+    if (!m_album2)
+        m_album2 = new TAlbum2(const_cast<TMainForm*>(this));
+    return m_album2;
+}
+
+TTextur* TMainForm::TextureDialog() const
+{
+    if (!m_textur)
+        m_textur = new TTextur(const_cast<TMainForm*>(this));
+    return m_textur;
 }
 
 void TMainForm::UpdateBackgroundControls()
@@ -149,10 +174,10 @@ void TMainForm::RecordBackgroundUndo()
 
 bool TMainForm::PickColor(uint32_t& winColor)
 {
-    if (m_allColor->exec() != QDialog::Accepted)
+    if (AllColor()->exec() != QDialog::Accepted)
         return false;
-    winColor = ToWin(m_allColor->selectedColor());
-    m_allColor->setCurrentColor(m_allColor->selectedColor()); // opens with the last choice
+    winColor = ToWin(AllColor()->selectedColor());
+    AllColor()->setCurrentColor(AllColor()->selectedColor()); // opens with the last choice
     return true;
 }
 
@@ -202,7 +227,7 @@ void TMainForm::SelectBackgroundSource(int source)
         DrawGradient();
         break;
     case TBackgroundSource::Texture:
-        if (m_textur->HasChoice())
+        if (m_textur && m_textur->HasChoice()) // no texture chosen before the dialog is made
             ApplyChosenTexture();
         break;
     default: break;
@@ -214,14 +239,14 @@ void TMainForm::ApplyChosenPicture()
 {
     RunCommand([this] {
         RecordBackgroundUndo();
-        const QString path = m_album->Grid()->CurrentPath();
+        const QString path = PictureDialog2()->Grid()->CurrentPath();
         if (path.isEmpty())
             throw Error("Choose a background picture first.");
         const TBitmap32 picture = LoadPicture(path.toStdString());
         TPictureOptions o;
-        o.FitToCanvas = m_album->FitToCanvas()->isChecked();
-        o.Pale = m_album->Pale()->isChecked();
-        o.Texturize = m_album->Texturize()->isChecked();
+        o.FitToCanvas = PictureDialog2()->FitToCanvas()->isChecked();
+        o.Pale = PictureDialog2()->Pale()->isChecked();
+        o.Texturize = PictureDialog2()->Texturize()->isChecked();
         TBitmap32 texture;
         if (o.Texturize)
             texture = LoadPicture(AppFolder() + "Textures/01.jpg");
@@ -239,12 +264,12 @@ void TMainForm::ApplyChosenAlbum()
 {
     RunCommand([this] {
         RecordBackgroundUndo();
-        const QString path = m_album2->Grid()->CurrentPath();
+        const QString path = AlbumDialog()->Grid()->CurrentPath();
         if (path.isEmpty())
             throw Error("Choose an album page first.");
         const TBitmap32 page = LoadPicture(path.toStdString());
-        const bool fit = m_album2->FitCanvas()->isChecked();
-        ApplyAlbumPage(m_doc.Canvas, page, m_album2->Grid()->CurrentPosition(), fit);
+        const bool fit = AlbumDialog()->FitCanvas()->isChecked();
+        ApplyAlbumPage(m_doc.Canvas, page, AlbumDialog()->Grid()->CurrentPosition(), fit);
         if (fit)
             m_doc.CanvasSizeChanged();
         m_doc.Changed();
@@ -261,10 +286,10 @@ void TMainForm::ApplyChosenTexture()
         if (onSelector)
             AddSelectorCommand();
         RecordBackgroundUndo();
-        const QString path = m_textur->ChosenPath();
+        const QString path = TextureDialog()->ChosenPath();
         if (path.isEmpty())
             throw Error("There are no textures in the folder " + AppFolder() + "Textures.");
-        const int option = m_textur->Sizes()->currentIndex();
+        const int option = TextureDialog()->Sizes()->currentIndex();
         TBitmapLayer* selector = onSelector ? AsBitmapLayer(m_doc.SelectedLayer()) : nullptr;
         TBitmap32& target = selector ? selector->Bitmap : m_doc.Canvas;
         if (option == 0)
@@ -321,7 +346,7 @@ QWidget* TMainForm::BuildSelectorTab()
     auto* b4 = new QPushButton(QStringLiteral("Select texture"), page);
     grid->addWidget(b4, 3, 1, 1, 2);
     connect(b4, &QPushButton::clicked, this, [this] {
-        if (m_textur->exec() == QDialog::Accepted)
+        if (TextureDialog()->exec() == QDialog::Accepted)
             ApplyChosenTexture();
     });
     auto* add = new QPushButton(QStringLiteral("Add New Selector"), page);

@@ -131,10 +131,10 @@ void TMainForm::WireLayerCommands()
     wire(QStringLiteral("Process/Invert"), [this] { InvertCommand(m_doc); });
     wire(QStringLiteral("Process/Simple Sepia"), [this] {
         SimpleSepiaCommand(m_doc);
-        m_allColor->setCurrentColor(QColor(200, 191, 119)); // offered by the next "Colorize"
+        AllColor()->setCurrentColor(QColor(200, 191, 119)); // offered by the next "Colorize"
     });
     wire(QStringLiteral("Process/Ancient Photo"), [this] {
-        m_allColor->setCurrentColor(QColor(200, 191, 119));
+        AllColor()->setCurrentColor(QColor(200, 191, 119));
         AncientPhotoCommand(m_doc, AppFolder() + "Masks/M12.png");
     });
     for (const char* path : {"Process/Colorize", "Image/Brightness / Contrast ...", "Image/Color Balance"})
@@ -240,10 +240,10 @@ void TMainForm::ColorizeCommand()
     if (!m_doc.HasDocument())
         return;
     RecordEffectUndo(m_doc);
-    if (m_allColor->exec() != QDialog::Accepted)
+    if (AllColor()->exec() != QDialog::Accepted)
         return; // the picture stays; the snapshot is recorded all the same
-    const QColor c = m_allColor->selectedColor();
-    m_allColor->setCurrentColor(c);
+    const QColor c = AllColor()->selectedColor();
+    AllColor()->setCurrentColor(c);
     LayerCommand([this, c] {
         ColorizeWith(m_doc, uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16));
     });
@@ -353,7 +353,7 @@ void TMainForm::MakeDecorationDialogs()
         return;
     m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);
     m_nadSha = new TNadSha(m_doc, this);
-    m_svch = new TSVCH(m_doc, m_allColor, this);
+    m_svch = new TSVCH(m_doc, [this] { return AllColor(); }, this);
     m_sbor = new TSbor(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("Patterns"), this);
     m_eButos = new TEButos(m_doc, this);
     m_povor = new TPovor(m_doc, this);

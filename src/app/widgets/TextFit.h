@@ -34,7 +34,8 @@ public:
     TTabFitter(QTabWidget* tabs, double scale) : QObject(tabs), m_tabs(tabs), m_scale(scale)
     {
         tabs->installEventFilter(this);
-        Fit();
+        if (tabs->isVisible()) // else on its first show (a hidden panel costs nothing at start-up)
+            Fit();
     }
 
     // Picks the largest font (in steps of a quarter point) whose tabs fit the widget's width.
