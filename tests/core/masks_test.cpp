@@ -132,6 +132,34 @@ TEST(Masks, BackupRestoresLayerOrCanvas)
     EXPECT_EQ(doc.Canvas.Pixel(0, 0), Color32(5, 5, 5));
 }
 
+// The grey blur (one channel for the three alike) gives BlurBitmap's pixels for grey pictures:
+// sizes around the switch to the pipelined passes, widths that leave tails after the vector steps,
+// levels from one pass to many, any alpha, at every vector level with one and all threads.
+TEST(Blur, GreyBlurEqualsTheColourBlurForGreyPictures)
+{
+    std::mt19937 rng(11);
+    const struct {
+        int w, h, level;
+    } cases[] = {{1, 1, 15}, {7, 19, 15}, {7, 20, 15}, {65, 33, 0}, {130, 97, 15}, {801, 41, 30},
+                 {803, 300, 15}, {2, 500, 100}, {1601, 23, 7}};
+    for (const auto& c : cases) {
+        TBitmap32 grey(c.w, c.h);
+        for (TColor32& p : grey.Pixels()) {
+            const uint32_t g = rng() & 0xFF;
+            p = (rng() & 0xFF000000u) | g * 0x010101u;
+        }
+        TBitmap32 colour = grey;
+        BlurBitmap(colour, c.level);
+        tessaria::test::AtEverySimdLevel([&] {
+            tessaria::test::WithOneAndAllThreads([&] {
+                TBitmap32 fast = grey;
+                BlurGreyBitmap(fast, c.level);
+                ASSERT_TRUE(fast == colour) << c.w << "x" << c.h << " level " << c.level;
+            });
+        });
+    }
+}
+
 TEST(Blur, PassesFollowTheWidthAndAlphaBecomesOpaque)
 {
     TBitmap32 flat(40, 30, Color32(50, 60, 70, 10));

@@ -61,7 +61,7 @@ TBitmap32 ShadowedBitmap(const TBitmap32& l, const TShadowSettings& settings)
             d[i] = 0xFF000000u | (alpha << 16) | (alpha << 8) | alpha;
         }
     });
-    BlurBitmap(q, settings.Blur);
+    BlurGreyBitmap(q, settings.Blur); // the plate is grey
     TBitmap32 out;
     out.SetSizeUninitialized(W + a, H + a);
     BlackFromIntensityWithPhoto(out, q, l, 0, 0);
@@ -103,7 +103,7 @@ TBitmap32 HaloBitmap(const TBitmap32& l, int size, uint32_t color)
     StretchDraw(b, TDoubleRect{double(u), double(u), double(BW - u), double(BH - u)}, d,
                 TDrawSettings{TStretchFilter::Nearest, TDrawMode::Opaque, 255});
     d = TBitmap32();
-    BlurBitmap(b, 15);
+    BlurGreyBitmap(b, 15); // the silhouette is grey
     // The halo colour with the blurred silhouette as its alpha; the photo over it at (m, m).
     const TColor32 k = Color32FromWinColor(color) & 0x00FFFFFFu;
     TBitmap32 out;

@@ -18,15 +18,26 @@
 namespace tessaria {
 
 namespace {
+// The pixels the blur works on: `channels` bytes a pixel (3 for colour, 1 for a grey plane),
+// rows `stride` bytes apart.
+struct TPlane {
+    uint8_t* Data = nullptr;
+    int Width = 0, Height = 0, Channels = 3;
+    size_t Stride = 0;
+    uint8_t* Row(int y) const { return Data + static_cast<size_t>(y) * Stride; }
+};
+
+TPlane PlaneOf(TWorkBitmap& bmp) { return TPlane{bmp.Bytes().data(), bmp.Width(), bmp.Height(), 3, bmp.Stride()}; }
+
 // One pixel by the rule, with the safe fallback where the rule would leave the picture.
-inline void BlurPixel(const uint8_t* U, const uint8_t* D, uint8_t* row, int x, int d, int W)
+inline void BlurPixel(const uint8_t* U, const uint8_t* D, uint8_t* row, int x, int d, int W, int C)
 {
     const int l = x - d >= 0 ? x - d : x;
     int r = x + d < W ? x + d : W - x;
     if (r >= W || r < 0)
         r = x;
-    for (int c = 0; c < 3; ++c)
-        row[3 * x + c] = static_cast<uint8_t>((U[3 * l + c] + D[3 * l + c] + U[3 * r + c] + D[3 * r + c]) >> 2);
+    for (int c = 0; c < C; ++c)
+        row[C * x + c] = static_cast<uint8_t>((U[C * l + c] + D[C * l + c] + U[C * r + c] + D[C * r + c]) >> 2);
 }
 
 // row[i] = (U[i - off] + D[i - off] + U[i + off] + D[i + off]) >> 2 for i in [begin, end), where
@@ -99,9 +110,9 @@ void BlurBytes(uint8_t* row, const uint8_t* U, const uint8_t* D, int off, int be
 }
 
 // Row y of one pass. `below` stands in for the lower row the rule reads when given.
-void BlurRow(TWorkBitmap& bmp, int y, int d, const uint8_t* below)
+void BlurRow(const TPlane& bmp, int y, int d, const uint8_t* below)
 {
-    const int W = bmp.Width(), H = bmp.Height();
+    const int W = bmp.Width, H = bmp.Height, C = bmp.Channels;
     const int u = y - d >= 0 ? y - d : y;
     int dn = y + d < H ? y + d : H - y;
     if (dn >= H || dn < 0)
@@ -112,27 +123,29 @@ void BlurRow(TWorkBitmap& bmp, int y, int d, const uint8_t* below)
     if (u == y || dn == y || d < 0) {
         // The row reads itself: strictly in order, pixel by pixel.
         for (int x = 0; x < W; ++x)
-            BlurPixel(U, D, row, x, d, W);
+            BlurPixel(U, D, row, x, d, W, C);
         return;
     }
     // The row reads only other rows, so its interior is one straight loop over bytes
     // (columns d .. W - d - 1 have both neighbours inside).
     const int first = std::min(d, W), last = std::max(first, W - d);
     for (int x = 0; x < first; ++x)
-        BlurPixel(U, D, row, x, d, W);
-    BlurBytes(row, U, D, 3 * d, 3 * first, 3 * last);
+        BlurPixel(U, D, row, x, d, W, C);
+    BlurBytes(row, U, D, C * d, C * first, C * last);
     for (int x = last; x < W; ++x)
-        BlurPixel(U, D, row, x, d, W);
+        BlurPixel(U, D, row, x, d, W, C);
 }
-} // namespace
 
-void SplitBlur(TWorkBitmap& bmp, int d)
+void SplitBlurPlane(const TPlane& bmp, int d)
 {
     if (d == 0)
         return;
-    for (int y = 0; y < bmp.Height(); ++y)
+    for (int y = 0; y < bmp.Height; ++y)
         BlurRow(bmp, y, d, nullptr);
 }
+} // namespace
+
+void SplitBlur(TWorkBitmap& bmp, int d) { SplitBlurPlane(PlaneOf(bmp), d); }
 
 namespace {
 // Many passes of the blur at once, giving exactly the bytes of one pass after another.
@@ -143,12 +156,12 @@ namespace {
 // Passes go in groups that sweep down the picture together a few rows apart (the rows they
 // share stay in the cache); groups are taken in order by the pool's threads, each waiting
 // for the group before it where it must.
-void PipelinedBlur(TWorkBitmap& bmp, int passes, int d)
+void PipelinedBlur(const TPlane& bmp, int passes, int d)
 {
-    const int H = bmp.Height();
-    const size_t stride = bmp.Stride();
+    const int H = bmp.Height;
+    const size_t stride = bmp.Stride;
     const int lag = d + 1;
-    const int perGroup = 8;
+    const int perGroup = 16;
     const int groups = (passes + perGroup - 1) / perGroup;
     std::vector<uint8_t> topRows(static_cast<size_t>(passes) * d * stride);
     auto top = [&](int pass, int r) { return topRows.data() + (static_cast<size_t>(pass) * d + (r - 1)) * stride; };
@@ -187,27 +200,55 @@ void PipelinedBlur(TWorkBitmap& bmp, int passes, int d)
             runGroup(g);
     });
 }
-} // namespace
 
-void RepeatSplitBlur(TWorkBitmap& bmp, int n)
+void RepeatPlane(const TPlane& bmp, int n)
 {
     const int passes = n + 1, d = 3;
     if (passes <= 0)
         return;
     // Small pictures (where the last rows' partners are not the first few) go pass by pass.
-    if (bmp.Height() < 4 * d + 8 || bmp.Width() < 1) {
+    if (bmp.Height < 4 * d + 8 || bmp.Width < 1) {
         for (int i = 0; i < passes; ++i)
-            SplitBlur(bmp, d);
+            SplitBlurPlane(bmp, d);
         return;
     }
     PipelinedBlur(bmp, passes, d);
 }
+} // namespace
+
+void RepeatSplitBlur(TWorkBitmap& bmp, int n) { RepeatPlane(PlaneOf(bmp), n); }
 
 void BlurBitmap(TBitmap32& bmp, int v)
 {
     TWorkBitmap work = ToWorkBitmap(bmp);
     RepeatSplitBlur(work, RoundEven(v * (work.Width() / 800.0)));
     FromWorkBitmap(work, bmp);
+}
+
+void BlurGreyBitmap(TBitmap32& bmp, int v)
+{
+    const int W = bmp.Width(), H = bmp.Height();
+    if (W <= 0 || H <= 0)
+        return;
+    // The three channels are alike, and the blur treats each on its own: one is blurred.
+    std::vector<uint8_t, TPixelAllocator<uint8_t>> grey(static_cast<size_t>(W) * H);
+    ParallelFor(H, RowsPerTask(W), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const TColor32* s = bmp.Row(y);
+            uint8_t* d = grey.data() + static_cast<size_t>(y) * W;
+            for (int x = 0; x < W; ++x)
+                d[x] = static_cast<uint8_t>(s[x]);
+        }
+    });
+    RepeatPlane(TPlane{grey.data(), W, H, 1, static_cast<size_t>(W)}, RoundEven(v * (W / 800.0)));
+    ParallelFor(H, RowsPerTask(W), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            const uint8_t* s = grey.data() + static_cast<size_t>(y) * W;
+            TColor32* d = bmp.Row(y);
+            for (int x = 0; x < W; ++x)
+                d[x] = 0xFF000000u | (uint32_t(s[x]) * 0x010101u);
+        }
+    });
 }
 
 } // namespace tessaria

@@ -13,5 +13,8 @@ void RepeatSplitBlur(TWorkBitmap& bmp, int n);
 // Blurs a 32-bit bitmap in place with round(v x width / 800) + 1 split-blur passes; every
 // pixel's alpha becomes 255.
 void BlurBitmap(TBitmap32& bmp, int v);
+// BlurBitmap for a grey bitmap (red, green and blue alike in every pixel, as the silhouettes of
+// shadows and halos are): the same pixels, a third of the work.
+void BlurGreyBitmap(TBitmap32& bmp, int v);
 
 } // namespace tessaria
