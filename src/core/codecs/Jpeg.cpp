@@ -423,7 +423,7 @@ void TermFileDestination(j_compress_ptr cinfo)
 
 // How a picture is encoded: the rows [FirstRow, FirstRow + Rows) of the bitmap (all when Rows is
 // 0), with a restart marker after every row of blocks when asked.
-struct TJpegPart {
+struct TJpegRows {
     int FirstRow = 0;
     int Rows = 0;
     bool RestartEachRow = false;
@@ -432,7 +432,7 @@ struct TJpegPart {
 // Encodes into `sink`. Returns the error message, empty when done; `writeFailed` tells a failure
 // of the sink from one of libjpeg.
 std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& meta, const TJpegSink& sink, bool* writeFailed,
-                       const TJpegPart& part = {})
+                       const TJpegRows& range = {})
 {
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -456,7 +456,7 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& me
     }
     jpeg_create_compress(&cinfo);
     cinfo.dest = &file.pub;
-    const int firstRow = part.FirstRow, rowCount = part.Rows > 0 ? part.Rows : bmp.Height();
+    const int firstRow = range.FirstRow, rowCount = range.Rows > 0 ? range.Rows : bmp.Height();
     cinfo.image_width = static_cast<JDIMENSION>(bmp.Width());
     cinfo.image_height = static_cast<JDIMENSION>(rowCount);
     // The bitmap's own rows go in as they are: B, G, R and an ignored fourth byte.
@@ -469,7 +469,7 @@ std::string EncodeInto(const TBitmap32& bmp, int quality, const TPictureMeta& me
         cinfo.comp_info[0].h_samp_factor = 1;
         cinfo.comp_info[0].v_samp_factor = 1;
     }
-    if (part.RestartEachRow)
+    if (range.RestartEachRow)
         cinfo.restart_in_rows = 1;
     if (meta.Dpi > 0) {
         cinfo.write_JFIF_header = TRUE;
@@ -536,7 +536,7 @@ bool EncodeStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, c
     strips = std::min(strips, blockRows);
     if (strips < 2)
         return false;
-    std::vector<std::vector<uint8_t>> parts(static_cast<size_t>(strips));
+    std::vector<std::vector<uint8_t>> streams(static_cast<size_t>(strips));
     std::vector<std::string> errors(static_cast<size_t>(strips));
     ParallelFor(strips, 1, [&](int begin, int end) {
         for (int k = begin; k < end; ++k) {
@@ -546,12 +546,12 @@ bool EncodeStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, c
                 errors[size_t(k)] = "the picture was not decoded";
                 continue;
             }
-            std::vector<uint8_t>& out = parts[size_t(k)];
+            std::vector<uint8_t>& out = streams[size_t(k)];
             out.reserve(size_t(bmp.Width()) * size_t(last - first) / 2 + 4096);
             bool failed = false;
             errors[size_t(k)] = EncodeInto(bmp, quality, k == 0 ? meta : TPictureMeta{},
                                            [&](std::span<const uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); },
-                                           &failed, TJpegPart{first, last - first, true});
+                                           &failed, TJpegRows{first, last - first, true});
         }
     });
     for (const std::string& e : errors)
@@ -561,14 +561,14 @@ bool EncodeStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, c
         }
     // The first strip up to the end of its coded data, with the whole picture's height.
     size_t sof = 0, scan = 0;
-    std::vector<uint8_t>& head = parts[0];
+    std::vector<uint8_t>& head = streams[0];
     if (!FindScan(head, sof, scan) || head.size() < scan + 2 || head[head.size() - 2] != 0xFF ||
         head.back() != 0xD9)
         return false;
     std::vector<std::span<const uint8_t>> data;
     for (int k = 1; k < strips; ++k) {
         size_t s0 = 0, s1 = 0;
-        const std::vector<uint8_t>& p = parts[size_t(k)];
+        const std::vector<uint8_t>& p = streams[size_t(k)];
         if (!FindScan(p, s0, s1) || p.size() < s1 + 2)
             return false;
         data.emplace_back(p.data() + s1, p.size() - s1 - 2); // less EOI

@@ -30,7 +30,7 @@ std::vector<TFace> FacesInPhoto(const std::string& path, const TBitmap32& photo)
 // Forgets the faces remembered so far (each photo is looked at again).
 void ForgetFaces();
 
-// The crop `crop` of a w x h photo (a window of the Parts' size, placed at the centre) moved so
+// The crop `crop` of a w x h photo (a window of the size the crop rule gives, placed at the centre) moved so
 // that it shows the faces: the box around all faces lies inside it, as close to where it was as
 // possible; when that box cannot fit, the most confident face's box; when even that cannot fit,
 // the window is centred on that face. Kept inside the photo. No faces: `crop` unchanged.
