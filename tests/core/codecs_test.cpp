@@ -1238,6 +1238,36 @@ TEST(SafeWrite, TheNextSaveRemovesStaleTemporariesOfOurs)
 }
 
 // The file is on the disk before it takes the target's name, and the folder after.
+// A settings file saved at every exit is written only when its content changes: nothing is
+// committed (no flush, no rename) when the file already holds the very bytes.
+TEST(SafeWrite, UnchangedContentIsNotWrittenAgain)
+{
+    static int renames = 0;
+    SetCommitObserver([](const char* step) {
+        if (std::string(step) == "rename")
+            ++renames;
+    });
+    const std::string dir = testing::TempDir() + "tessaria_if_changed_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/View.atp";
+    const std::vector<uint8_t> a{1, 2, 3}, longer{1, 2, 3, 4}, other{1, 2, 4}, none{};
+    const struct {
+        const std::vector<uint8_t>* bytes;
+        bool written;
+        const char* what;
+    } steps[] = {{&a, true, "missing"},        {&a, false, "the same"},  {&longer, true, "longer"},
+                 {&a, true, "shorter"},        {&other, true, "changed"}, {&other, false, "the same again"},
+                 {&none, true, "emptied"},     {&none, false, "empty and the same"}};
+    for (const auto& st : steps) {
+        renames = 0;
+        EXPECT_EQ(WriteFileIfChanged(path, *st.bytes), st.written) << st.what;
+        EXPECT_EQ(renames, st.written ? 1 : 0) << st.what;
+        EXPECT_EQ(ReadWholeFile(path), *st.bytes) << st.what;
+    }
+    SetCommitObserver(nullptr);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SafeWrite, CommitFlushesBeforeTheRename)
 {
     static std::vector<std::string> steps;

@@ -76,9 +76,10 @@ std::string ReadTextFile(const std::string& path)
     }
 }
 
+// Settings files are written only when what they hold changes (they are saved at every exit).
 void WriteTextFile(const std::string& path, const std::string& text)
 {
-    WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    WriteFileIfChanged(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 // A start-panel link: underlined blue text with a hand cursor that reports clicks.
@@ -932,7 +933,7 @@ void TMainForm::WriteSettings()
     p.Height = normal.height();
     p.PanelSide = m_panelLeft ? 1 : 2;
     const auto bytes = FormatFormRecord(p);
-    WriteFileAtomically(folder + "CForm.atp", bytes);
+    WriteFileIfChanged(folder + "CForm.atp", bytes);
 }
 
 void TMainForm::ApplyRecentToMenu()

@@ -45,16 +45,23 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tessaria"));
     QApplication::setApplicationVersion(QStringLiteral(TESSARIA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tessaria.Tessaria"));
-    // The installed icon when the desktop has it, else the data pack's own.
-    QIcon fallback;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        fallback.addFile(QString::fromStdString(tessaria::AppFolder()) + QStringLiteral("Icons/tessaria-%1.png").arg(size));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessaria.Tessaria"), fallback));
     tessaria::RegisterMetafileDecoder();
     tessaria::TFirstPaintProbe probe; // for the start-up benchmark
     probe.InstallIfAsked(app);
     tessaria::TMainForm form;
     form.show();
+    // The installed icon when the desktop has it, else the data pack's own: looked up once the
+    // window is up (the icon theme's lookup is a good part of a millisecond budget before it).
+    QMetaObject::invokeMethod(
+        &app,
+        [] {
+            QIcon fallback;
+            for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+                fallback.addFile(QString::fromStdString(tessaria::AppFolder()) +
+                                 QStringLiteral("Icons/tessaria-%1.png").arg(size));
+            QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tessaria.Tessaria"), fallback));
+        },
+        Qt::QueuedConnection);
     // The file named on the command line opens once the window is up.
     QStringList args = QApplication::arguments();
     args.removeFirst();

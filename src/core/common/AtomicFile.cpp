@@ -266,6 +266,19 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     writer.Commit();
 }
 
+bool WriteFileIfChanged(const std::string& path, std::span<const uint8_t> bytes)
+{
+    try {
+        const std::vector<uint8_t> old = ReadWholeFile(path, bytes.size());
+        if (std::equal(old.begin(), old.end(), bytes.begin(), bytes.end()))
+            return false;
+    } catch (const Error&) {
+        // missing, unreadable or longer: written anew
+    }
+    WriteFileAtomically(path, bytes);
+    return true;
+}
+
 int OpenRegularFile(const std::string& path, uint64_t maxBytes, uint64_t& size)
 {
     // Non-blocking, so that a FIFO or a device never stalls the program; only regular files

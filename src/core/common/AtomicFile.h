@@ -46,6 +46,9 @@ void SetCommitObserver(TCommitObserver observer);
 
 // Writes `bytes` to `path` through AtomicFileWriter.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+// WriteFileAtomically unless `path` already holds exactly `bytes` (a settings file rewritten at
+// every exit): then nothing is written and false is returned.
+bool WriteFileIfChanged(const std::string& path, std::span<const uint8_t> bytes);
 
 // No bound on a file's size beyond what the caller's format sets.
 inline constexpr uint64_t kAnyFileSize = ~uint64_t(0);
