@@ -213,27 +213,15 @@ namespace {
 // markers up to the first scan; empty when there is none.
 std::span<const uint8_t> ExifSegment(std::span<const uint8_t> data)
 {
-    size_t i = 2;
-    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return {};
-    while (i + 4 <= data.size()) {
-        if (data[i] != 0xFF)
-            return {};
-        const uint8_t marker = data[i + 1];
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0xFF) {
-            i += marker == 0xFF ? 1 : 2;
-            continue;
+    std::span<const uint8_t> exif;
+    WalkJpegSegments(data, [&](uint8_t marker, size_t, std::span<const uint8_t> payload) {
+        if (marker == 0xE1 && payload.size() > 6 && std::memcmp(payload.data(), "Exif\0\0", 6) == 0) {
+            exif = payload;
+            return false;
         }
-        if (marker == 0xDA || marker == 0xD9)
-            return {};
-        const size_t len = (size_t(data[i + 2]) << 8) | data[i + 3];
-        if (len < 2 || i + 2 + len > data.size())
-            return {};
-        if (marker == 0xE1 && len > 8 && std::memcmp(&data[i + 4], "Exif\0\0", 6) == 0)
-            return data.subspan(i + 4, len - 2);
-        i += 2 + len;
-    }
-    return {};
+        return true;
+    });
+    return exif;
 }
 
 } // namespace
@@ -500,24 +488,13 @@ int BlockRowHeight(int quality) { return quality >= 90 ? 8 : 16; }
 // offset; false when the stream is not laid out as our encoder writes it.
 bool FindScan(std::span<const uint8_t> j, size_t& sof, size_t& scan)
 {
-    size_t i = 2;
     sof = 0;
-    while (i + 4 <= j.size()) {
-        if (j[i] != 0xFF)
-            return false;
-        const uint8_t marker = j[i + 1];
-        const size_t length = (size_t(j[i + 2]) << 8) | j[i + 3];
-        if (length < 2 || i + 2 + length > j.size())
-            return false;
+    scan = WalkJpegSegments(j, [&](uint8_t marker, size_t at, std::span<const uint8_t>) {
         if (marker == 0xC0)
-            sof = i;
-        if (marker == 0xDA) {
-            scan = i + 2 + length;
-            return sof != 0;
-        }
-        i += 2 + length;
-    }
-    return false;
+            sof = at;
+        return true;
+    });
+    return scan != 0 && sof != 0;
 }
 
 // Encodes horizontal strips of whole rows of blocks on the worker threads, each a stream of its own
@@ -662,37 +639,24 @@ namespace {
 // Also gives its size.
 bool DecodesAsItStands(std::span<const uint8_t> d, int& w, int& h)
 {
-    if (d.size() < 4 || d[0] != 0xFF || d[1] != 0xD8 || JpegExifOrientation(d) > 1)
+    if (JpegExifOrientation(d) > 1)
         return false;
-    size_t i = 2;
-    while (i + 4 <= d.size()) {
-        if (d[i] != 0xFF)
-            return false;
-        const uint8_t marker = d[i + 1];
-        if (marker == 0xFF) { // fill bytes
-            ++i;
-            continue;
+    bool plain = true;
+    const size_t scan = WalkJpegSegments(d, [&](uint8_t marker, size_t, std::span<const uint8_t> payload) {
+        if (marker == 0xE2 && payload.size() >= 12 && std::memcmp(payload.data(), "ICC_PROFILE", 12) == 0)
+            plain = false;
+        if (IsJpegFrameMarker(marker)) {
+            if (payload.size() < 6)
+                plain = false;
+            else {
+                h = int(payload[1]) << 8 | payload[2];
+                w = int(payload[3]) << 8 | payload[4];
+                plain = plain && (payload[5] == 1 || payload[5] == 3);
+            }
         }
-        const size_t length = (size_t(d[i + 2]) << 8) | d[i + 3];
-        if (length < 2 || i + 2 + length > d.size())
-            return false;
-        const uint8_t* seg = d.data() + i + 4;
-        if (marker == 0xE2 && length >= 14 && std::memcmp(seg, "ICC_PROFILE", 12) == 0)
-            return false;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            if (length < 8)
-                return false;
-            h = int(seg[1]) << 8 | seg[2];
-            w = int(seg[3]) << 8 | seg[4];
-            const int components = seg[5];
-            if (components != 1 && components != 3)
-                return false;
-        }
-        if (marker == 0xDA)
-            return w > 0 && h > 0;
-        i += 2 + length;
-    }
-    return false;
+        return plain;
+    });
+    return scan != 0 && w > 0 && h > 0;
 }
 } // namespace
 

@@ -28,29 +28,16 @@ TBitmap32 FitWithin(const TBitmap32& bmp, int maxWidth, int maxHeight)
 
 bool JpegDimensions(std::span<const uint8_t> data, int& width, int& height)
 {
-    size_t i = 2;
-    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8)
+    bool found = false;
+    WalkJpegSegments(data, [&](uint8_t marker, size_t, std::span<const uint8_t> payload) {
+        if (!IsJpegFrameMarker(marker) || payload.size() < 5)
+            return true;
+        height = (payload[1] << 8) | payload[2];
+        width = (payload[3] << 8) | payload[4];
+        found = width > 0 && height > 0;
         return false;
-    while (i + 4 <= data.size()) {
-        if (data[i] != 0xFF)
-            return false;
-        const uint8_t m = data[i + 1];
-        if (m == 0xFF || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {
-            i += m == 0xFF ? 1 : 2;
-            continue;
-        }
-        const size_t len = (size_t(data[i + 2]) << 8) | data[i + 3];
-        if (len < 2 || i + 2 + len > data.size())
-            return false;
-        const bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-        if (sof && len >= 7) {
-            height = (data[i + 5] << 8) | data[i + 6];
-            width = (data[i + 7] << 8) | data[i + 8];
-            return width > 0 && height > 0;
-        }
-        i += 2 + len;
-    }
-    return false;
+    });
+    return found;
 }
 
 TBitmap32 LoadThumbnail(const std::string& path, int maxWidth, int maxHeight)
