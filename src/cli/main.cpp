@@ -593,21 +593,27 @@ int Export(const TArgs& a)
     const int dpi = DpiOption(a, 0); // checked before any work
     const TPdfSettings pdf = PdfOptions(a);
     CheckOutput(a.positional[1]);
-    // A JPEG picture to a JPEG: decoded and encoded side by side, the same file as the usual way.
-    if (!IsPdf(a.positional[1]) && OutputType(a.positional[1]) == TSaveAsType::Jpeg &&
-        Lower(fs::path(a.positional[0]).extension().string()) != ".tsa") {
+    TDocument doc;
+    if (Lower(fs::path(a.positional[0]).extension().string()) == ".tsa") {
+        try {
+            LoadDocumentFile(a.positional[0], doc);
+        } catch (const Error& e) {
+            throw TInputError(e.what());
+        }
+    } else {
         std::vector<uint8_t> data;
         try {
             data = ReadWholeFile(a.positional[0], kMaxPictureFileBytes);
         } catch (const Error& e) {
             throw TInputError(e.what());
         }
-        if (DetectPictureFormat(data) == TPictureFormat::Jpeg) {
-            const int own = PictureDpi(data);
-            const int resolution = dpi > 0 ? dpi : own >= 1 && own <= 1600 ? own : TDocument::kDefaultResolution;
+        // A JPEG picture to a JPEG: decoded and encoded side by side, the same file as the usual way.
+        if (!IsPdf(a.positional[1]) && OutputType(a.positional[1]) == TSaveAsType::Jpeg &&
+            DetectPictureFormat(data) == TPictureFormat::Jpeg) {
+            const TPictureMeta meta = ExportMeta(dpi > 0 ? dpi : PictureResolution(data));
             bool writing = false;
             try {
-                if (TranscodeJpeg(data, a.positional[0], a.positional[1], quality, ExportMeta(resolution), &writing))
+                if (TranscodeJpeg(data, a.positional[0], a.positional[1], quality, meta, &writing))
                     return kDone;
             } catch (const Error& e) {
                 if (writing)
@@ -615,12 +621,11 @@ int Export(const TArgs& a)
                 throw TInputError(e.what());
             }
         }
-    }
-    TDocument doc;
-    try {
-        LoadDocumentFile(a.positional[0], doc);
-    } catch (const Error& e) {
-        throw TInputError(e.what());
+        try {
+            LoadPictureDocument(data, a.positional[0], doc);
+        } catch (const Error& e) {
+            throw TInputError(e.what());
+        }
     }
     if (dpi > 0)
         doc.Resolution = dpi;

@@ -136,6 +136,7 @@ std::vector<TFace> FindFaces(const TBitmap32& photo)
 }
 
 namespace {
+// The faces found so far, by path, file size, time of change and picture size.
 using TFaceKey = std::tuple<std::string, long long, long long, long long, int, int>;
 std::mutex g_facesLock;
 std::map<TFaceKey, std::vector<TFace>> g_faces;
@@ -149,24 +150,21 @@ void ForgetFaces()
 
 std::vector<TFace> FacesInPhoto(const std::string& path, const TBitmap32& photo)
 {
-    using TKey = TFaceKey;
-    std::mutex& lock = g_facesLock;
-    std::map<TKey, std::vector<TFace>>& known = g_faces;
     struct stat st {};
     const bool stated = !path.empty() && stat(path.c_str(), &st) == 0;
-    const TKey key{path, stated ? (long long)st.st_size : -1, stated ? (long long)st.st_mtim.tv_sec : 0,
-                   stated ? (long long)st.st_mtim.tv_nsec : 0, photo.Width(), photo.Height()};
+    const TFaceKey key{path, stated ? (long long)st.st_size : -1, stated ? (long long)st.st_mtim.tv_sec : 0,
+                       stated ? (long long)st.st_mtim.tv_nsec : 0, photo.Width(), photo.Height()};
     if (stated) {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (auto it = known.find(key); it != known.end())
+        const std::lock_guard<std::mutex> hold(g_facesLock);
+        if (auto it = g_faces.find(key); it != g_faces.end())
             return it->second;
     }
     std::vector<TFace> faces = FindFaces(photo);
     if (stated) {
-        const std::lock_guard<std::mutex> hold(lock);
-        if (known.size() > 4096)
-            known.clear();
-        known.emplace(key, faces);
+        const std::lock_guard<std::mutex> hold(g_facesLock);
+        if (g_faces.size() > 4096)
+            g_faces.clear();
+        g_faces.emplace(key, faces);
     }
     return faces;
 }

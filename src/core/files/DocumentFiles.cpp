@@ -102,16 +102,25 @@ void LoadDocumentFile(const std::string& path, TDocument& doc)
         ReadProject(file, path, doc);
         return;
     }
-    const auto data = ReadWholeFile(path, kMaxPictureFileBytes);
+    LoadPictureDocument(ReadWholeFile(path, kMaxPictureFileBytes), path, doc);
+}
+
+int PictureResolution(std::span<const uint8_t> data)
+{
+    const int dpi = PictureDpi(data);
+    return dpi >= 1 && dpi <= 1600 ? dpi : TDocument::kDefaultResolution;
+}
+
+void LoadPictureDocument(std::span<const uint8_t> data, const std::string& path, TDocument& doc)
+{
+    const std::string e = ExtensionOf(path);
     TBitmap32 picture = (e == ".gif" || e == ".GIF") ? DecodeGif(data, path) : DecodePicture(data, path);
     // A GIF is drawn into an ordinary, opaque picture.
     if (e == ".gif" || e == ".GIF")
         picture.ResetAlpha(255);
     picture.DrawMode = TDrawMode::Blend;
     picture.MasterAlpha = 255;
-    // The picture's own resolution when it states one within reason.
-    const int dpi = PictureDpi(data);
-    doc.Resolution = dpi >= 1 && dpi <= 1600 ? dpi : TDocument::kDefaultResolution;
+    doc.Resolution = PictureResolution(data);
     doc.Canvas = std::move(picture);
     doc.CanvasSizeChanged();
 }

@@ -4,6 +4,7 @@
 #include "codecs/Picture.h"
 #include "document/Document.h"
 
+#include <span>
 #include <string>
 
 namespace tessaria {
@@ -55,6 +56,13 @@ std::vector<TFilterEntry> ParseFilter(const std::string& filter);
 // through the GIF reader and projects through the project reader; everything else through the
 // general loader. Pictures that carry no alpha come out opaque. Throws Error naming the file.
 void LoadDocumentFile(const std::string& path, TDocument& doc);
+// A picture file's bytes as a document (what LoadDocumentFile makes of a picture): the picture as
+// the canvas, no layers, the resolution PictureResolution gives. `path` names it in messages and
+// tells a GIF by its extension.
+void LoadPictureDocument(std::span<const uint8_t> data, const std::string& path, TDocument& doc);
+// The resolution a picture's document takes: its own when it states one from 1 to 1600 dpi, else
+// the default.
+int PictureResolution(std::span<const uint8_t> data);
 
 // Number of distinct colours (red, green, blue) of a picture.
 int CountColors(const TBitmap32& bmp);
