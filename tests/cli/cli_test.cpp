@@ -239,6 +239,7 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"auto " + ph + " -o " + P("x.png") + " --layout columns", 2, "--layout takes grid or rows"},
         {"auto " + ph + " -o " + P("x.png") + " --crop none", 2, "--crop takes auto or faces"},
         {"template " + ph + " -o " + P("x.png") + " --crop face", 2, "--crop takes auto, faces or none"},
+        {"book " + ph + " -o " + P("x.pdf") + " --crop centre", 2, "--crop takes auto, faces or none"},
         {"export " + P("a.tsa") + " " + P("x.xyz"), 2, "(tsa, bmp, jpg, gif, png, tif, webp, avif, pdf)"},
         {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
         {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
