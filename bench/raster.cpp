@@ -124,6 +124,25 @@ void BM_LinearStretchBlend2x(benchmark::State& state)
 }
 BENCHMARK(BM_LinearStretchBlend2x)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The arithmetic of a see-through paint's reduction with little of its memory traffic: a picture
+// that stays in the last-level cache, shown at 0.27 (the fit-to-window scale of the collage in bench_render),
+// blended with master alpha 200 into a small target, many times over.
+void BM_LinearReduceBlendInCache(benchmark::State& state)
+{
+    const Threads threads(state);
+    TBitmap32 src = bench::MixedAlpha(1001, 601, 4);
+    src.StretchFilter = TStretchFilter::Linear;
+    src.DrawMode = TDrawMode::Blend;
+    src.MasterAlpha = 200;
+    TBitmap32 dst(280, 170, Color32(30, 60, 90));
+    const TDoubleRect to{3.3, 2.1, 3.3 + 1001 * 0.27, 2.1 + 601 * 0.27};
+    for (auto _ : state)
+        for (int k = 0; k < 20; ++k)
+            StretchDraw(dst, to, src);
+    Megapixels(state, int64_t(270) * 162 * 20);
+}
+BENCHMARK(BM_LinearReduceBlendInCache)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_PixmanBilinear2xWithOpacity(benchmark::State& state)
 {
     TBitmap32 dst = Big(1);

@@ -347,6 +347,51 @@ TEST_P(StretchTest, LargeAreasMatchReferenceOnThreads)
     });
 }
 
+// Linear reductions as a fit-to-window view of large photos makes them, against the reference:
+// four output pixels that read at most sixteen neighbouring columns and ones that read more,
+// runs of sixteen pixels with a partial one at the end, the .5 weights of an exact halving, a
+// clipped start, and rows that repeat (the height enlarged). Sources of mixed alpha and wholly
+// opaque ones (photos), stored and blended.
+TEST(Stretch, LinearReductionsMatchReference)
+{
+    struct Size {
+        int sw, sh;
+        TDoubleRect r;
+    };
+    const Size sizes[] = {{2003, 151, {-1.3, 0.5, 539.51, 41.2}}, {3001, 97, {2.5, 1.5, 430.5, 60.0}},
+                          {1000, 80, {0.0, 0.0, 500.0, 40.0}},    {130, 41, {0.25, 3.0, 47.75, 30.5}},
+                          {17, 9, {0.5, 0.5, 16.5, 8.5}},         {257, 33, {-50.0, 2.0, 120.0, 20.0}},
+                          {800, 8, {0.0, 0.0, 100.3, 95.0}},      {4001, 3, {1.0, 1.0, 501.125, 99.0}}};
+    struct Way {
+        bool opaqueSource;
+        TDrawMode mode;
+        uint8_t master;
+    };
+    const Way ways[] = {{false, TDrawMode::Blend, 200}, {false, TDrawMode::Opaque, 255},
+                        {true, TDrawMode::Blend, 200},  {true, TDrawMode::Blend, 255}};
+    tessaria::test::AtEverySimdLevel([&] {
+        tessaria::test::WithOneAndAllThreads([&] {
+            for (const Way& way : ways)
+                for (const Size& z : sizes) {
+                    TBitmap32 src = MixedAlphaBitmap(z.sw, z.sh, static_cast<uint32_t>(z.sw + z.sh));
+                    if (way.opaqueSource)
+                        for (TColor32& p : src.Pixels())
+                            p |= 0xFF000000u;
+                    src.StretchFilter = TStretchFilter::Linear;
+                    src.DrawMode = way.mode;
+                    src.MasterAlpha = way.master;
+                    TBitmap32 dst = RandomBitmap(560, 100, 5);
+                    TBitmap32 expect = dst;
+                    const TRect clip{1, 0, 556, 100};
+                    StretchDraw(dst, z.r, clip, src, src.BoundsRect());
+                    ref::Stretch(expect, z.r, clip, src);
+                    ASSERT_EQ(dst, expect) << z.sw << "x" << z.sh << (way.opaqueSource ? " opaque" : " mixed")
+                                           << " master " << int(way.master);
+                }
+        });
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Filters, StretchTest,
                          ::testing::Values(StretchCase{TStretchFilter::Nearest, TDrawMode::Opaque, 255},
                                            StretchCase{TStretchFilter::Nearest, TDrawMode::Blend, 255},

@@ -1,4 +1,4 @@
-// The blend rule on four pixels in an SSE register (see BlendPixel): every product is rounded
+// The blend rule on four pixels in an SSE register (and sixteen in an AVX-512 one) (see BlendPixel): every product is rounded
 // on its own as round(x * y / 255) = ((x * y + 128) * 257) >> 16 in 16-bit lanes, which equals
 // the two-step form for every product of two bytes. x86-64 only; callers check the processor.
 #pragma once
@@ -29,6 +29,48 @@ __attribute__((target("sse4.1"), always_inline)) inline __m128i BlendFourSse41(_
         result[half] = _mm_blendv_epi8(mixed, d16, _mm_cmpeq_epi16(a, zero));
     }
     return _mm_packus_epi16(result[0], result[1]);
+}
+
+// The same on sixteen pixels with 512-bit lanes.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i BlendSixteenAvx512(__m512i s, __m512i d,
+                                                                                              uint32_t master)
+{
+    const __m512i zero = _mm512_setzero_si512(), c128 = _mm512_set1_epi16(128), c257 = _mm512_set1_epi16(257),
+                  c255 = _mm512_set1_epi16(255), m = _mm512_set1_epi16(static_cast<short>(master));
+    constexpr __mmask32 alphaWords = 0x88888888u;
+    __m512i result[2];
+    // Sixteen opaque source pixels (photos): a = D(master, 255) = master for each.
+    const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(s, alphaBits), alphaBits) == 0xFFFF) {
+        if (master == 255)
+            return s;
+        if (master == 0)
+            return d;
+        const __m512i ia = _mm512_set1_epi16(static_cast<short>(255 - master));
+        for (int half = 0; half < 2; ++half) {
+            const __m512i s16 = half ? _mm512_unpackhi_epi8(s, zero) : _mm512_unpacklo_epi8(s, zero);
+            const __m512i d16 = half ? _mm512_unpackhi_epi8(d, zero) : _mm512_unpacklo_epi8(d, zero);
+            const __m512i mixed =
+                _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(m, s16), c128), c257),
+                                 _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(ia, d16), c128), c257));
+            result[half] = _mm512_mask_blend_epi16(alphaWords, mixed, d16);
+        }
+        return _mm512_packus_epi16(result[0], result[1]);
+    }
+    for (int half = 0; half < 2; ++half) {
+        const __m512i s16 = half ? _mm512_unpackhi_epi8(s, zero) : _mm512_unpacklo_epi8(s, zero);
+        const __m512i d16 = half ? _mm512_unpackhi_epi8(d, zero) : _mm512_unpacklo_epi8(d, zero);
+        const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s16, 0xFF), 0xFF);
+        const __m512i a = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(m, sa), c128), c257);
+        const __m512i ia = _mm512_sub_epi16(c255, a);
+        __m512i mixed = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, s16), c128), c257),
+                                         _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(ia, d16), c128), c257));
+        mixed = _mm512_mask_blend_epi16(alphaWords, mixed, d16);
+        mixed = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(a, c255), mixed, s16);
+        result[half] = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(a, zero), mixed, d16);
+    }
+    // The unpacks and the pack both work within 128-bit lanes, so the order comes back.
+    return _mm512_packus_epi16(result[0], result[1]);
 }
 
 } // namespace tessaria

@@ -21,6 +21,9 @@ namespace {
 
 // How many rows ahead a reduction fetches its source rows.
 constexpr int kPrefetchRows = 3;
+// How many rows the two-pass linear sampler makes side by side: two row pairs streaming from
+// memory at once keep more of it in flight than one; more gained nothing measurable.
+constexpr int kLinearRowsAtOnce = 2;
 
 // Asks for columns [from, to) of a row to be brought into the cache.
 inline void PrefetchSpan(const TColor32* row, int from, int to)
@@ -85,6 +88,26 @@ __attribute__((target("avx2"))) int BlendRowAvx2(const TColor32* src, TColor32* 
 #undef div255
     return i;
 }
+
+// The same with 512-bit lanes, sixteen pixels per step.
+__attribute__((target("avx512f,avx512bw"))) int BlendRowAvx512(const TColor32* src, TColor32* dst, int count,
+                                                               uint32_t master)
+{
+    const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i s = _mm512_loadu_si512(src + i);
+        const __m512i salpha = _mm512_and_si512(s, alphaBits);
+        if (_mm512_test_epi32_mask(salpha, salpha) == 0)
+            continue; // all transparent: nothing changes
+        if (master == 255 && _mm512_cmpeq_epi32_mask(salpha, alphaBits) == 0xFFFF) {
+            _mm512_storeu_si512(dst + i, s);
+            continue;
+        }
+        _mm512_storeu_si512(dst + i, BlendSixteenAvx512(s, _mm512_loadu_si512(dst + i), master));
+    }
+    return i;
+}
 #endif
 
 } // namespace
@@ -93,8 +116,10 @@ void BlendRow(const TColor32* src, TColor32* dst, int count, uint32_t masterAlph
 {
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx512())
+        i = BlendRowAvx512(src, dst, count, masterAlpha);
     if (UseAvx2())
-        i = BlendRowAvx2(src, dst, count, masterAlpha);
+        i += BlendRowAvx2(src + i, dst + i, count - i, masterAlpha);
     else if (UseSse41())
         i = BlendRowSse41(src, dst, count, masterAlpha);
 #endif
@@ -222,6 +247,48 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
                           !mx.index0.empty();
     const int spanBegin = prefetch ? mx.index0.front() : 0;
     const int spanEnd = prefetch ? (how.Filter == TStretchFilter::Linear ? mx.index1.back() : mx.index0.back()) + 1 : 0;
+    // Linear rows made two at a time by the two-pass sampler, which fetches the next two rows'
+    // sources as it goes. A row that repeats the one above is copied, or blended again from the
+    // kept copy of the row made last (made into `kept` when the next row repeats it).
+    auto linearRowsInPairs = [&](TLinearRowSampler& linear, int rowBegin, int rowEnd, const auto& sameAsPrevious) {
+        std::vector<TColor32> kept(opaque ? 0 : static_cast<size_t>(width));
+        auto row = [&](int j) { return dst.Row(area.Top + j) + area.Left; };
+        for (int j = rowBegin; j < rowEnd;) {
+            if (sameAsPrevious(j)) {
+                if (opaque)
+                    std::memcpy(row(j), row(j - 1), static_cast<size_t>(width) * sizeof(TColor32));
+                else
+                    BlendRow(kept.data(), row(j), width, how.MasterAlpha);
+                ++j;
+                continue;
+            }
+            int count = 1;
+            while (count < kLinearRowsAtOnce && j + count < rowEnd && !sameAsPrevious(j + count))
+                ++count;
+            const bool keep = !opaque && j + count < rowEnd && sameAsPrevious(j + count);
+            TLinearRow rows[TLinearRowSampler::kMaxRows];
+            for (int k = 0; k < count; ++k) {
+                const bool last = k == count - 1;
+                rows[k] = {my.index0[j + k], my.index1[j + k], my.weight[j + k],
+                           keep && last ? kept.data() : row(j + k), !opaque && !(keep && last)};
+            }
+            const TColor32* aheadSrc[2 * TLinearRowSampler::kMaxRows];
+            const TColor32* aheadOut[TLinearRowSampler::kMaxRows];
+            int aheadSrcCount = 0, aheadOutCount = 0;
+            for (int k = count; k < 2 * count && j + k < rowEnd; ++k) {
+                if (prefetch && my.index0[j + k] != my.index0[j + k - 1]) {
+                    aheadSrc[aheadSrcCount++] = src.Row(my.index0[j + k]);
+                    aheadSrc[aheadSrcCount++] = src.Row(my.index1[j + k]);
+                }
+                if (!opaque)
+                    aheadOut[aheadOutCount++] = row(j + k);
+            }
+            linear.Rows(src, rows, count, how.MasterAlpha, aheadSrc, aheadSrcCount, aheadOut, aheadOutCount);
+            if (keep)
+                BlendRow(kept.data(), row(j + count - 1), width, how.MasterAlpha);
+            j += count;
+        }
+    };
     // Rows are independent; each band samples its own rows (large areas only).
     ParallelFor(area.Height(), RowsPerTask(width), [&](int rowBegin, int rowEnd) {
         std::vector<TColor32> line(opaque ? 0 : static_cast<size_t>(width));
@@ -264,6 +331,13 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
             }
             return false;
         };
+        if (how.Filter == TStretchFilter::Linear) {
+            TLinearRowSampler linear(mx);
+            if (linear.Suits()) {
+                linearRowsInPairs(linear, rowBegin, rowEnd, sameAsPrevious);
+                return;
+            }
+        }
         for (int j = rowBegin; j < rowEnd; ++j) {
             TColor32* target = dst.Row(area.Top + j) + area.Left;
             const bool repeat = sameAsPrevious(j);

@@ -3,6 +3,8 @@
 #pragma once
 #include "raster/Bitmap32.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +33,85 @@ double CubicKernel(double t);
 
 void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor32* out);
 void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out);
+
+// Spans of memory to bring into the cache a few lines at a time while other work goes on: one
+// line of each span in turn, from their starts on.
+class TFetchAhead {
+public:
+    static constexpr int kMaxSpans = 12;
+    void Add(const void* p, size_t bytes)
+    {
+        if (count_ == kMaxSpans || bytes == 0)
+            return;
+        starts_[count_++] = static_cast<const char*>(p);
+        end_ = std::max(end_, bytes);
+        ends_[count_ - 1] = bytes;
+        lines_ += (bytes + 63) / 64;
+    }
+    size_t Lines() const { return lines_; }
+    void Step(int lines)
+    {
+        for (; lines > 0 && offset_ < end_; --lines) {
+            if (offset_ < ends_[next_])
+                __builtin_prefetch(starts_[next_] + offset_, 0, 3);
+            if (++next_ == count_) {
+                next_ = 0;
+                offset_ += 64;
+            }
+        }
+    }
+
+private:
+    const char* starts_[kMaxSpans] = {};
+    size_t ends_[kMaxSpans] = {};
+    int count_ = 0, next_ = 0;
+    size_t offset_ = 0, end_ = 0, lines_ = 0;
+};
+
+// The same rule in two passes, for processors with 512-bit word lanes: the row pair is first
+// combined vertically across every column the map reads (a plain stream through memory), then
+// each output pixel reads its pair from that one row and is stored or blended at once. Worth it
+// while the map reads no more than kLinearRowsSpan source columns per output pixel; `Suits` says
+// whether it applies (elsewhere Rows falls back on SampleRowLinear).
+// The map's pairs as the two-pass sampler reads them, padded to whole runs of sixteen pixels
+// with copies of the last: each pixel's first column (counted from the first column read), and
+// per group of four pixels the first column it reads, where each of its 32 words comes from
+// among the sixteen columns from there, and its pixels' weight pairs, each four times.
+struct TLinearTables {
+    std::vector<int> pairStart;
+    std::vector<int> groupBase;
+    std::vector<int16_t> groupIndex;
+    std::vector<uint32_t> groupWeight;
+};
+
+struct TLinearRow {
+    int y0, y1;
+    uint32_t wy;
+    TColor32* out;
+    bool blend; // onto `out` by the blend rule with the master alpha, or stored
+};
+class TLinearRowSampler {
+public:
+    static constexpr int kLinearRowsSpan = 8;
+    static constexpr int kMaxRows = 4; // made at once at most
+    explicit TLinearRowSampler(const AxisMap& mx);
+    bool Suits() const { return suits_; }
+    // Makes up to kMaxRows rows. Their vertical passes go through memory side by side, which
+    // keeps more of it in flight. `aheadSrc` (up to 4) are the source rows the next call will
+    // read and `aheadOut` (up to 2) its output rows: they are fetched into the cache as this call
+    // goes, the source rows over the columns the map reads.
+    void Rows(const TBitmap32& src, const TLinearRow* rows, int count, uint32_t master,
+              const TColor32* const* aheadSrc = nullptr, int aheadSrcCount = 0,
+              const TColor32* const* aheadOut = nullptr, int aheadOutCount = 0);
+
+private:
+    const AxisMap& mx_;
+    bool suits_ = false, near_ = false;
+    int from_ = 0, to_ = 0;      // the source columns read
+    size_t stride_ = 0;          // words per row made
+    std::vector<int16_t> words_; // per row made, four per column: the vertical sums less 32768
+    TLinearTables t_;
+};
 // Cubic in two halves, so that each source row is filtered across once: the horizontal sums of
 // one source row (4 floats per output pixel), then the vertical combination of four of them.
 void CubicHorizontal(const TBitmap32& src, const AxisMap& mx, int srcY, float* out);
