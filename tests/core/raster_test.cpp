@@ -348,10 +348,11 @@ TEST_P(StretchTest, LargeAreasMatchReferenceOnThreads)
 }
 
 // Linear reductions as a fit-to-window view of large photos makes them, against the reference:
-// four output pixels that read at most sixteen neighbouring columns and ones that read more,
-// runs of sixteen pixels with a partial one at the end, the .5 weights of an exact halving, a
-// clipped start, and rows that repeat (the height enlarged). Sources of mixed alpha and wholly
-// opaque ones (photos), stored and blended.
+// groups of four output pixels that read at most sixteen neighbouring columns (down to a scale
+// of 3/14, on both sides of it) and ones that read more, runs of sixteen pixels with a partial
+// one at the end, the .5 weights of an exact halving, a clipped start, and rows that repeat (the
+// height enlarged). Sources of mixed alpha and wholly opaque ones (photos), stored and blended,
+// and a source rectangle inside a wider picture, whose columns past its edge must not count.
 TEST(Stretch, LinearReductionsMatchReference)
 {
     struct Size {
@@ -361,7 +362,8 @@ TEST(Stretch, LinearReductionsMatchReference)
     const Size sizes[] = {{2003, 151, {-1.3, 0.5, 539.51, 41.2}}, {3001, 97, {2.5, 1.5, 430.5, 60.0}},
                           {1000, 80, {0.0, 0.0, 500.0, 40.0}},    {130, 41, {0.25, 3.0, 47.75, 30.5}},
                           {17, 9, {0.5, 0.5, 16.5, 8.5}},         {257, 33, {-50.0, 2.0, 120.0, 20.0}},
-                          {800, 8, {0.0, 0.0, 100.3, 95.0}},      {4001, 3, {1.0, 1.0, 501.125, 99.0}}};
+                          {800, 8, {0.0, 0.0, 100.3, 95.0}},      {1000, 7, {0.5, 1.0, 215.5, 99.0}},
+                          {1000, 7, {0.0, 1.0, 210.0, 99.0}}};
     struct Way {
         bool opaqueSource;
         TDrawMode mode;
@@ -369,6 +371,7 @@ TEST(Stretch, LinearReductionsMatchReference)
     };
     const Way ways[] = {{false, TDrawMode::Blend, 200}, {false, TDrawMode::Opaque, 255},
                         {true, TDrawMode::Blend, 200},  {true, TDrawMode::Blend, 255}};
+    const TRect clip{1, 0, 556, 100};
     tessaria::test::AtEverySimdLevel([&] {
         tessaria::test::WithOneAndAllThreads([&] {
             for (const Way& way : ways)
@@ -382,12 +385,30 @@ TEST(Stretch, LinearReductionsMatchReference)
                     src.MasterAlpha = way.master;
                     TBitmap32 dst = RandomBitmap(560, 100, 5);
                     TBitmap32 expect = dst;
-                    const TRect clip{1, 0, 556, 100};
                     StretchDraw(dst, z.r, clip, src, src.BoundsRect());
                     ref::Stretch(expect, z.r, clip, src);
                     ASSERT_EQ(dst, expect) << z.sw << "x" << z.sh << (way.opaqueSource ? " opaque" : " mixed")
                                            << " master " << int(way.master);
                 }
+            // Columns 40 to 1039 of a picture 1057 wide against the same columns on their own.
+            TBitmap32 wide = MixedAlphaBitmap(1057, 21, 8);
+            wide.StretchFilter = TStretchFilter::Linear;
+            wide.DrawMode = TDrawMode::Blend;
+            wide.MasterAlpha = 200;
+            const TRect part{40, 2, 1040, 19};
+            TBitmap32 alone(part.Width(), part.Height());
+            for (int y = 0; y < alone.Height(); ++y)
+                for (int x = 0; x < alone.Width(); ++x)
+                    alone.SetPixel(x, y, wide.Pixel(part.Left + x, part.Top + y));
+            alone.StretchFilter = wide.StretchFilter;
+            alone.DrawMode = wide.DrawMode;
+            alone.MasterAlpha = wide.MasterAlpha;
+            const TDoubleRect to{0.7, 0.2, 270.2, 60.9};
+            TBitmap32 dst = RandomBitmap(560, 100, 6);
+            TBitmap32 expect = dst;
+            StretchDraw(dst, to, clip, wide, part, TDrawSettings::Of(wide));
+            ref::Stretch(expect, to, clip, alone);
+            ASSERT_EQ(dst, expect) << "a part of a wider picture";
         });
     });
 }

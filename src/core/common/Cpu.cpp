@@ -27,6 +27,19 @@ TSimdLevel DetectedSimd()
 #endif
 }
 
+bool HasAvx512Vbmi()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512vbmi") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 TSimdLevel ActiveSimd()
 {
     const int detected = static_cast<int>(DetectedSimd());

@@ -10,6 +10,9 @@ enum class TSimdLevel { Scalar = 0, Sse41 = 1, Avx2 = 2, Avx512 = 3 }; // Avx512
 TSimdLevel ActiveSimd();
 // The best level the processor has.
 TSimdLevel DetectedSimd();
+// Whether the processor has AVX-512's byte permutations (VBMI), which some Avx512 paths use
+// besides BW.
+bool HasAvx512Vbmi();
 // Limits ActiveSimd (Avx512 lifts the limit). Not thread-safe against running fast paths.
 void SetSimdCeiling(TSimdLevel ceiling);
 

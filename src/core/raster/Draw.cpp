@@ -21,7 +21,7 @@ namespace {
 
 // How many rows ahead a reduction fetches its source rows.
 constexpr int kPrefetchRows = 3;
-// How many rows the two-pass linear sampler makes side by side: two row pairs streaming from
+// How many rows the 512-bit linear sampler makes side by side: two row pairs streaming from
 // memory at once keep more of it in flight than one; more gained nothing measurable.
 constexpr int kLinearRowsAtOnce = 2;
 
@@ -247,8 +247,8 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
                           !mx.index0.empty();
     const int spanBegin = prefetch ? mx.index0.front() : 0;
     const int spanEnd = prefetch ? (how.Filter == TStretchFilter::Linear ? mx.index1.back() : mx.index0.back()) + 1 : 0;
-    // Linear rows made two at a time by the two-pass sampler, which fetches the next two rows'
-    // sources as it goes. A row that repeats the one above is copied, or blended again from the
+    // Linear rows made two at a time by the 512-bit sampler, which fetches the next two rows'
+    // sources and targets as it goes. A row that repeats the one above is copied, or blended again from the
     // kept copy of the row made last (made into `kept` when the next row repeats it).
     auto linearRowsInPairs = [&](TLinearRowSampler& linear, int rowBegin, int rowEnd, const auto& sameAsPrevious) {
         std::vector<TColor32> kept(opaque ? 0 : static_cast<size_t>(width));
@@ -332,7 +332,7 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
             return false;
         };
         if (how.Filter == TStretchFilter::Linear) {
-            TLinearRowSampler linear(mx);
+            TLinearRowSampler linear(mx, src.Width());
             if (linear.Suits()) {
                 linearRowsInPairs(linear, rowBegin, rowEnd, sameAsPrevious);
                 return;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -222,72 +221,35 @@ void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, ui
 
 namespace {
 
-// The vertical half of the rule, kept as 16-bit words: v = c0 (256 - wy) + c1 wy is below 65536,
-// and stored as v - 32768 so that the horizontal half can multiply it as a signed word.
-inline void VerticalWordsPlain(const TColor32* r0, const TColor32* r1, int from, int to, uint32_t wy, int16_t* out)
-{
-    const uint32_t iwy = 256 - wy;
-    for (int x = from; x < to; ++x, out += 4)
-        for (int ch = 0; ch < 4; ++ch) {
-            const uint32_t v = ((r0[x] >> (8 * ch)) & 0xFF) * iwy + ((r1[x] >> (8 * ch)) & 0xFF) * wy;
-            out[ch] = static_cast<int16_t>(static_cast<int32_t>(v) - 32768);
-        }
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
-// The vertical half for columns [x, x + 16) of K row pairs (64 bytes of each row).
-template <int K>
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline void VerticalStepAvx512(
-    const TColor32* const* r0, const TColor32* const* r1, const __m512i* iw, const __m512i* w, int16_t* const* out,
-    int from, int x)
+// Sixteen pixels of a row from four groups of four (see TLinearRowSampler's tables), from the
+// source rows r0 and r1 with the vertical weight wy. Each group reads sixteen columns of each row
+// at once (64 bytes, fewer at the row's end) and one byte permutation puts its pixels' neighbour
+// pairs in place, channel by channel as words: (c0.B, c1.B, c0.G, c1.G, ...). Then, as
+// Bilinear4: h = c0 (256 - wx) + c1 wx per row by pmaddwd, and (h0 (256 - wy) + h1 wy + 32768)
+// >> 16 in 32-bit lanes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i SixteenLinearAvx512(
+    const TColor32* r0, const TColor32* r1, const __m512i& iwy, const __m512i& wy, const TLinearTables& t, int g0)
 {
-    const __m512i bias = _mm512_set1_epi16(static_cast<short>(0x8000));
-    for (int k = 0; k < K; ++k)
-        for (int half = 0; half < 2; ++half) {
-            const __m512i a =
-                _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0[k] + x + 8 * half)));
-            const __m512i b =
-                _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1[k] + x + 8 * half)));
-            // The true sum is below 65536, so the wrapping 16-bit products and sum are exact.
-            const __m512i v = _mm512_add_epi16(_mm512_mullo_epi16(a, iw[k]), _mm512_mullo_epi16(b, w[k]));
-            _mm512_storeu_si512(out[k] + static_cast<ptrdiff_t>(x - from) * 4 + 32 * half, _mm512_xor_si512(v, bias));
-        }
-}
-
-// The horizontal half from the words: (v0 - 32768) iwx + (v1 - 32768) wx is the true sum less
-// 32768 * 256 (iwx + wx = 256 for every pair), so the result is (that + 32768 * 257) >> 16.
-// Sixteen pixels from four groups of four (see TLinearRowSampler's tables); `Near`: each group's
-// pairs lie within the sixteen columns from its base, so one permutation of two registers
-// picks its words, already interleaved pair by pair.
-template <bool Near>
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i SixteenFromWordsAvx512(
-    const int16_t* words, const int* base, const int16_t* index, const uint32_t* weight, const int* ps)
-{
-    const __m512i round = _mm512_set1_epi32(32768 * 257);
+    const __m512i half = _mm512_set1_epi32(32768);
     // The zero-masked forms with every lane kept: the same instructions, without the unset
     // pass-through operand that this compiler's plain forms warn about.
     constexpr __mmask16 kAll = 0xFFFF;
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
     __m512i r[4];
     for (int k = 0; k < 4; ++k) {
-        __m512i v;
-        if (Near) {
-            const int16_t* w = words + static_cast<ptrdiff_t>(base[k]) * 4;
-            v = _mm512_permutex2var_epi16(_mm512_loadu_si512(w), _mm512_loadu_si512(index + 32 * k),
-                                          _mm512_loadu_si512(w + 32));
-        } else {
-            // [v0.B v0.G v0.R v0.A v1.B ...] per pixel, then interleaved within each 128-bit lane.
-            auto pair = [&](int i) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + static_cast<ptrdiff_t>(ps[i]) * 4));
-            };
-            v = _mm512_zextsi128_si512(pair(4 * k));
-            v = _mm512_inserti32x4(v, pair(4 * k + 1), 1);
-            v = _mm512_inserti32x4(v, pair(4 * k + 2), 2);
-            v = _mm512_inserti32x4(v, pair(4 * k + 3), 3);
-            const __m512i order = _mm512_set4_epi32(0x0F0E0706, 0x0D0C0504, 0x0B0A0302, 0x09080100);
-            v = _mm512_shuffle_epi8(v, order);
-        }
-        const __m512i wv = _mm512_loadu_si512(weight + 16 * k);
-        r[k] = _mm512_maskz_srli_epi32(kAll, _mm512_add_epi32(_mm512_madd_epi16(v, wv), round), 16);
+        const size_t g = static_cast<size_t>(g0 + k);
+        const int base = t.groupBase[g];
+        const __mmask16 load = t.groupLoad[g];
+        const __m512i index = _mm512_loadu_si512(t.groupIndex.data() + g * 64);
+        const __m512i w = _mm512_loadu_si512(t.groupWeight.data() + g * 16);
+        const __m512i top = _mm512_maskz_permutexvar_epi8(kLowBytes, index, _mm512_maskz_loadu_epi32(load, r0 + base));
+        const __m512i bottom =
+            _mm512_maskz_permutexvar_epi8(kLowBytes, index, _mm512_maskz_loadu_epi32(load, r1 + base));
+        const __m512i h0 = _mm512_madd_epi16(top, w);
+        const __m512i h1 = _mm512_madd_epi16(bottom, w);
+        const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(h0, iwy), _mm512_mullo_epi32(h1, wy)), half);
+        r[k] = _mm512_maskz_srli_epi32(kAll, sum, 16);
     }
     // After the packs, lane L holds pixels L, L + 4, L + 8, L + 12: put them back in order.
     const __m512i inOrder = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
@@ -295,43 +257,28 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Sixtee
     return _mm512_maskz_permutexvar_epi32(kAll, inOrder, bytes);
 }
 
-// K rows at once. The two halves go hand in hand: before each run of sixteen output pixels, the
-// vertical half is carried just far enough for their pairs, so the words are read back while
-// still in the nearest cache, and the rows ahead are fetched at an even pace throughout. The
-// pixels are stored in `out` or blended onto it; the last, partial run touches only its own.
-template <int K, bool Near>
-__attribute__((target("avx512f,avx512bw"))) void LinearRowsAvx512(const TColor32* const* r0, const TColor32* const* r1,
-                                                                  const uint32_t* wy, int16_t* const* words, int from,
-                                                                  int to, const TLinearTables& t, int n,
-                                                                  const TLinearRow* rows, uint32_t master,
-                                                                  TFetchAhead& fetch, int fetchPerStep)
+// K rows at once, sixteen pixels of each in turn, so that 2 K source rows stream from memory side
+// by side; the rows ahead are fetched at an even pace throughout. The pixels are stored in `out`
+// or blended onto it; the last, partial run touches only its own.
+template <int K>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LinearRowsAvx512(const TColor32* const* r0,
+                                                                             const TColor32* const* r1,
+                                                                             const uint32_t* wy, const TLinearTables& t,
+                                                                             int n, const TLinearRow* rows,
+                                                                             uint32_t master, TFetchAhead& fetch,
+                                                                             int fetchPerStep)
 {
-    __m512i iw[K], w[K];
+    __m512i iwv[K], wv[K];
     for (int k = 0; k < K; ++k) {
-        iw[k] = _mm512_set1_epi16(static_cast<short>(256 - wy[k]));
-        w[k] = _mm512_set1_epi16(static_cast<short>(wy[k]));
+        iwv[k] = _mm512_set1_epi32(static_cast<int>(256 - wy[k]));
+        wv[k] = _mm512_set1_epi32(static_cast<int>(wy[k]));
     }
-    int done = from; // the words of columns [from, done) are made
     for (int i = 0; i < n; i += 16) {
-        const int need = t.pairStart[static_cast<size_t>(std::min(i + 15, n - 1))] + 2 + from;
-        for (; done < need && done + 16 <= to; done += 16) {
-            fetch.Step(fetchPerStep);
-            VerticalStepAvx512<K>(r0, r1, iw, w, words, from, done);
-        }
-        if (done < need) {
-            for (int k = 0; k < K; ++k)
-                VerticalWordsPlain(r0[k], r1[k], done, to, wy[k], words[k] + static_cast<ptrdiff_t>(done - from) * 4);
-            done = to;
-        }
-        const int g = i / 4;
         const __mmask16 mine = n - i < 16 ? static_cast<__mmask16>((1u << (n - i)) - 1) : static_cast<__mmask16>(0xFFFF);
         for (int k = 0; k < K; ++k) {
             fetch.Step(fetchPerStep);
             TColor32* out = rows[k].out + i;
-            __m512i pixels = SixteenFromWordsAvx512<Near>(words[k], t.groupBase.data() + g,
-                                                          t.groupIndex.data() + static_cast<size_t>(g) * 32,
-                                                          t.groupWeight.data() + static_cast<size_t>(g) * 16,
-                                                          t.pairStart.data() + i);
+            __m512i pixels = SixteenLinearAvx512(r0[k], r1[k], iwv[k], wv[k], t, i / 4);
             if (rows[k].blend)
                 pixels = BlendSixteenAvx512(pixels, _mm512_maskz_loadu_epi32(mine, out), master);
             _mm512_mask_storeu_epi32(out, mine, pixels);
@@ -342,48 +289,46 @@ __attribute__((target("avx512f,avx512bw"))) void LinearRowsAvx512(const TColor32
 
 } // namespace
 
-TLinearRowSampler::TLinearRowSampler(const AxisMap& mx) : mx_(mx)
+TLinearRowSampler::TLinearRowSampler(const AxisMap& mx, int srcWidth) : mx_(mx)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     const int n = static_cast<int>(mx.pairStart.size());
-    if (!UseAvx512() || n < 16)
-        return;
-    from_ = mx.pairStart.front();
-    to_ = mx.pairStart.back() + 2;
-    if (static_cast<int64_t>(to_ - from_) > static_cast<int64_t>(n) * kLinearRowsSpan)
+    if (ActiveSimd() < TSimdLevel::Avx512 || !HasAvx512Vbmi() || n < 16)
         return;
     // Whole runs of sixteen, the last padded with copies of the last pixel.
     const int padded = (n + 15) / 16 * 16;
     const int groups = padded / 4;
-    t_.pairStart.resize(static_cast<size_t>(padded));
     t_.groupBase.resize(static_cast<size_t>(groups));
-    t_.groupIndex.resize(static_cast<size_t>(groups) * 32);
+    t_.groupLoad.resize(static_cast<size_t>(groups));
+    t_.groupIndex.resize(static_cast<size_t>(groups) * 64);
     t_.groupWeight.resize(static_cast<size_t>(groups) * 16);
-    near_ = true;
-    for (int i = 0; i < padded; ++i) {
-        const int at = std::min(i, n - 1);
-        t_.pairStart[static_cast<size_t>(i)] = mx.pairStart[static_cast<size_t>(at)] - from_;
-        for (int k = 0; k < 4; ++k)
-            t_.groupWeight[static_cast<size_t>(i) * 4 + k] = mx.pairWeight[static_cast<size_t>(at)];
-    }
     for (int g = 0; g < groups; ++g) {
-        const int* ps = t_.pairStart.data() + 4 * g;
-        t_.groupBase[static_cast<size_t>(g)] = ps[0];
+        int ps[4];
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = static_cast<size_t>(std::min(4 * g + k, n - 1));
+            ps[k] = mx.pairStart[at];
+            for (int c = 0; c < 4; ++c)
+                t_.groupWeight[static_cast<size_t>(g) * 16 + static_cast<size_t>(k) * 4 + c] = mx.pairWeight[at];
+        }
+        // Only groups whose four pairs lie within sixteen columns.
         if (ps[3] + 2 - ps[0] > 16)
-            near_ = false;
+            return;
+        t_.groupBase[static_cast<size_t>(g)] = ps[0];
+        const int columns = std::min(16, srcWidth - ps[0]);
+        t_.groupLoad[static_cast<size_t>(g)] = static_cast<uint16_t>((1u << columns) - 1);
         for (int k = 0; k < 4; ++k)
             for (int ch = 0; ch < 4; ++ch) {
-                // Word 2 ch of pixel k is its first neighbour's channel, word 2 ch + 1 the second's.
-                const int column = ps[k] - ps[0];
-                t_.groupIndex[static_cast<size_t>(g) * 32 + 8 * k + 2 * ch] = static_cast<int16_t>(column * 4 + ch);
-                t_.groupIndex[static_cast<size_t>(g) * 32 + 8 * k + 2 * ch + 1] =
-                    static_cast<int16_t>(column * 4 + 4 + ch);
+                // Bytes 4 ch and 4 ch + 2 of pixel k's sixteen: the channel of its first and second
+                // neighbour (the odd bytes are zeroed).
+                const int first = (ps[k] - ps[0]) * 4 + ch;
+                uint8_t* index = t_.groupIndex.data() + static_cast<size_t>(g) * 64 + static_cast<size_t>(k) * 16;
+                index[4 * ch] = static_cast<uint8_t>(first);
+                index[4 * ch + 2] = static_cast<uint8_t>(first + 4);
             }
     }
-    // Rows of words, each with sixteen spare columns that the two-register reads may touch.
-    stride_ = static_cast<size_t>(to_ - from_ + 16) * 4;
-    words_.resize(stride_ * kMaxRows);
     suits_ = true;
+#else
+    (void)srcWidth;
 #endif
 }
 
@@ -397,39 +342,28 @@ void TLinearRowSampler::Rows(const TBitmap32& src, const TLinearRow* rows, int c
         const TColor32* r0[kMaxRows];
         const TColor32* r1[kMaxRows];
         uint32_t wy[kMaxRows];
-        int16_t* words[kMaxRows];
         for (int k = 0; k < count; ++k) {
             r0[k] = src.Row(rows[k].y0);
             r1[k] = src.Row(rows[k].y1);
             wy[k] = rows[k].wy;
-            words[k] = words_.data() + stride_ * static_cast<size_t>(k);
         }
         const int n = static_cast<int>(mx_.pairStart.size());
-        // The rows ahead are fetched at an even pace over both halves, so that memory is busy
-        // while the pixels are worked out too.
+        // The rows ahead are fetched at an even pace, so that memory is busy while the pixels
+        // are worked out too.
         TFetchAhead fetch;
+        const int from = mx_.pairStart.front(), to = mx_.pairStart.back() + 2;
         for (int k = 0; k < std::min(aheadSrcCount, 2 * kMaxRows); ++k)
-            fetch.Add(aheadSrc[k] + from_, static_cast<size_t>(to_ - from_) * sizeof(TColor32));
+            fetch.Add(aheadSrc[k] + from, static_cast<size_t>(to - from) * sizeof(TColor32));
         for (int k = 0; k < std::min(aheadOutCount, kMaxRows); ++k)
             fetch.Add(aheadOut[k], static_cast<size_t>(n) * sizeof(TColor32));
-        const size_t steps = static_cast<size_t>((to_ - from_) / 16 + count * ((n + 15) / 16));
+        const size_t steps = static_cast<size_t>(count) * static_cast<size_t>((n + 15) / 16);
         const int perStep = static_cast<int>((fetch.Lines() + steps - 1) / std::max<size_t>(steps, 1));
-        auto run = [&](auto k, auto near) {
-            LinearRowsAvx512<decltype(k)::value, decltype(near)::value>(r0, r1, wy, words, from_, to_, t_, n, rows,
-                                                                         master, fetch, perStep);
-        };
-        auto withK = [&](auto near) {
-            switch (count) {
-            case 1: run(std::integral_constant<int, 1>{}, near); break;
-            case 2: run(std::integral_constant<int, 2>{}, near); break;
-            case 3: run(std::integral_constant<int, 3>{}, near); break;
-            default: run(std::integral_constant<int, 4>{}, near); break;
-            }
-        };
-        if (near_)
-            withK(std::true_type{});
-        else
-            withK(std::false_type{});
+        switch (count) {
+        case 1: LinearRowsAvx512<1>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
+        case 2: LinearRowsAvx512<2>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
+        case 3: LinearRowsAvx512<3>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
+        default: LinearRowsAvx512<4>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
+        }
         return;
     }
 #endif

@@ -68,19 +68,14 @@ private:
     size_t offset_ = 0, end_ = 0, lines_ = 0;
 };
 
-// The same rule in two passes, for processors with 512-bit word lanes: the row pair is first
-// combined vertically across every column the map reads (a plain stream through memory), then
-// each output pixel reads its pair from that one row and is stored or blended at once. Worth it
-// while the map reads no more than kLinearRowsSpan source columns per output pixel; `Suits` says
-// whether it applies (elsewhere Rows falls back on SampleRowLinear).
-// The map's pairs as the two-pass sampler reads them, padded to whole runs of sixteen pixels
-// with copies of the last: each pixel's first column (counted from the first column read), and
-// per group of four pixels the first column it reads, where each of its 32 words comes from
-// among the sixteen columns from there, and its pixels' weight pairs, each four times.
+// The map's pairs as TLinearRowSampler reads them, per group of four output pixels (padded to
+// whole runs of sixteen pixels with copies of the last): the first column the group reads, which
+// of the sixteen columns from there exist (a bit each), the byte permutation that picks its
+// pixels' neighbour pairs from them, and its pixels' weight pairs, each four times.
 struct TLinearTables {
-    std::vector<int> pairStart;
     std::vector<int> groupBase;
-    std::vector<int16_t> groupIndex;
+    std::vector<uint16_t> groupLoad;
+    std::vector<uint8_t> groupIndex;
     std::vector<uint32_t> groupWeight;
 };
 
@@ -90,15 +85,19 @@ struct TLinearRow {
     TColor32* out;
     bool blend; // onto `out` by the blend rule with the master alpha, or stored
 };
+
+// The same rule on 512-bit lanes (with byte permutations), several rows at once, each stored or
+// blended onto its target as it is made. It applies (`Suits`) to maps whose every four pixels
+// read at most sixteen neighbouring columns, which covers enlargements and reductions down to
+// about a fifth; elsewhere Rows falls back on SampleRowLinear and BlendRow.
 class TLinearRowSampler {
 public:
-    static constexpr int kLinearRowsSpan = 8;
     static constexpr int kMaxRows = 4; // made at once at most
-    explicit TLinearRowSampler(const AxisMap& mx);
+    TLinearRowSampler(const AxisMap& mx, int srcWidth);
     bool Suits() const { return suits_; }
-    // Makes up to kMaxRows rows. Their vertical passes go through memory side by side, which
-    // keeps more of it in flight. `aheadSrc` (up to 4) are the source rows the next call will
-    // read and `aheadOut` (up to 2) its output rows: they are fetched into the cache as this call
+    // Makes up to kMaxRows rows, whose source rows stream from memory side by side, which keeps
+    // more of it in flight. `aheadSrc` (up to 2 kMaxRows) are the source rows the next call
+    // will read and `aheadOut` (up to kMaxRows) its output rows: they are fetched into the cache as this call
     // goes, the source rows over the columns the map reads.
     void Rows(const TBitmap32& src, const TLinearRow* rows, int count, uint32_t master,
               const TColor32* const* aheadSrc = nullptr, int aheadSrcCount = 0,
@@ -106,12 +105,10 @@ public:
 
 private:
     const AxisMap& mx_;
-    bool suits_ = false, near_ = false;
-    int from_ = 0, to_ = 0;      // the source columns read
-    size_t stride_ = 0;          // words per row made
-    std::vector<int16_t> words_; // per row made, four per column: the vertical sums less 32768
+    bool suits_ = false;
     TLinearTables t_;
 };
+
 // Cubic in two halves, so that each source row is filtered across once: the horizontal sums of
 // one source row (4 floats per output pixel), then the vertical combination of four of them.
 void CubicHorizontal(const TBitmap32& src, const AxisMap& mx, int srcY, float* out);
