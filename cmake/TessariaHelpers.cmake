@@ -26,3 +26,23 @@ function(tessaria_test_uses_faces target)
     target_compile_definitions(${target} PRIVATE TESSARIA_HAVE_FACES=0)
   endif()
 endfunction()
+
+# Stand-ins in `target` for the functions of the shared library file `library`, which is then
+# opened on the first call of one of them (scripts/lazy-stubs); `name` names the generated file.
+function(tessaria_lazy_library target name library)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/lazy/${name}.S)
+  add_custom_command(OUTPUT ${out}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/lazy
+                     COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/lazy-stubs --library ${library} --name ${name}
+                             --out ${out}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/scripts/lazy-stubs ${library}
+                     COMMENT "Stand-ins for ${name}" VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# The compile-time half of an imported library target whose functions have stand-ins.
+function(tessaria_lazy_usage target visibility imported)
+  target_include_directories(${target} SYSTEM ${visibility} $<TARGET_PROPERTY:${imported},INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} ${visibility} $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_DEFINITIONS>)
+  target_compile_options(${target} ${visibility} $<TARGET_PROPERTY:${imported},INTERFACE_COMPILE_OPTIONS>)
+endfunction()
