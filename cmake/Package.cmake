@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 # (src/core/CMakeLists.txt) are not among the programs' links either.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1, qt6-qpa-plugins")
 if(TESSARIA_LAZY_LIBRARIES_USED)
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libtiff6, libgif7, libwebp7, libwebpdemux2, libwebpmux3, libexif12,"
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libjpeg62-turbo, libtiff6, libgif7, libwebp7, libwebpdemux2, libwebpmux3, libexif12,"
          " libimagequant0, liblcms2-2, libcairo2, libqt6svg6")
 endif()
 include(CPack)

@@ -51,9 +51,9 @@ TPrintPreview::TPrintPreview(QPrinter& printer, QWidget* parent) : QDialog(paren
     side->addWidget(close);
     layout->addLayout(side);
 
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
-        PrintPicture(*p, m_picture, static_cast<Placement>(m_placement->currentIndex()), m_margins->value());
-    });
+    // By the signal's name: the print support library is opened on first use, and its classes'
+    // meta-objects are data, which cannot wait for that.
+    connect(m_preview, SIGNAL(paintRequested(QPrinter*)), this, SLOT(PaintPreview(QPrinter*)));
     auto refresh = [this] {
         ApplyPageLayout();
         m_preview->updatePreview();
@@ -125,6 +125,11 @@ void TPrintPreview::ShowPrintedSize()
     const QRectF target = PlacePicture(page, m_picture.size(), m_printer.logicalDpiX(), m_printer.logicalDpiY(),
                                        static_cast<Placement>(m_placement->currentIndex()));
     m_size->setText(res > 0 ? PrintedSizeText(m_picture.size(), target.size() / res) : QString());
+}
+
+void TPrintPreview::PaintPreview(QPrinter* printer)
+{
+    PrintPicture(*printer, m_picture, static_cast<Placement>(m_placement->currentIndex()), m_margins->value());
 }
 
 void TPrintPreview::PrintNow()

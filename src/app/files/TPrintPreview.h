@@ -39,6 +39,12 @@ public:
     // Prints with the current options to the printer as set up now.
     void PrintNow();
 
+private slots:
+    // The preview's page, as printing would make it.
+    void PaintPreview(QPrinter* printer);
+
+public:
+
 private:
     void ApplyPageLayout();
     QPrinter& m_printer;
