@@ -41,6 +41,10 @@ in_root test -f /usr/share/applications/org.tessaria.Tessaria.desktop || fail "n
 # The face finder module is found where the package puts it.
 in_root tessaria-cli auto /usr/share/tessaria/Samples -o /tmp/faces.png --canvas 900x600 --crop faces --seed 1 --quiet ||
   fail "tessaria-cli auto --crop faces failed"
+# The libraries that open on first use are there: exports through each of them.
+for ext in jpg tif gif webp pdf; do
+  in_root tessaria-cli export /tmp/faces.png "/tmp/faces.$ext" --quiet || fail "tessaria-cli export to .$ext failed"
+done
 in_root apt-get remove -y -qq tessaria > /dev/null || fail "apt-get remove failed"
 in_root sh -c '! command -v tessaria' || fail "tessaria is still there after the removal"
 in_root test ! -e /usr/share/tessaria || fail "/usr/share/tessaria is still there after the removal"
