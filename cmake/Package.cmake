@@ -22,6 +22,6 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libheif1, qt6-qpa-plugins")
 if(TESSARIA_LAZY_LIBRARIES_USED)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libjpeg62-turbo, libtiff6, libgif7, libwebp7, libwebpdemux2, libwebpmux3, libexif12,"
-         " libimagequant0, liblcms2-2, libcairo2, libqt6svg6")
+         " libimagequant0, liblcms2-2, libcairo2, libqt6svg6, libqt6printsupport6")
 endif()
 include(CPack)
