@@ -408,7 +408,7 @@ TEST(Stretch, LinearReductionsMatchReference)
             TBitmap32 expect = dst;
             StretchDraw(dst, to, clip, wide, part, TDrawSettings::Of(wide));
             ref::Stretch(expect, to, clip, alone);
-            ASSERT_EQ(dst, expect) << "a part of a wider picture";
+            ASSERT_EQ(dst, expect) << "columns of a wider picture";
         });
     });
 }

@@ -1,29 +1,26 @@
-// Shared libraries opened when one of their functions is first called (see
-// scripts/lazy-stubs): the libraries of the less common picture formats, PDF
-// and colour profiles cost the program a good part of its start-up when they
-// are loaded with it.
+// Shared libraries opened when one of their functions is first called (see scripts/lazy-stubs):
+// the libraries of the less common picture formats, PDF and colour profiles cost the program much
+// of its start-up when they are loaded with it.
 #pragma once
 #include <cstdint>
 
 // One library's stand-ins, as the generated assembly lays it out.
 struct TLazyLibrary {
-  const char *soname;
-  const char *names; // the functions' names, each ended by a NUL
-  void **table;      // where each stand-in jumps
-  uint64_t count;
-  void *handle; // once open
+    const char* soname;
+    const char* names; // the functions' names, each ended by a NUL
+    void** table;      // where each stand-in jumps
+    uint64_t count;
+    void* handle; // once open
 };
 
-// Opens the library (the first time), fills its table and returns function
-// `index`. Called by the stand-ins only; a library or function that cannot be
-// found ends the program with a message (the package depends on these
-// libraries).
-extern "C" void *TessariaLazyResolve(TLazyLibrary *library, uint64_t index);
+// Opens the library (the first time), fills its table and returns function `index`. Called by the
+// stand-ins only; a library or function that cannot be found ends the program with a message (the
+// package depends on these libraries).
+extern "C" void* TessariaLazyResolve(TLazyLibrary* library, uint64_t index);
 
 namespace tessaria {
 
-// Whether a library whose file name begins with `namePrefix` ("libtiff.so") is
-// loaded.
-bool LibraryIsLoaded(const char *namePrefix);
+// Whether a library whose file name begins with `namePrefix` ("libtiff.so") is loaded.
+bool LibraryIsLoaded(const char* namePrefix);
 
 } // namespace tessaria
