@@ -33,8 +33,7 @@ TEST(LazyLibraries, NoneIsLoadedBeforeItIsUsed)
 TEST(LazyLibraries, EachWorksFromItsFirstCall)
 {
     const TBitmap32 picture = RandomBitmap(37, 23, 4, false);
-    // JPEG, TIFF (with variadic field calls), GIF (through the palette library)
-    // and WebP.
+    // JPEG, TIFF (with variadic field calls), GIF (through the palette library) and WebP.
     EXPECT_EQ(DecodeJpeg(EncodeJpeg(picture, 90), "a.jpg").Width(), 37);
     EXPECT_EQ(DecodeTiff(EncodeTiff24(picture), "a.tif"), picture);
     const TBitmap32 gif = DecodeGif(EncodeGif(picture, TGifDepth::Bits8), "a.gif");
