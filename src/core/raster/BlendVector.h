@@ -1,6 +1,7 @@
-// The blend rule on four pixels in an SSE register (and sixteen in an AVX-512 one) (see BlendPixel): every product is rounded
-// on its own as round(x * y / 255) = ((x * y + 128) * 257) >> 16 in 16-bit lanes, which equals
-// the two-step form for every product of two bytes. x86-64 only; callers check the processor.
+// The blend rule (see BlendPixel) on four pixels in an SSE register and on sixteen in an AVX-512
+// one: every product is rounded on its own as round(x * y / 255) = ((x * y + 128) * 257) >> 16 in
+// 16-bit lanes, which equals the two-step form for every product of two bytes. x86-64 only;
+// callers check the processor.
 #pragma once
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cstdint>

@@ -248,8 +248,9 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
     const int spanBegin = prefetch ? mx.index0.front() : 0;
     const int spanEnd = prefetch ? (how.Filter == TStretchFilter::Linear ? mx.index1.back() : mx.index0.back()) + 1 : 0;
     // Linear rows made two at a time by the 512-bit sampler, which fetches the next two rows'
-    // sources and targets as it goes. A row that repeats the one above is copied, or blended again from the
-    // kept copy of the row made last (made into `kept` when the next row repeats it).
+    // sources and targets as it goes. A row that repeats the one above is copied, or blended
+    // again from the kept copy of the row made last (made into `kept` when the next row repeats
+    // it).
     auto linearRowsInPairs = [&](TLinearRowSampler& linear, int rowBegin, int rowEnd, const auto& sameAsPrevious) {
         std::vector<TColor32> kept(opaque ? 0 : static_cast<size_t>(width));
         auto row = [&](int j) { return dst.Row(area.Top + j) + area.Left; };

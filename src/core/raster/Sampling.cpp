@@ -248,7 +248,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m
             _mm512_maskz_permutexvar_epi8(kLowBytes, index, _mm512_maskz_loadu_epi32(load, r1 + base));
         const __m512i h0 = _mm512_madd_epi16(top, w);
         const __m512i h1 = _mm512_madd_epi16(bottom, w);
-        const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(h0, iwy), _mm512_mullo_epi32(h1, wy)), half);
+        const __m512i sum =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(h0, iwy), _mm512_mullo_epi32(h1, wy)), half);
         r[k] = _mm512_maskz_srli_epi32(kAll, sum, 16);
     }
     // After the packs, lane L holds pixels L, L + 4, L + 8, L + 12: put them back in order.
@@ -274,7 +275,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LinearRowsAvx512(con
         wv[k] = _mm512_set1_epi32(static_cast<int>(wy[k]));
     }
     for (int i = 0; i < n; i += 16) {
-        const __mmask16 mine = n - i < 16 ? static_cast<__mmask16>((1u << (n - i)) - 1) : static_cast<__mmask16>(0xFFFF);
+        const __mmask16 mine =
+            n - i < 16 ? static_cast<__mmask16>((1u << (n - i)) - 1) : static_cast<__mmask16>(0xFFFF);
         for (int k = 0; k < K; ++k) {
             fetch.Step(fetchPerStep);
             TColor32* out = rows[k].out + i;
