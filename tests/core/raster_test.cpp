@@ -349,7 +349,8 @@ TEST_P(StretchTest, LargeAreasMatchReferenceOnThreads)
 
 // Linear reductions as a fit-to-window view of large photos makes them, against the reference:
 // groups of four output pixels that read at most sixteen neighbouring columns (down to a scale
-// of 3/14, on both sides of it) and ones that read more, runs of sixteen pixels with a partial
+// of 3/14, on both sides of it) and ones that read more, rows of sixteen and fifteen pixels after the
+// clip (the fewest the 512-bit path takes, and one less), runs of sixteen pixels with a partial
 // one at the end, the .5 weights of an exact halving, a clipped start, and rows that repeat (the
 // height enlarged). Sources of mixed alpha and wholly opaque ones (photos), stored and blended,
 // and a source rectangle inside a wider picture, whose columns past its edge must not count.
@@ -361,7 +362,8 @@ TEST(Stretch, LinearReductionsMatchReference)
     };
     const Size sizes[] = {{2003, 151, {-1.3, 0.5, 539.51, 41.2}}, {3001, 97, {2.5, 1.5, 430.5, 60.0}},
                           {1000, 80, {0.0, 0.0, 500.0, 40.0}},    {130, 41, {0.25, 3.0, 47.75, 30.5}},
-                          {17, 9, {0.5, 0.5, 16.5, 8.5}},         {257, 33, {-50.0, 2.0, 120.0, 20.0}},
+                          {17, 9, {1.5, 0.5, 17.5, 8.5}},         {16, 9, {1.5, 0.5, 16.5, 8.5}},
+                          {257, 33, {-50.0, 2.0, 120.0, 20.0}},
                           {800, 8, {0.0, 0.0, 100.3, 95.0}},      {1000, 7, {0.5, 1.0, 215.5, 99.0}},
                           {1000, 7, {0.0, 1.0, 210.0, 99.0}}};
     struct Way {

@@ -32,40 +32,42 @@ __attribute__((target("sse4.1"), always_inline)) inline __m128i BlendFourSse41(_
     return _mm_packus_epi16(result[0], result[1]);
 }
 
+// round(x * y / 255) in each 16-bit lane, as above.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i MulDiv255Avx512(__m512i x, __m512i y)
+{
+    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, y), _mm512_set1_epi16(128)),
+                              _mm512_set1_epi16(257));
+}
+
 // The same on sixteen pixels with 512-bit lanes.
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i BlendSixteenAvx512(__m512i s, __m512i d,
                                                                                               uint32_t master)
 {
-    const __m512i zero = _mm512_setzero_si512(), c128 = _mm512_set1_epi16(128), c257 = _mm512_set1_epi16(257),
-                  c255 = _mm512_set1_epi16(255), m = _mm512_set1_epi16(static_cast<short>(master));
+    const __m512i zero = _mm512_setzero_si512(), c255 = _mm512_set1_epi16(255),
+                  m = _mm512_set1_epi16(static_cast<short>(master));
     constexpr __mmask32 alphaWords = 0x88888888u;
-    __m512i result[2];
     // Sixteen opaque source pixels (photos): a = D(master, 255) = master for each.
     const __m512i alphaBits = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    if (_mm512_cmpeq_epi32_mask(_mm512_and_si512(s, alphaBits), alphaBits) == 0xFFFF) {
-        if (master == 255)
-            return s;
-        if (master == 0)
-            return d;
-        const __m512i ia = _mm512_set1_epi16(static_cast<short>(255 - master));
-        for (int half = 0; half < 2; ++half) {
-            const __m512i s16 = half ? _mm512_unpackhi_epi8(s, zero) : _mm512_unpacklo_epi8(s, zero);
-            const __m512i d16 = half ? _mm512_unpackhi_epi8(d, zero) : _mm512_unpacklo_epi8(d, zero);
-            const __m512i mixed =
-                _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(m, s16), c128), c257),
-                                 _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(ia, d16), c128), c257));
-            result[half] = _mm512_mask_blend_epi16(alphaWords, mixed, d16);
-        }
-        return _mm512_packus_epi16(result[0], result[1]);
-    }
+    const bool opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(s, alphaBits), alphaBits) == 0xFFFF;
+    if (opaque && master == 255)
+        return s;
+    if (opaque && master == 0)
+        return d;
+    __m512i result[2];
     for (int half = 0; half < 2; ++half) {
         const __m512i s16 = half ? _mm512_unpackhi_epi8(s, zero) : _mm512_unpacklo_epi8(s, zero);
         const __m512i d16 = half ? _mm512_unpackhi_epi8(d, zero) : _mm512_unpacklo_epi8(d, zero);
+        if (opaque) {
+            const __m512i mixed =
+                _mm512_add_epi16(MulDiv255Avx512(m, s16), MulDiv255Avx512(_mm512_sub_epi16(c255, m), d16));
+            result[half] = _mm512_mask_blend_epi16(alphaWords, mixed, d16);
+            continue;
+        }
         const __m512i sa = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s16, 0xFF), 0xFF);
-        const __m512i a = _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(m, sa), c128), c257);
-        const __m512i ia = _mm512_sub_epi16(c255, a);
-        __m512i mixed = _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(a, s16), c128), c257),
-                                         _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(ia, d16), c128), c257));
+        const __m512i a = MulDiv255Avx512(m, sa);
+        __m512i mixed = _mm512_add_epi16(MulDiv255Avx512(a, s16), MulDiv255Avx512(_mm512_sub_epi16(c255, a), d16));
+        // The destination keeps its alpha when it is mixed; a = 255: the source whole; a = 0:
+        // the destination whole.
         mixed = _mm512_mask_blend_epi16(alphaWords, mixed, d16);
         mixed = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(a, c255), mixed, s16);
         result[half] = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(a, zero), mixed, d16);

@@ -21,9 +21,6 @@ namespace {
 
 // How many rows ahead a reduction fetches its source rows.
 constexpr int kPrefetchRows = 3;
-// How many rows the 512-bit linear sampler makes side by side: two row pairs streaming from
-// memory at once keep more of it in flight than one; more gained nothing measurable.
-constexpr int kLinearRowsAtOnce = 2;
 
 // Asks for columns [from, to) of a row to be brought into the cache.
 inline void PrefetchSpan(const TColor32* row, int from, int to)
@@ -251,7 +248,9 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
     // sources and targets as it goes. A row that repeats the one above is copied, or blended
     // again from the kept copy of the row made last (made into `kept` when the next row repeats
     // it).
-    auto linearRowsInPairs = [&](TLinearRowSampler& linear, int rowBegin, int rowEnd, const auto& sameAsPrevious) {
+    // The sampler's tables are made once for the whole draw; every band reads them.
+    const TLinearRowSampler linear(mx, src.Width());
+    auto linearRowsInPairs = [&](int rowBegin, int rowEnd, const auto& sameAsPrevious) {
         std::vector<TColor32> kept(opaque ? 0 : static_cast<size_t>(width));
         auto row = [&](int j) { return dst.Row(area.Top + j) + area.Left; };
         for (int j = rowBegin; j < rowEnd;) {
@@ -264,7 +263,7 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
                 continue;
             }
             int count = 1;
-            while (count < kLinearRowsAtOnce && j + count < rowEnd && !sameAsPrevious(j + count))
+            while (count < TLinearRowSampler::kMaxRows && j + count < rowEnd && !sameAsPrevious(j + count))
                 ++count;
             const bool keep = !opaque && j + count < rowEnd && sameAsPrevious(j + count);
             TLinearRow rows[TLinearRowSampler::kMaxRows];
@@ -332,12 +331,9 @@ void StretchDraw(TBitmap32& dst, const TDoubleRect& dstRect, const TRect& clip, 
             }
             return false;
         };
-        if (how.Filter == TStretchFilter::Linear) {
-            TLinearRowSampler linear(mx, src.Width());
-            if (linear.Suits()) {
-                linearRowsInPairs(linear, rowBegin, rowEnd, sameAsPrevious);
-                return;
-            }
+        if (linear.Suits()) {
+            linearRowsInPairs(rowBegin, rowEnd, sameAsPrevious);
+            return;
         }
         for (int j = rowBegin; j < rowEnd; ++j) {
             TColor32* target = dst.Row(area.Top + j) + area.Left;

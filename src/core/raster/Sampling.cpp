@@ -2,7 +2,6 @@
 
 #include "common/Cpu.h"
 #include "raster/BilinearVector.h"
-#include "raster/Blend.h"
 #include "raster/BlendVector.h"
 #include "raster/Rounding.h"
 
@@ -291,7 +290,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LinearRowsAvx512(con
 
 } // namespace
 
-TLinearRowSampler::TLinearRowSampler(const AxisMap& mx, int srcWidth) : mx_(mx)
+TLinearRowSampler::TLinearRowSampler(const AxisMap& mx, int srcWidth)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     const int n = static_cast<int>(mx.pairStart.size());
@@ -328,56 +327,49 @@ TLinearRowSampler::TLinearRowSampler(const AxisMap& mx, int srcWidth) : mx_(mx)
                 index[4 * ch + 2] = static_cast<uint8_t>(first + 4);
             }
     }
+    count_ = n;
+    from_ = mx.pairStart.front();
+    to_ = mx.pairStart.back() + 2;
     suits_ = true;
 #else
+    (void)mx;
     (void)srcWidth;
 #endif
 }
 
 void TLinearRowSampler::Rows(const TBitmap32& src, const TLinearRow* rows, int count, uint32_t master,
                              const TColor32* const* aheadSrc, int aheadSrcCount, const TColor32* const* aheadOut,
-                             int aheadOutCount)
+                             int aheadOutCount) const
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (suits_) {
-        count = std::min(count, kMaxRows);
-        const TColor32* r0[kMaxRows];
-        const TColor32* r1[kMaxRows];
-        uint32_t wy[kMaxRows];
-        for (int k = 0; k < count; ++k) {
-            r0[k] = src.Row(rows[k].y0);
-            r1[k] = src.Row(rows[k].y1);
-            wy[k] = rows[k].wy;
-        }
-        const int n = static_cast<int>(mx_.pairStart.size());
-        // The rows ahead are fetched at an even pace, so that memory is busy while the pixels
-        // are worked out too.
-        TFetchAhead fetch;
-        const int from = mx_.pairStart.front(), to = mx_.pairStart.back() + 2;
-        for (int k = 0; k < std::min(aheadSrcCount, 2 * kMaxRows); ++k)
-            fetch.Add(aheadSrc[k] + from, static_cast<size_t>(to - from) * sizeof(TColor32));
-        for (int k = 0; k < std::min(aheadOutCount, kMaxRows); ++k)
-            fetch.Add(aheadOut[k], static_cast<size_t>(n) * sizeof(TColor32));
-        const size_t steps = static_cast<size_t>(count) * static_cast<size_t>((n + 15) / 16);
-        const int perStep = static_cast<int>((fetch.Lines() + steps - 1) / std::max<size_t>(steps, 1));
-        switch (count) {
-        case 1: LinearRowsAvx512<1>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
-        case 2: LinearRowsAvx512<2>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
-        case 3: LinearRowsAvx512<3>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
-        default: LinearRowsAvx512<4>(r0, r1, wy, t_, n, rows, master, fetch, perStep); break;
-        }
+    if (!suits_)
         return;
-    }
-#endif
+    count = std::min(count, kMaxRows);
+    const TColor32* r0[kMaxRows];
+    const TColor32* r1[kMaxRows];
+    uint32_t wy[kMaxRows];
     for (int k = 0; k < count; ++k) {
-        if (!rows[k].blend) {
-            SampleRowLinear(src, mx_, rows[k].y0, rows[k].y1, rows[k].wy, rows[k].out);
-            continue;
-        }
-        std::vector<TColor32> line(mx_.index0.size());
-        SampleRowLinear(src, mx_, rows[k].y0, rows[k].y1, rows[k].wy, line.data());
-        BlendRow(line.data(), rows[k].out, static_cast<int>(line.size()), master);
+        r0[k] = src.Row(rows[k].y0);
+        r1[k] = src.Row(rows[k].y1);
+        wy[k] = rows[k].wy;
     }
+    // The rows ahead are fetched at an even pace, so that memory is busy while the pixels are
+    // worked out too.
+    TFetchAhead fetch;
+    for (int k = 0; k < std::min(aheadSrcCount, 2 * kMaxRows); ++k)
+        fetch.Add(aheadSrc[k] + from_, static_cast<size_t>(to_ - from_) * sizeof(TColor32));
+    for (int k = 0; k < std::min(aheadOutCount, kMaxRows); ++k)
+        fetch.Add(aheadOut[k], static_cast<size_t>(count_) * sizeof(TColor32));
+    const size_t steps = static_cast<size_t>(count) * static_cast<size_t>((count_ + 15) / 16);
+    const int perStep = static_cast<int>((fetch.Lines() + steps - 1) / std::max<size_t>(steps, 1));
+    if (count == 2)
+        LinearRowsAvx512<2>(r0, r1, wy, t_, count_, rows, master, fetch, perStep);
+    else
+        LinearRowsAvx512<1>(r0, r1, wy, t_, count_, rows, master, fetch, perStep);
+#else
+    (void)src, (void)rows, (void)count, (void)master, (void)aheadSrc, (void)aheadSrcCount, (void)aheadOut,
+        (void)aheadOutCount;
+#endif
 }
 
 } // namespace tessaria

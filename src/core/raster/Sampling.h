@@ -38,7 +38,7 @@ void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, ui
 // line of each span in turn, from their starts on.
 class TFetchAhead {
 public:
-    static constexpr int kMaxSpans = 12;
+    static constexpr int kMaxSpans = 6;
     void Add(const void* p, size_t bytes)
     {
         if (count_ == kMaxSpans || bytes == 0)
@@ -86,26 +86,29 @@ struct TLinearRow {
     bool blend; // onto `out` by the blend rule with the master alpha, or stored
 };
 
-// The same rule on 512-bit lanes (with byte permutations), several rows at once, each stored or
+// The same rule on 512-bit lanes (with byte permutations), two rows at once, each stored or
 // blended onto its target as it is made. It applies (`Suits`) to maps whose every four pixels
 // read at most sixteen neighbouring columns, which covers enlargements and reductions down to
-// about a fifth; elsewhere Rows falls back on SampleRowLinear and BlendRow.
+// about a fifth; elsewhere rows are made by SampleRowLinear. Its tables are made once and only
+// read after, so one sampler serves every thread of a draw.
 class TLinearRowSampler {
 public:
-    static constexpr int kMaxRows = 4; // made at once at most
+    // Rows made at once: two row pairs streaming from memory side by side keep more of it in
+    // flight than one; more gained nothing measurable.
+    static constexpr int kMaxRows = 2;
     TLinearRowSampler(const AxisMap& mx, int srcWidth);
     bool Suits() const { return suits_; }
-    // Makes up to kMaxRows rows, whose source rows stream from memory side by side, which keeps
-    // more of it in flight. `aheadSrc` (up to 2 kMaxRows) are the source rows the next call
-    // will read and `aheadOut` (up to kMaxRows) its output rows: they are fetched into the cache as this call
-    // goes, the source rows over the columns the map reads.
+    // Makes up to kMaxRows rows (only where Suits). `aheadSrc` (up to 2 kMaxRows) are the source
+    // rows the next call will read and `aheadOut` (up to kMaxRows) its output rows: they are
+    // fetched into the cache as this call goes, the source rows over the columns the map reads.
     void Rows(const TBitmap32& src, const TLinearRow* rows, int count, uint32_t master,
               const TColor32* const* aheadSrc = nullptr, int aheadSrcCount = 0,
-              const TColor32* const* aheadOut = nullptr, int aheadOutCount = 0);
+              const TColor32* const* aheadOut = nullptr, int aheadOutCount = 0) const;
 
 private:
-    const AxisMap& mx_;
     bool suits_ = false;
+    int count_ = 0;           // output pixels per row
+    int from_ = 0, to_ = 0;   // the source columns read
     TLinearTables t_;
 };
 
