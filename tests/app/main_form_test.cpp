@@ -18,6 +18,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -345,6 +346,64 @@ TEST(MainForm, WheelAndScaleBoxZoomWithoutMarkingTheDocument)
     f.form->FitToWindow();
     EXPECT_EQ(doc.ChangeMark, kChangeMarkSaved) << "zooming never marks the document changed";
     f.Close();
+}
+
+// The sections hidden at start are made after the window first shows, or as soon as anything
+// needs one; either way they take the same places around the start panel.
+TEST(MainForm, HiddenSectionsAreMadeLaterInTheirPlaces)
+{
+    auto order = [](TMainForm& form) {
+        std::vector<QWidget*> widgets;
+        QLayout* l = form.SidePanel()->findChild<QWidget*>(QStringLiteral("SidePanelSections"))->layout();
+        for (int i = 0; i < l->count(); ++i)
+            if (QWidget* w = l->itemAt(i)->widget())
+                widgets.push_back(w);
+        return widgets;
+    };
+    {
+        FormFixture f;
+        f.form = std::make_unique<TMainForm>();
+        f.form->show();
+        // Observer calls without a document have nothing to show in them.
+        f.Doc().SelectLayer(nullptr);
+        f.Doc().Changed();
+        f.Doc().SetScale(0.25f);
+        EXPECT_FALSE(f.form->SideSectionsMade());
+        QSignalSpy done(f.form.get(), &TMainForm::GalleriesLoaded);
+        ASSERT_TRUE(done.wait(5000));
+        ASSERT_TRUE(f.form->SideSectionsMade());
+        TMainForm& form = *f.form;
+        EXPECT_EQ(order(form), (std::vector<QWidget*>{form.ImagePanel(), form.CollagePropertiesPanel(),
+                                                      form.LayerPropertiesPanel(), form.LayersPanel(),
+                                                      form.StartPanel(), form.CropPanel()}));
+        EXPECT_TRUE(form.StartPanel()->isVisible());
+        // The scale box, made after the zoom changed, shows the zoom of the moment.
+        EXPECT_EQ(form.ScaleCombo()->currentText(), "25%");
+        for (QWidget* w : {(QWidget*)form.ImagePanel(), (QWidget*)form.CollagePropertiesPanel(),
+                           (QWidget*)form.LayerPropertiesPanel(), (QWidget*)form.LayersPanel(), (QWidget*)form.CropPanel()})
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+    {
+        // A document before the sections were made: they are made then, and show.
+        FormFixture f;
+        f.form = std::make_unique<TMainForm>();
+        f.form->show();
+        EXPECT_FALSE(f.form->SideSectionsMade());
+        f.Doc().ResetCanvas(301, 203, Color32(255, 255, 255));
+        ASSERT_TRUE(f.form->SideSectionsMade());
+        TMainForm& form = *f.form;
+        EXPECT_TRUE(form.ImagePanel()->isVisible());
+        EXPECT_TRUE(form.CollagePropertiesPanel()->isVisible());
+        EXPECT_EQ(order(form), (std::vector<QWidget*>{form.ImagePanel(), form.CollagePropertiesPanel(),
+                                                      form.LayerPropertiesPanel(), form.LayersPanel(),
+                                                      form.StartPanel(), form.CropPanel()}));
+        TBitmapLayer* layer = f.Doc().AddBitmapLayer();
+        layer->Bitmap.SetSize(9, 7);
+        layer->Bitmap.MasterAlpha = 127;
+        f.Doc().SelectLayer(layer);
+        EXPECT_TRUE(form.LayerPropertiesPanel()->isVisible());
+        EXPECT_EQ(form.LayerOpacity()->value(), 127);
+    }
 }
 
 TEST(MainForm, GalleriesFillAfterStartAndSkipDamagedFiles)

@@ -157,8 +157,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BuildToolbar();
     BuildSidePanel();
     BuildStatusBar();
-    WireDecorations(); // after the side panel: the halo button and the shared colour dialog
-    UpdateSelectorControls();
+    WireDecorations();
+    // The Layers section is brought up to date once per burst of changes.
+    m_layersTimer.setSingleShot(true);
+    m_layersTimer.setInterval(0);
+    connect(&m_layersTimer, &QTimer::timeout, this, [this] {
+        if (!m_side && !m_doc.HasDocument())
+            return; // not made yet, and nothing to show
+        Side().Layers->setVisible(m_doc.HasDocument());
+        Side().LayersList->Refresh();
+    });
 
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
@@ -204,14 +212,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
                 c.Handle = handle;
                 c.Ctrl = mods & Qt::ControlModifier;
                 c.AnyDown = true; // a drag always has its mouse button down
-                if (auto* l = AsBitmapLayer(m_doc.SelectedLayer()); l && m_propos->isChecked()) {
+                if (auto* l = AsBitmapLayer(m_doc.SelectedLayer()); l && Side().KeepProportions->isChecked()) {
                     c.KeepProportions = true;
                     c.BitmapWidth = l->Bitmap.Width();
                     c.BitmapHeight = l->Bitmap.Height();
                 }
-                c.CropPanel = m_crops->isVisible();
+                c.CropPanel = Side().Crop->isVisible();
                 if (c.CropPanel)
-                    c.Ratio = CropRatio(m_cropsP->currentIndex(), m_cropsPortrait->isChecked());
+                    c.Ratio = CropRatio(Side().CropProportions->currentIndex(), Side().CropPortrait->isChecked());
                 if (SelectionFrameResizing(oldLocation, r, c))
                     m_doc.ChangeMark = kChangeMarkChanged;
                 if (c.CropPanel)
@@ -266,7 +274,7 @@ void TMainForm::RunBusy(const QString& label, const std::function<void()>& work)
 
 QAction* TMainForm::Action(const QString& path) const { return m_actions.value(path, nullptr); }
 
-QListWidget* TMainForm::Gallery(const QString& folder) const { return m_galleries.value(folder, nullptr); }
+QListWidget* TMainForm::Gallery(const QString& folder) const { return Side().Galleries.value(folder, nullptr); }
 
 QAction* TMainForm::AddAction(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key,
                               bool built)
@@ -582,181 +590,7 @@ void TMainForm::BuildSidePanel()
     m_sideLayout->setContentsMargins(0, 0, 0, 0);
     m_sideLayout->setSpacing(1);
 
-    // 1. Image
-    m_pnlImage = new TCollapsiblePanel(QStringLiteral("Image"), 144, 104, m_sidePanel);
-    {
-        auto* body = m_pnlImage->Body();
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Scale"), body));
-        m_scaleCombo = new QComboBox(body);
-        m_scaleCombo->setObjectName(QStringLiteral("ScaleCombo"));
-        m_scaleCombo->setEditable(true);
-        m_scaleCombo->addItems({"5%", "7%", "10%", "15%", "25%", "50%", "75%", "100%", "200%", "300%", "400%",
-                                "800%", "1600%"});
-        m_scaleCombo->setMaxVisibleItems(9);
-        m_scaleCombo->setInsertPolicy(QComboBox::NoInsert);
-        m_scaleCombo->setCurrentText(QStringLiteral("100%"));
-        connect(m_scaleCombo, &QComboBox::textActivated, this, &TMainForm::ScaleComboChange);
-        connect(m_scaleCombo->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::ScaleComboChange);
-        row->addWidget(m_scaleCombo, 1);
-        auto* fit = new QPushButton(QStringLiteral("Fit to Window"), body);
-        connect(fit, &QPushButton::clicked, this, &TMainForm::FitToWindow);
-        auto* actual = new QPushButton(QStringLiteral("100%"), body);
-        connect(actual, &QPushButton::clicked, this, &TMainForm::ActualSize);
-        row->addWidget(fit);
-        row->addWidget(actual);
-        m_pnlImage->BodyLayout()->addLayout(row);
-        m_imageInterpolate = new QCheckBox(QStringLiteral("Interpolate Layers"), body);
-        m_imageInterpolate->setChecked(true);
-        connect(m_imageInterpolate, &QCheckBox::clicked, this, [this](bool on) {
-            // From the first click on, the canvas follows the box too.
-            m_canvasFollowsInterpolate = true;
-            InterpolateLayers(m_doc, on);
-        });
-        m_pnlImage->BodyLayout()->addWidget(m_imageInterpolate);
-        auto* buttons = new QHBoxLayout;
-        auto* add = new QPushButton(QStringLiteral("Add New Photo"), body);
-        connect(add, &QPushButton::clicked, this, &TMainForm::AddNewPhoto);
-        auto* autoCollage = new QPushButton(QStringLiteral("Make Auto Collage"), body);
-        autoCollage->setObjectName(QStringLiteral("ImageButton Make Auto Collage"));
-        connect(autoCollage, &QPushButton::clicked, this, &TMainForm::MakeAutoCollage);
-        buttons->addWidget(add);
-        buttons->addWidget(autoCollage);
-        m_pnlImage->BodyLayout()->addLayout(buttons);
-        m_pnlImage->setVisible(false);
-    }
-
-    // 2. Collage Properties
-    m_panel1 = new TCollapsiblePanel(QStringLiteral("Collage Properties"), 299, 299, m_sidePanel);
-    {
-        m_propertyTabs = new QTabWidget(m_panel1->Body());
-        auto gallery = [this](const QString& folder, int thumb) {
-            auto* list = new QListWidget;
-            list->setObjectName(folder);
-            list->setViewMode(QListView::IconMode);
-            list->setIconSize(QSize(thumb, thumb));
-            list->setResizeMode(QListView::Adjust);
-            list->setMovement(QListView::Static);
-            list->setUniformItemSizes(true);
-            m_galleries.insert(folder, list);
-            return list;
-        };
-        // Five tabs in the panel's width: compact tabs, all readable, no scrolling arrows.
-        m_propertyTabs->setUsesScrollButtons(false);
-        m_propertyTabs->tabBar()->setExpanding(false);
-        m_propertyTabs->tabBar()->setElideMode(Qt::ElideNone);
-        m_propertyTabs->tabBar()->setStyle(new TCompactTabStyle(m_propertyTabs->tabBar()));
-        m_propertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
-        m_propertyTabs->addTab(BuildSelectorTab(), QStringLiteral("Selector"));
-        auto* perspective = new QWidget;
-        auto* pl = new QVBoxLayout(perspective);
-        pl->setContentsMargins(2, 2, 2, 2);
-        pl->addWidget(gallery(QStringLiteral("Captions"), 120), 1);
-        auto* prow = new QHBoxLayout;
-        auto* apply = new QPushButton(QStringLiteral("Apply effect"));
-        apply->setObjectName(QStringLiteral("Button13"));
-        auto* round = new QCheckBox(QStringLiteral("Round corners"));
-        round->setObjectName(QStringLiteral("PRound"));
-        prow->addWidget(apply);
-        prow->addWidget(round);
-        pl->addLayout(prow);
-        m_propertyTabs->addTab(perspective, QStringLiteral("Perspective"));
-        auto* atmosphere = new QWidget;
-        auto* al = new QVBoxLayout(atmosphere);
-        al->setContentsMargins(2, 2, 2, 2);
-        auto* targetRow = new QHBoxLayout;
-        targetRow->addWidget(new QLabel(QStringLiteral("Apply effect to")));
-        m_apEffect = new QComboBox;
-        m_apEffect->addItems({QStringLiteral("Background"), QStringLiteral("Selected Layer")});
-        targetRow->addWidget(m_apEffect, 1);
-        al->addLayout(targetRow);
-        QListWidget* prev = gallery(QStringLiteral("Prewe"), 80);
-        prev->setIconSize(QSize(80, 70));
-        al->addWidget(prev, 1);
-        auto* atmoButtons = new QHBoxLayout;
-        auto* applyAtmo = new QPushButton(QStringLiteral("Apply"));
-        auto* undoAtmo = new QPushButton(QStringLiteral("Undo"));
-        connect(applyAtmo, &QPushButton::clicked, this, [this, prev] { ApplyAtmosphere(prev->currentRow()); });
-        connect(undoAtmo, &QPushButton::clicked, this, [this] { Action("Edit/Undo")->trigger(); });
-        atmoButtons->addWidget(applyAtmo);
-        atmoButtons->addWidget(undoAtmo);
-        al->addLayout(atmoButtons);
-        m_propertyTabs->addTab(atmosphere, QStringLiteral("Atmosphere"));
-        auto* clip = new QWidget;
-        auto* cl = new QVBoxLayout(clip);
-        cl->setContentsMargins(2, 2, 2, 2);
-        cl->addWidget(gallery(QStringLiteral("Decor"), 82), 1);
-        auto* addClip = new QPushButton(QStringLiteral("Add this image"));
-        connect(addClip, &QPushButton::clicked, this, &TMainForm::AddClipArtCommand);
-        cl->addWidget(addClip);
-        m_propertyTabs->addTab(clip, QStringLiteral("Clip Art"));
-        // A little smaller than the panel's text, and smaller still when a large desktop font
-        // would not leave room for all five labels.
-        new TTabFitter(m_propertyTabs, 0.88);
-        m_panel1->BodyLayout()->addWidget(m_propertyTabs);
-        m_panel1->setVisible(false);
-    }
-
-    // 3. Layer Properties
-    m_pnlBitmapLayer = new TCollapsiblePanel(QStringLiteral("Layer Properties"), 132, 132, m_sidePanel);
-    {
-        auto* body = m_pnlBitmapLayer->Body();
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Opacity"), body));
-        m_layerOpacity = new QSlider(Qt::Horizontal, body);
-        m_layerOpacity->setObjectName(QStringLiteral("LayerOpacity"));
-        m_layerOpacity->setRange(0, 255);
-        m_layerOpacity->setValue(255);
-        connect(m_layerOpacity, &QSlider::valueChanged, this, [this](int v) {
-            if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
-                l->Bitmap.MasterAlpha = static_cast<uint8_t>(v);
-                m_doc.Changed();
-            }
-        });
-        row->addWidget(m_layerOpacity, 1);
-        m_pnlBitmapLayer->BodyLayout()->addLayout(row);
-        auto* checks = new QHBoxLayout;
-        m_layerInterpolate = new QCheckBox(QStringLiteral("Interpolation"), body);
-        m_layerInterpolate->setChecked(true);
-        connect(m_layerInterpolate, &QCheckBox::clicked, this, [this](bool on) {
-            if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
-                l->Bitmap.StretchFilter = on ? TStretchFilter::Linear : TStretchFilter::Nearest;
-                m_doc.Changed();
-            }
-        });
-        m_propos = new QCheckBox(QStringLiteral("Keep Proportions"), body);
-        m_propos->setChecked(true);
-        connect(m_propos, &QCheckBox::clicked, this, [this] {
-            m_doc.ChangeMark = kChangeMarkChanged;
-        });
-        m_cropped = new QCheckBox(QStringLiteral("Cropped"), body);
-        m_cropped->setVisible(false);
-        checks->addWidget(m_layerInterpolate);
-        checks->addWidget(m_propos);
-        m_pnlBitmapLayer->BodyLayout()->addLayout(checks);
-        auto* buttons = new QHBoxLayout;
-        for (const char* t : {"Delete", "Duplicate", "Mask", "Halo Effect"}) {
-            auto* b = new QPushButton(QString::fromUtf8(t), body);
-            b->setObjectName(QStringLiteral("LayerButton ") + t);
-            buttons->addWidget(b);
-            if (std::strcmp(t, "Delete") == 0) {
-                connect(b, &QPushButton::clicked, this, [this] {
-                    LayerCommand([this] { DeleteSelectedLayer(m_doc); });
-                    m_doc.ChangeMark = kChangeMarkChanged;
-                });
-            } else if (std::strcmp(t, "Duplicate") == 0) {
-                connect(b, &QPushButton::clicked, this, [this] {
-                    LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
-                });
-            } else if (std::strcmp(t, "Mask") == 0) {
-                connect(b, &QPushButton::clicked, this, &TMainForm::ShowMasks);
-            } // "Halo Effect" is wired with the decoration dialogs
-        }
-        m_pnlBitmapLayer->BodyLayout()->addLayout(buttons);
-        m_pnlBitmapLayer->setVisible(false);
-    }
-
-    // 4. Start Panel
+    // The start panel: the one section shown before a document is open.
     m_start = new TCollapsiblePanel(QStringLiteral("Start Panel"), 260, 0, m_sidePanel);
     {
         m_start->setAutoFillBackground(true);
@@ -793,51 +627,241 @@ void TMainForm::BuildSidePanel()
         l->addStretch();
     }
 
-    // 5. Crop Layer
-    m_crops = new TCollapsiblePanel(QStringLiteral("Crop Layer"), 110, 0, m_sidePanel);
+    m_sideLayout->addWidget(m_start);
+    m_sideLayout->addStretch(1);
+}
+
+TSideSections& TMainForm::Side() const
+{
+    if (!m_side)
+        const_cast<TMainForm*>(this)->BuildSideSections();
+    return *m_side;
+}
+
+void TMainForm::BuildSideSections()
+{
+    m_side = std::make_unique<TSideSections>();
+    TSideSections& s = *m_side;
+    // 1. Image
+    s.Image = new TCollapsiblePanel(QStringLiteral("Image"), 144, 104, m_sidePanel);
     {
-        auto* body = m_crops->Body();
-        m_cropsP = new QComboBox(body);
-        m_cropsP->setObjectName(QStringLiteral("CropsP"));
+        auto* body = s.Image->Body();
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Scale"), body));
+        s.ScaleCombo = new QComboBox(body);
+        s.ScaleCombo->setObjectName(QStringLiteral("ScaleCombo"));
+        s.ScaleCombo->setEditable(true);
+        s.ScaleCombo->addItems({"5%", "7%", "10%", "15%", "25%", "50%", "75%", "100%", "200%", "300%", "400%",
+                                "800%", "1600%"});
+        s.ScaleCombo->setMaxVisibleItems(9);
+        s.ScaleCombo->setInsertPolicy(QComboBox::NoInsert);
+        s.ScaleCombo->setCurrentText(QStringLiteral("100%"));
+        connect(s.ScaleCombo, &QComboBox::textActivated, this, &TMainForm::ScaleComboChange);
+        connect(s.ScaleCombo->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::ScaleComboChange);
+        row->addWidget(s.ScaleCombo, 1);
+        auto* fit = new QPushButton(QStringLiteral("Fit to Window"), body);
+        connect(fit, &QPushButton::clicked, this, &TMainForm::FitToWindow);
+        auto* actual = new QPushButton(QStringLiteral("100%"), body);
+        connect(actual, &QPushButton::clicked, this, &TMainForm::ActualSize);
+        row->addWidget(fit);
+        row->addWidget(actual);
+        s.Image->BodyLayout()->addLayout(row);
+        s.ImageInterpolate = new QCheckBox(QStringLiteral("Interpolate Layers"), body);
+        s.ImageInterpolate->setChecked(true);
+        connect(s.ImageInterpolate, &QCheckBox::clicked, this, [this](bool on) {
+            // From the first click on, the canvas follows the box too.
+            m_canvasFollowsInterpolate = true;
+            InterpolateLayers(m_doc, on);
+        });
+        s.Image->BodyLayout()->addWidget(s.ImageInterpolate);
+        auto* buttons = new QHBoxLayout;
+        auto* add = new QPushButton(QStringLiteral("Add New Photo"), body);
+        connect(add, &QPushButton::clicked, this, &TMainForm::AddNewPhoto);
+        auto* autoCollage = new QPushButton(QStringLiteral("Make Auto Collage"), body);
+        autoCollage->setObjectName(QStringLiteral("ImageButton Make Auto Collage"));
+        connect(autoCollage, &QPushButton::clicked, this, &TMainForm::MakeAutoCollage);
+        buttons->addWidget(add);
+        buttons->addWidget(autoCollage);
+        s.Image->BodyLayout()->addLayout(buttons);
+        s.Image->setVisible(false);
+    }
+
+    // 2. Collage Properties
+    s.CollageProperties = new TCollapsiblePanel(QStringLiteral("Collage Properties"), 299, 299, m_sidePanel);
+    {
+        s.PropertyTabs = new QTabWidget(s.CollageProperties->Body());
+        auto gallery = [&s](const QString& folder, int thumb) {
+            auto* list = new QListWidget;
+            list->setObjectName(folder);
+            list->setViewMode(QListView::IconMode);
+            list->setIconSize(QSize(thumb, thumb));
+            list->setResizeMode(QListView::Adjust);
+            list->setMovement(QListView::Static);
+            list->setUniformItemSizes(true);
+            s.Galleries.insert(folder, list);
+            return list;
+        };
+        // Five tabs in the panel's width: compact tabs, all readable, no scrolling arrows.
+        s.PropertyTabs->setUsesScrollButtons(false);
+        s.PropertyTabs->tabBar()->setExpanding(false);
+        s.PropertyTabs->tabBar()->setElideMode(Qt::ElideNone);
+        s.PropertyTabs->tabBar()->setStyle(new TCompactTabStyle(s.PropertyTabs->tabBar()));
+        s.PropertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
+        s.PropertyTabs->addTab(BuildSelectorTab(), QStringLiteral("Selector"));
+        auto* perspective = new QWidget;
+        auto* pl = new QVBoxLayout(perspective);
+        pl->setContentsMargins(2, 2, 2, 2);
+        pl->addWidget(gallery(QStringLiteral("Captions"), 120), 1);
+        auto* prow = new QHBoxLayout;
+        auto* apply = new QPushButton(QStringLiteral("Apply effect"));
+        apply->setObjectName(QStringLiteral("Button13"));
+        auto* round = new QCheckBox(QStringLiteral("Round corners"));
+        round->setObjectName(QStringLiteral("PRound"));
+        prow->addWidget(apply);
+        prow->addWidget(round);
+        pl->addLayout(prow);
+        s.PropertyTabs->addTab(perspective, QStringLiteral("Perspective"));
+        auto* atmosphere = new QWidget;
+        auto* al = new QVBoxLayout(atmosphere);
+        al->setContentsMargins(2, 2, 2, 2);
+        auto* targetRow = new QHBoxLayout;
+        targetRow->addWidget(new QLabel(QStringLiteral("Apply effect to")));
+        s.AtmosphereTarget = new QComboBox;
+        s.AtmosphereTarget->addItems({QStringLiteral("Background"), QStringLiteral("Selected Layer")});
+        targetRow->addWidget(s.AtmosphereTarget, 1);
+        al->addLayout(targetRow);
+        QListWidget* prev = gallery(QStringLiteral("Prewe"), 80);
+        prev->setIconSize(QSize(80, 70));
+        al->addWidget(prev, 1);
+        auto* atmoButtons = new QHBoxLayout;
+        auto* applyAtmo = new QPushButton(QStringLiteral("Apply"));
+        auto* undoAtmo = new QPushButton(QStringLiteral("Undo"));
+        connect(applyAtmo, &QPushButton::clicked, this, [this, prev] { ApplyAtmosphere(prev->currentRow()); });
+        connect(undoAtmo, &QPushButton::clicked, this, [this] { Action("Edit/Undo")->trigger(); });
+        atmoButtons->addWidget(applyAtmo);
+        atmoButtons->addWidget(undoAtmo);
+        al->addLayout(atmoButtons);
+        s.PropertyTabs->addTab(atmosphere, QStringLiteral("Atmosphere"));
+        auto* clip = new QWidget;
+        auto* cl = new QVBoxLayout(clip);
+        cl->setContentsMargins(2, 2, 2, 2);
+        cl->addWidget(gallery(QStringLiteral("Decor"), 82), 1);
+        auto* addClip = new QPushButton(QStringLiteral("Add this image"));
+        connect(addClip, &QPushButton::clicked, this, &TMainForm::AddClipArtCommand);
+        cl->addWidget(addClip);
+        s.PropertyTabs->addTab(clip, QStringLiteral("Clip Art"));
+        // A little smaller than the panel's text, and smaller still when a large desktop font
+        // would not leave room for all five labels.
+        new TTabFitter(s.PropertyTabs, 0.88);
+        s.CollageProperties->BodyLayout()->addWidget(s.PropertyTabs);
+        s.CollageProperties->setVisible(false);
+    }
+
+    // 3. Layer Properties
+    s.LayerProperties = new TCollapsiblePanel(QStringLiteral("Layer Properties"), 132, 132, m_sidePanel);
+    {
+        auto* body = s.LayerProperties->Body();
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("Opacity"), body));
+        s.LayerOpacity = new QSlider(Qt::Horizontal, body);
+        s.LayerOpacity->setObjectName(QStringLiteral("LayerOpacity"));
+        s.LayerOpacity->setRange(0, 255);
+        s.LayerOpacity->setValue(255);
+        connect(s.LayerOpacity, &QSlider::valueChanged, this, [this](int v) {
+            if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
+                l->Bitmap.MasterAlpha = static_cast<uint8_t>(v);
+                m_doc.Changed();
+            }
+        });
+        row->addWidget(s.LayerOpacity, 1);
+        s.LayerProperties->BodyLayout()->addLayout(row);
+        auto* checks = new QHBoxLayout;
+        s.LayerInterpolate = new QCheckBox(QStringLiteral("Interpolation"), body);
+        s.LayerInterpolate->setChecked(true);
+        connect(s.LayerInterpolate, &QCheckBox::clicked, this, [this](bool on) {
+            if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
+                l->Bitmap.StretchFilter = on ? TStretchFilter::Linear : TStretchFilter::Nearest;
+                m_doc.Changed();
+            }
+        });
+        s.KeepProportions = new QCheckBox(QStringLiteral("Keep Proportions"), body);
+        s.KeepProportions->setChecked(true);
+        connect(s.KeepProportions, &QCheckBox::clicked, this, [this] {
+            m_doc.ChangeMark = kChangeMarkChanged;
+        });
+        s.Cropped = new QCheckBox(QStringLiteral("Cropped"), body);
+        s.Cropped->setVisible(false);
+        checks->addWidget(s.LayerInterpolate);
+        checks->addWidget(s.KeepProportions);
+        s.LayerProperties->BodyLayout()->addLayout(checks);
+        auto* buttons = new QHBoxLayout;
+        for (const char* t : {"Delete", "Duplicate", "Mask", "Halo Effect"}) {
+            auto* b = new QPushButton(QString::fromUtf8(t), body);
+            b->setObjectName(QStringLiteral("LayerButton ") + t);
+            buttons->addWidget(b);
+            if (std::strcmp(t, "Delete") == 0) {
+                connect(b, &QPushButton::clicked, this, [this] {
+                    LayerCommand([this] { DeleteSelectedLayer(m_doc); });
+                    m_doc.ChangeMark = kChangeMarkChanged;
+                });
+            } else if (std::strcmp(t, "Duplicate") == 0) {
+                connect(b, &QPushButton::clicked, this, [this] {
+                    LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
+                });
+            } else if (std::strcmp(t, "Mask") == 0) {
+                connect(b, &QPushButton::clicked, this, &TMainForm::ShowMasks);
+            } // "Halo Effect" is wired with the decoration dialogs
+        }
+        s.LayerProperties->BodyLayout()->addLayout(buttons);
+        s.LayerProperties->setVisible(false);
+    }
+
+    // 4. Crop Layer
+    s.Crop = new TCollapsiblePanel(QStringLiteral("Crop Layer"), 110, 0, m_sidePanel);
+    {
+        auto* body = s.Crop->Body();
+        s.CropProportions = new QComboBox(body);
+        s.CropProportions->setObjectName(QStringLiteral("CropsP"));
         for (const char* item : kCropItems)
-            m_cropsP->addItem(QString::fromUtf8(item));
-        m_cropsPortrait = new QCheckBox(QStringLiteral("Portrait"), body);
-        m_crops->BodyLayout()->addWidget(m_cropsP);
-        m_crops->BodyLayout()->addWidget(m_cropsPortrait);
+            s.CropProportions->addItem(QString::fromUtf8(item));
+        s.CropPortrait = new QCheckBox(QStringLiteral("Portrait"), body);
+        s.Crop->BodyLayout()->addWidget(s.CropProportions);
+        s.Crop->BodyLayout()->addWidget(s.CropPortrait);
         auto* row = new QHBoxLayout;
         for (const char* t : {"OK", "Cancel"}) {
             auto* b = new QPushButton(QString::fromLatin1(t), body);
             b->setObjectName(QStringLiteral("Crops ") + t);
             row->addWidget(b);
         }
-        m_crops->BodyLayout()->addLayout(row);
-        m_crops->setVisible(false);
+        s.Crop->BodyLayout()->addLayout(row);
+        s.Crop->setVisible(false);
     }
 
-    // 6. Layers
-    m_pnlLayers = new TCollapsiblePanel(QStringLiteral("Layers"), 220, 220, m_sidePanel);
+    // 5. Layers
+    s.Layers = new TCollapsiblePanel(QStringLiteral("Layers"), 220, 220, m_sidePanel);
     {
-        m_layersList = new TLayersPanel(m_doc, m_pnlLayers->Body());
-        m_pnlLayers->BodyLayout()->addWidget(m_layersList, 1);
-        connect(m_layersList, &TLayersPanel::Reordered, this, [this] {
+        s.LayersList = new TLayersPanel(m_doc, s.Layers->Body());
+        s.Layers->BodyLayout()->addWidget(s.LayersList, 1);
+        connect(s.LayersList, &TLayersPanel::Reordered, this, [this] {
             UpdateMenus();
             m_view->viewport()->update();
         });
-        m_pnlLayers->setVisible(false);
-        m_layersTimer.setSingleShot(true);
-        m_layersTimer.setInterval(0);
-        connect(&m_layersTimer, &QTimer::timeout, this, [this] {
-            m_pnlLayers->setVisible(m_doc.HasDocument());
-            m_layersList->Refresh();
-        });
+        s.Layers->setVisible(false);
     }
 
-    for (TCollapsiblePanel* p : {m_pnlImage, m_panel1, m_pnlBitmapLayer, m_pnlLayers, m_start, m_crops})
-        m_sideLayout->addWidget(p);
-    m_sideLayout->addStretch(1);
+
+    // Image, Collage Properties, Layer Properties and Layers above the start panel, Crop Layer below.
+    int at = 0;
+    for (TCollapsiblePanel* p : {s.Image, s.CollageProperties, s.LayerProperties, s.Layers})
+        m_sideLayout->insertWidget(at++, p);
+    m_sideLayout->insertWidget(at + 1, s.Crop);
     // The panel never widens: under a large desktop font a button's text steps down to stay whole.
-    for (QPushButton* b : m_sidePanel->findChildren<QPushButton*>())
-        new TButtonTextFitter(b);
+    for (TCollapsiblePanel* p : {s.Image, s.CollageProperties, s.LayerProperties, s.Layers, s.Crop})
+        for (QPushButton* b : p->findChildren<QPushButton*>())
+            new TButtonTextFitter(b);
+    WireSideSections();
+    UpdateSelectorControls();
+    ShowScale();
 }
 
 void TMainForm::BuildStatusBar()
@@ -953,8 +977,8 @@ void TMainForm::ApplyRecentToMenu()
 void TMainForm::ShowScale()
 {
     const QString text = QString::fromStdString(ScaleText(m_doc.Scale()));
-    m_scaleCombo->setCurrentText(text);
-    m_scaleCombo->lineEdit()->setCursorPosition(static_cast<int>(text.size()) - 1);
+    Side().ScaleCombo->setCurrentText(text);
+    Side().ScaleCombo->lineEdit()->setCursorPosition(static_cast<int>(text.size()) - 1);
 }
 
 void TMainForm::FitToWindow()
@@ -1131,18 +1155,25 @@ void TMainForm::UpdateMenus()
 void TMainForm::SelectionChanged()
 {
     TPositionedLayer* sel = m_doc.SelectedLayer();
+    if (!m_side && !sel) {
+        // The layer and crop sections are not made yet, and would stay hidden.
+        UpdateMenus();
+        m_view->viewport()->update();
+        return;
+    }
     TBitmapLayer* content = AsBitmapLayer(sel);
-    m_pnlBitmapLayer->setVisible(content != nullptr);
-    m_crops->setVisible(!content && sel && sel->Tag == kTagCutRect);
+    TSideSections& s = Side();
+    s.LayerProperties->setVisible(content != nullptr);
+    s.Crop->setVisible(!content && sel && sel->Tag == kTagCutRect);
     if (content) {
-        const QSignalBlocker b1(m_layerOpacity), b2(m_layerInterpolate), b3(m_cropped);
-        m_layerOpacity->setValue(content->Bitmap.MasterAlpha);
-        m_layerInterpolate->setChecked(content->Bitmap.StretchFilter != TStretchFilter::Nearest);
-        m_cropped->setChecked(content->Cropped);
+        const QSignalBlocker b1(s.LayerOpacity), b2(s.LayerInterpolate), b3(s.Cropped);
+        s.LayerOpacity->setValue(content->Bitmap.MasterAlpha);
+        s.LayerInterpolate->setChecked(content->Bitmap.StretchFilter != TStretchFilter::Nearest);
+        s.Cropped->setChecked(content->Cropped);
     }
     UpdateMenus();
     m_view->viewport()->update();
-    m_layersList->FollowSelection();
+    s.LayersList->FollowSelection();
 }
 
 void TMainForm::DocumentChanged()
@@ -1151,7 +1182,8 @@ void TMainForm::DocumentChanged()
     m_layersTimer.start();
     UpdateMenus();
     UpdateStatusSize();
-    m_panel1->setVisible(m_doc.HasDocument());
+    if (m_side || m_doc.HasDocument())
+        Side().CollageProperties->setVisible(m_doc.HasDocument());
     m_view->viewport()->update();
 }
 
@@ -1160,9 +1192,12 @@ void TMainForm::CanvasSizeChanged()
     if (!m_canvasFollowsInterpolate)
         m_doc.Canvas.StretchFilter = TStretchFilter::Nearest;
     else
-        m_doc.Canvas.StretchFilter = m_imageInterpolate->isChecked() ? TStretchFilter::Linear : TStretchFilter::Nearest;
-    m_pnlImage->setVisible(m_doc.HasDocument());
-    m_panel1->setVisible(m_doc.HasDocument());
+        m_doc.Canvas.StretchFilter =
+            Side().ImageInterpolate->isChecked() ? TStretchFilter::Linear : TStretchFilter::Nearest;
+    if (m_side || m_doc.HasDocument()) {
+        Side().Image->setVisible(m_doc.HasDocument());
+        Side().CollageProperties->setVisible(m_doc.HasDocument());
+    }
     m_layersTimer.start();
     UpdateStatusSize();
     m_view->Relayout();
@@ -1188,8 +1223,8 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_cropsP)
-        m_cropsP->setCurrentIndex(0); // the crop proportion box goes back to "Free"
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_side)
+        m_side->CropProportions->setCurrentIndex(0); // the crop proportion box goes back to "Free"
 }
 
 void TMainForm::StartGalleryLoading()
@@ -1202,7 +1237,7 @@ void TMainForm::StartGalleryLoading()
     };
     auto places = std::make_shared<std::vector<TPlace>>(); // where each job's thumbnail goes
     for (const QString& folder : {QStringLiteral("Decor"), QStringLiteral("Captions"), QStringLiteral("Prewe")}) {
-        QListWidget* list = m_galleries.value(folder);
+        QListWidget* list = Side().Galleries.value(folder);
         QDir dir(QString::fromStdString(AppFolder()) + folder);
         const QStringList files = dir.entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase);
         const int box = int(std::lround(list->iconSize().width() * list->devicePixelRatioF()));

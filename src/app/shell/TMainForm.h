@@ -47,6 +47,48 @@ class TCompress;
 class TGifType;
 class TFull;
 
+// The side panel's sections other than the start panel. They are hidden until a document is
+// open, so they are made the first time any of them is wanted (or just after the window's first
+// paint), and the window shows without paying for them.
+struct TSideSections {
+    TCollapsiblePanel* Image = nullptr;
+    TCollapsiblePanel* CollageProperties = nullptr;
+    TCollapsiblePanel* LayerProperties = nullptr;
+    TCollapsiblePanel* Crop = nullptr;
+    TCollapsiblePanel* Layers = nullptr;
+    // Image
+    QComboBox* ScaleCombo = nullptr;
+    QCheckBox* ImageInterpolate = nullptr;
+    // Collage Properties: its tabs, the Background and Selector tabs' controls, the galleries
+    QTabWidget* PropertyTabs = nullptr;
+    QRadioButton* BackgroundRadios[5] = {};
+    QWidget* BackgroundButtons[5] = {};
+    QComboBox* GradientKind = nullptr;
+    QWidget* Col2 = nullptr;
+    QWidget* Col1 = nullptr;
+    QWidget* Gc2 = nullptr;
+    QWidget* Gc1 = nullptr;
+    QWidget* SolidSwatch = nullptr;
+    QRadioButton* SelectorRadios[3] = {};
+    QComboBox* SelectorDirection = nullptr;
+    QWidget* SelectorButtons[5] = {};
+    QWidget* Panel4 = nullptr;
+    QWidget* Panel7 = nullptr;
+    QWidget* Panel8 = nullptr;
+    QComboBox* AtmosphereTarget = nullptr;
+    QMap<QString, QListWidget*> Galleries;
+    // Layer Properties
+    QSlider* LayerOpacity = nullptr;
+    QCheckBox* LayerInterpolate = nullptr;
+    QCheckBox* KeepProportions = nullptr;
+    QCheckBox* Cropped = nullptr;
+    // Crop Layer
+    QComboBox* CropProportions = nullptr;
+    QCheckBox* CropPortrait = nullptr;
+    // Layers
+    TLayersPanel* LayersList = nullptr;
+};
+
 class TMainForm : public QMainWindow, public IDocumentObserver {
     Q_OBJECT
 public:
@@ -73,21 +115,23 @@ public:
     QList<QAction*> Actions() const { return m_actions.values(); }
 
     // Side panel sections.
-    TCollapsiblePanel* ImagePanel() const { return m_pnlImage; }
-    TCollapsiblePanel* CollagePropertiesPanel() const { return m_panel1; }
-    TCollapsiblePanel* LayerPropertiesPanel() const { return m_pnlBitmapLayer; }
+    TCollapsiblePanel* ImagePanel() const { return Side().Image; }
+    TCollapsiblePanel* CollagePropertiesPanel() const { return Side().CollageProperties; }
+    TCollapsiblePanel* LayerPropertiesPanel() const { return Side().LayerProperties; }
     TCollapsiblePanel* StartPanel() const { return m_start; }
-    TCollapsiblePanel* CropPanel() const { return m_crops; }
-    QComboBox* CropProportions() const { return m_cropsP; }
-    QCheckBox* CropPortrait() const { return m_cropsPortrait; }
+    TCollapsiblePanel* CropPanel() const { return Side().Crop; }
+    QComboBox* CropProportions() const { return Side().CropProportions; }
+    QCheckBox* CropPortrait() const { return Side().CropPortrait; }
     QWidget* SidePanel() const { return m_sidePanel; }
+    // Whether the hidden sections have been made yet.
+    bool SideSectionsMade() const { return m_side != nullptr; }
     bool SidePanelOnLeft() const { return m_panelLeft; }
     QLabel* StartLink(int i) const { return m_labs[i]; }
-    QComboBox* ScaleCombo() const { return m_scaleCombo; }
-    QSlider* LayerOpacity() const { return m_layerOpacity; }
-    QCheckBox* LayerInterpolate() const { return m_layerInterpolate; }
-    QCheckBox* KeepProportions() const { return m_propos; }
-    QCheckBox* ImageInterpolate() const { return m_imageInterpolate; }
+    QComboBox* ScaleCombo() const { return Side().ScaleCombo; }
+    QSlider* LayerOpacity() const { return Side().LayerOpacity; }
+    QCheckBox* LayerInterpolate() const { return Side().LayerInterpolate; }
+    QCheckBox* KeepProportions() const { return Side().KeepProportions; }
+    QCheckBox* ImageInterpolate() const { return Side().ImageInterpolate; }
     QLabel* StatusPanel(int i) const { return m_status[i]; }
     QListWidget* Gallery(const QString& folder) const;
     QMenu* RecentMenu() const { return m_recentMenu; }
@@ -115,8 +159,8 @@ public:
     // One wheel step in or out (Ctrl++ and Ctrl+-).
     void ZoomStep(bool in);
     TPreferences* PreferencesDialog() const { return m_preferences; }
-    TLayersPanel* LayersList() const { return m_layersList; }
-    TCollapsiblePanel* LayersPanel() const { return m_pnlLayers; }
+    TLayersPanel* LayersList() const { return Side().LayersList; }
+    TCollapsiblePanel* LayersPanel() const { return Side().Layers; }
     // The dialog "Export Collage To" uses (made on first use; for tests).
     QFileDialog* ExportDialog() const { return m_exportDialog; }
     // "Export Collage To" entry `position` (0 = BMP ... 4 = TIFF).
@@ -154,8 +198,8 @@ public:
     void ApplyChosenPicture();
     void ApplyChosenAlbum();
     void ApplyChosenTexture();
-    QRadioButton* BackgroundRadio(int source) const { return m_bgRadios[source]; }
-    QComboBox* GradientList() const { return m_gradType; }
+    QRadioButton* BackgroundRadio(int source) const { return Side().BackgroundRadios[source]; }
+    QComboBox* GradientList() const { return Side().GradientKind; }
     // The shared colour dialog and the background's picture, album and texture dialogs: made the
     // first time they are needed (not while the window starts).
     QColorDialog* AllColor() const;
@@ -168,9 +212,9 @@ public:
     void UpdateSelectorControls();
     void AddSelectorCommand();
     void AddClipArtCommand();
-    QRadioButton* SelectorRadio(int i) const { return m_selRadios[i]; }
-    QComboBox* SelectorDirection() const { return m_pdgt; }
-    QTabWidget* PropertyTabs() const { return m_propertyTabs; }
+    QRadioButton* SelectorRadio(int i) const { return Side().SelectorRadios[i]; }
+    QComboBox* SelectorDirection() const { return Side().SelectorDirection; }
+    QTabWidget* PropertyTabs() const { return Side().PropertyTabs; }
 
     // --- adjustments ----------------------------------------------------------------------
     // Runs a slider dialog with the layer shown fully opaque meanwhile.
@@ -182,7 +226,7 @@ public:
     class TBrowser* EffectsBrowser();
     // The Atmosphere tab's "Apply" with the thumbnail at `position` (-1: none).
     void ApplyAtmosphere(int position);
-    QComboBox* AtmosphereTarget() const { return m_apEffect; }
+    QComboBox* AtmosphereTarget() const { return Side().AtmosphereTarget; }
     class TRasm* ImageSizeDialog();
 
     // --- masks and decorations --------------------------------------------------------------
@@ -249,6 +293,11 @@ private:
     void BuildMenus();
     void BuildToolbar();
     void BuildSidePanel();
+    // The hidden sections, made on the first call.
+    TSideSections& Side() const;
+    void BuildSideSections();
+    // Connects the sections' buttons to their commands (when the sections are made).
+    void WireSideSections();
     void BuildStatusBar();
     void ReadSettings();
     void WriteSettings();
@@ -280,8 +329,6 @@ private:
     std::string m_fileName;
     QFileDialog* m_exportDialog = nullptr;
     TPreferences* m_preferences = nullptr;
-    TCollapsiblePanel* m_pnlLayers = nullptr;
-    TLayersPanel* m_layersList = nullptr;
     QTimer m_layersTimer; // the Layers panel is rebuilt once per burst of changes
     QString m_lastExportFolder;
     // "Save" is offered for m_fileName: set by its extension on opening, and after any write
@@ -337,22 +384,7 @@ private:
     class TGamma* m_gamma = nullptr;
     class TRasm* m_rasm = nullptr;
     class TBrowser* m_browser = nullptr;
-    QComboBox* m_apEffect = nullptr;
-    QRadioButton* m_bgRadios[5] = {};
-    QWidget* m_bgButtons[5] = {};
-    QComboBox* m_gradType = nullptr;
-    QWidget* m_col2 = nullptr;
-    QWidget* m_col1 = nullptr;
-    QWidget* m_gc2 = nullptr;
-    QWidget* m_gc1 = nullptr;
-    QWidget* m_sColorSwatch = nullptr;
     uint32_t m_sColor = 0xFFFFFF;
-    QRadioButton* m_selRadios[3] = {};
-    QComboBox* m_pdgt = nullptr;
-    QWidget* m_selButtons[5] = {};
-    QWidget* m_panel4 = nullptr;
-    QWidget* m_panel7 = nullptr;
-    QWidget* m_panel8 = nullptr;
     uint32_t m_panel4Color = 0xFFFFFF;
     uint32_t m_panel7Color = 8388863;
     uint32_t m_panel8Color = 14898176;
@@ -367,26 +399,14 @@ private:
     TImgView32* m_view = nullptr;
     QWidget* m_sidePanel = nullptr;
     QVBoxLayout* m_sideLayout = nullptr;
+    std::unique_ptr<TSideSections> m_side;
     // The window's place as read (or designed) and as fitted to the screen at start.
     TPdfOptions* m_pdfOptions = nullptr;
     QFileDialog* m_pdfDialog = nullptr;
     QRect m_wantedPlace, m_fittedPlace;
     bool m_panelLeft = false;
-    TCollapsiblePanel* m_pnlImage = nullptr;
-    TCollapsiblePanel* m_panel1 = nullptr;
-    TCollapsiblePanel* m_pnlBitmapLayer = nullptr;
     TCollapsiblePanel* m_start = nullptr;
-    TCollapsiblePanel* m_crops = nullptr;
-    QTabWidget* m_propertyTabs = nullptr;
-    QComboBox* m_scaleCombo = nullptr;
-    QCheckBox* m_imageInterpolate = nullptr;
     bool m_canvasFollowsInterpolate = false;
-    QSlider* m_layerOpacity = nullptr;
-    QCheckBox* m_layerInterpolate = nullptr;
-    QCheckBox* m_propos = nullptr;
-    QCheckBox* m_cropped = nullptr;
-    QComboBox* m_cropsP = nullptr;
-    QCheckBox* m_cropsPortrait = nullptr;
     QLabel* m_labs[4] = {};
     QLabel* m_status[2] = {};
     QMenu* m_recentMenu = nullptr;
@@ -405,7 +425,6 @@ private:
     TViewBackground m_viewBg;
     TFormPlacement m_placement;
     TAboutTSA* m_about = nullptr;
-    QMap<QString, QListWidget*> m_galleries;
     std::unique_ptr<TThumbnailLoader> m_galleryLoader;
     QTimer m_startTimer;
     bool m_shown = false;

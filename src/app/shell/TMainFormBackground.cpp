@@ -52,68 +52,69 @@ void TMainForm::ShowSwatch(QWidget* swatch, uint32_t winColor)
 
 QWidget* TMainForm::BuildBackgroundTab()
 {
+    TSideSections& s = Side();
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(4, 4, 4, 4);
     const char* names[5] = {"Picture", "Album", "Texture", "Solid Color", "Gradient"};
     const char* buttons[3] = {"Select picture", "Select album", "Select texture"};
     for (int i = 0; i < 5; ++i) {
-        m_bgRadios[i] = new QRadioButton(QString::fromLatin1(names[i]), page);
-        grid->addWidget(m_bgRadios[i], i, 0);
-        connect(m_bgRadios[i], &QRadioButton::clicked, this, [this, i] { SelectBackgroundSource(i); });
+        s.BackgroundRadios[i] = new QRadioButton(QString::fromLatin1(names[i]), page);
+        grid->addWidget(s.BackgroundRadios[i], i, 0);
+        connect(s.BackgroundRadios[i], &QRadioButton::clicked, this, [this, i] { SelectBackgroundSource(i); });
     }
-    m_bgRadios[0]->setChecked(true);
+    s.BackgroundRadios[0]->setChecked(true);
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(QString::fromLatin1(buttons[i]), page);
-        m_bgButtons[i] = b;
+        s.BackgroundButtons[i] = b;
         grid->addWidget(b, i, 1, 1, 2);
     }
-    connect(static_cast<QPushButton*>(m_bgButtons[0]), &QPushButton::clicked, this, [this] {
+    connect(static_cast<QPushButton*>(s.BackgroundButtons[0]), &QPushButton::clicked, this, [this] {
         if (PictureDialog2()->exec() == QDialog::Accepted)
             ApplyChosenPicture();
     });
-    connect(static_cast<QPushButton*>(m_bgButtons[1]), &QPushButton::clicked, this, [this] {
+    connect(static_cast<QPushButton*>(s.BackgroundButtons[1]), &QPushButton::clicked, this, [this] {
         if (AlbumDialog()->exec() == QDialog::Accepted)
             ApplyChosenAlbum();
     });
-    connect(static_cast<QPushButton*>(m_bgButtons[2]), &QPushButton::clicked, this, [this] {
+    connect(static_cast<QPushButton*>(s.BackgroundButtons[2]), &QPushButton::clicked, this, [this] {
         if (TextureDialog()->exec() == QDialog::Accepted)
             ApplyChosenTexture();
     });
     auto* col = new QPushButton(QStringLiteral("Color..."), page);
-    m_bgButtons[3] = col;
-    m_sColorSwatch = Swatch(page);
-    ShowSwatch(m_sColorSwatch, m_sColor);
+    s.BackgroundButtons[3] = col;
+    s.SolidSwatch = Swatch(page);
+    ShowSwatch(s.SolidSwatch, m_sColor);
     grid->addWidget(col, 3, 1);
-    grid->addWidget(m_sColorSwatch, 3, 2);
+    grid->addWidget(s.SolidSwatch, 3, 2);
     connect(col, &QPushButton::clicked, this, [this] {
         RecordBackgroundUndo();
         PickColor(m_sColor);
-        ShowSwatch(m_sColorSwatch, m_sColor);
+        ShowSwatch(Side().SolidSwatch, m_sColor);
         FillSolid();
     });
-    m_gradType = new QComboBox(page);
+    s.GradientKind = new QComboBox(page);
     for (const char* n : kGradientNames)
-        m_gradType->addItem(QString::fromLatin1(n));
-    m_gradType->setCurrentIndex(kDefaultGradientKind);
-    m_bgButtons[4] = m_gradType;
-    grid->addWidget(m_gradType, 4, 1, 1, 2);
-    connect(m_gradType, &QComboBox::activated, this, [this](int kind) { SetGradientKind(kind); });
+        s.GradientKind->addItem(QString::fromLatin1(n));
+    s.GradientKind->setCurrentIndex(kDefaultGradientKind);
+    s.BackgroundButtons[4] = s.GradientKind;
+    grid->addWidget(s.GradientKind, 4, 1, 1, 2);
+    connect(s.GradientKind, &QComboBox::activated, this, [this](int kind) { SetGradientKind(kind); });
     auto* c2 = new QPushButton(QStringLiteral("Start..."), page);
     auto* c1 = new QPushButton(QStringLiteral("End..."), page);
-    m_col2 = c2;
-    m_col1 = c1;
-    m_gc2 = Swatch(page);
-    m_gc1 = Swatch(page);
-    ShowSwatch(m_gc2, m_gc2Color);
-    ShowSwatch(m_gc1, m_gc1Color);
+    s.Col2 = c2;
+    s.Col1 = c1;
+    s.Gc2 = Swatch(page);
+    s.Gc1 = Swatch(page);
+    ShowSwatch(s.Gc2, m_gc2Color);
+    ShowSwatch(s.Gc1, m_gc1Color);
     auto* gradRow = new QHBoxLayout;
-    gradRow->addWidget(m_gc2);
+    gradRow->addWidget(s.Gc2);
     gradRow->addWidget(c2);
     gradRow->addWidget(c1);
-    gradRow->addWidget(m_gc1);
+    gradRow->addWidget(s.Gc1);
     grid->addLayout(gradRow, 5, 0, 1, 3);
-    for (auto [button, color, swatch] : {std::tuple{c2, &m_gc2Color, &m_gc2}, std::tuple{c1, &m_gc1Color, &m_gc1}}) {
+    for (auto [button, color, swatch] : {std::tuple{c2, &m_gc2Color, &s.Gc2}, std::tuple{c1, &m_gc1Color, &s.Gc1}}) {
         connect(button, &QPushButton::clicked, this, [this, color, swatch] {
             RecordBackgroundUndo();
             PickColor(*color);
@@ -159,10 +160,11 @@ TTextur* TMainForm::TextureDialog() const
 
 void TMainForm::UpdateBackgroundControls()
 {
+    TSideSections& s = Side();
     for (int i = 0; i < 5; ++i)
-        m_bgButtons[i]->setEnabled(m_bgRadios[i]->isChecked());
-    m_col2->setEnabled(m_bgRadios[4]->isChecked());
-    m_col1->setEnabled(m_bgRadios[4]->isChecked());
+        s.BackgroundButtons[i]->setEnabled(s.BackgroundRadios[i]->isChecked());
+    s.Col2->setEnabled(s.BackgroundRadios[4]->isChecked());
+    s.Col1->setEnabled(s.BackgroundRadios[4]->isChecked());
 }
 
 void TMainForm::RecordBackgroundUndo()
@@ -193,7 +195,7 @@ void TMainForm::DrawGradient()
 {
     if (!m_doc.HasDocument())
         return;
-    if (RenderBackgroundGradient(m_doc.Canvas, m_gradType->currentIndex(), ResolveSystemColor(m_gc2Color),
+    if (RenderBackgroundGradient(m_doc.Canvas, Side().GradientKind->currentIndex(), ResolveSystemColor(m_gc2Color),
                                  ResolveSystemColor(m_gc1Color)))
         m_doc.Changed();
 }
@@ -202,20 +204,20 @@ void TMainForm::SetGradientColors(uint32_t gc2, uint32_t gc1)
 {
     m_gc2Color = gc2;
     m_gc1Color = gc1;
-    ShowSwatch(m_gc2, gc2);
-    ShowSwatch(m_gc1, gc1);
+    ShowSwatch(Side().Gc2, gc2);
+    ShowSwatch(Side().Gc1, gc1);
 }
 
 void TMainForm::SetGradientKind(int kind)
 {
-    m_gradType->setCurrentIndex(kind);
+    Side().GradientKind->setCurrentIndex(kind);
     RecordBackgroundUndo();
     DrawGradient();
 }
 
 void TMainForm::SelectBackgroundSource(int source)
 {
-    m_bgRadios[source]->setChecked(true);
+    Side().BackgroundRadios[source]->setChecked(true);
     UpdateBackgroundControls();
     switch (static_cast<TBackgroundSource>(source)) {
     case TBackgroundSource::SolidColor:
@@ -282,7 +284,7 @@ void TMainForm::ApplyChosenTexture()
 {
     RunCommand([this] {
         // From the Selector tab the texture goes onto a new selector layer.
-        const bool onSelector = m_propertyTabs->currentIndex() == 1;
+        const bool onSelector = Side().PropertyTabs->currentIndex() == 1;
         if (onSelector)
             AddSelectorCommand();
         RecordBackgroundUndo();
@@ -307,6 +309,7 @@ namespace tessaria {
 
 QWidget* TMainForm::BuildSelectorTab()
 {
+    TSideSections& s = Side();
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -318,30 +321,30 @@ QWidget* TMainForm::BuildSelectorTab()
     grid->addWidget(note, 0, 0, 1, 4);
     const char* names[3] = {"Solid color", "Gradient", "Texture"};
     for (int i = 0; i < 3; ++i) {
-        m_selRadios[i] = new QRadioButton(QString::fromLatin1(names[i]), page);
-        grid->addWidget(m_selRadios[i], i + 1, 0);
-        connect(m_selRadios[i], &QRadioButton::clicked, this, &TMainForm::UpdateSelectorControls);
+        s.SelectorRadios[i] = new QRadioButton(QString::fromLatin1(names[i]), page);
+        grid->addWidget(s.SelectorRadios[i], i + 1, 0);
+        connect(s.SelectorRadios[i], &QRadioButton::clicked, this, &TMainForm::UpdateSelectorControls);
     }
-    m_selRadios[0]->setChecked(true);
+    s.SelectorRadios[0]->setChecked(true);
     auto* b7 = new QPushButton(QStringLiteral("Color..."), page);
-    m_panel4 = Swatch(page);
-    ShowSwatch(m_panel4, m_panel4Color);
-    grid->addWidget(m_panel4, 1, 1);
+    s.Panel4 = Swatch(page);
+    ShowSwatch(s.Panel4, m_panel4Color);
+    grid->addWidget(s.Panel4, 1, 1);
     grid->addWidget(b7, 1, 2);
-    m_pdgt = new QComboBox(page);
-    m_pdgt->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
+    s.SelectorDirection = new QComboBox(page);
+    s.SelectorDirection->addItems({QStringLiteral("Horizontal"), QStringLiteral("Vertical")});
     auto* b8 = new QPushButton(QStringLiteral("Start..."), page);
     auto* b9 = new QPushButton(QStringLiteral("End..."), page);
-    m_panel7 = Swatch(page);
-    m_panel8 = Swatch(page);
-    ShowSwatch(m_panel7, m_panel7Color);
-    ShowSwatch(m_panel8, m_panel8Color);
+    s.Panel7 = Swatch(page);
+    s.Panel8 = Swatch(page);
+    ShowSwatch(s.Panel7, m_panel7Color);
+    ShowSwatch(s.Panel8, m_panel8Color);
     auto* gradRow = new QHBoxLayout;
-    gradRow->addWidget(m_pdgt);
-    gradRow->addWidget(m_panel7);
+    gradRow->addWidget(s.SelectorDirection);
+    gradRow->addWidget(s.Panel7);
     gradRow->addWidget(b8);
     gradRow->addWidget(b9);
-    gradRow->addWidget(m_panel8);
+    gradRow->addWidget(s.Panel8);
     grid->addLayout(gradRow, 2, 1, 1, 3);
     auto* b4 = new QPushButton(QStringLiteral("Select texture"), page);
     grid->addWidget(b4, 3, 1, 1, 2);
@@ -355,40 +358,43 @@ QWidget* TMainForm::BuildSelectorTab()
         AddSelectorCommand();
         UpdateMenus();
     });
-    for (auto [button, color, swatch] : {std::tuple{b7, &m_panel4Color, &m_panel4}, std::tuple{b8, &m_panel7Color, &m_panel7},
-                                         std::tuple{b9, &m_panel8Color, &m_panel8}}) {
+    for (auto [button, color, swatch] : {std::tuple{b7, &m_panel4Color, &s.Panel4}, std::tuple{b8, &m_panel7Color, &s.Panel7},
+                                         std::tuple{b9, &m_panel8Color, &s.Panel8}}) {
         connect(button, &QPushButton::clicked, this, [this, color, swatch] {
             // Only the swatch changes; existing selectors keep their colours.
             if (PickColor(*color))
                 ShowSwatch(*swatch, *color);
         });
     }
-    m_selButtons[0] = b7;
-    m_selButtons[1] = m_pdgt;
-    m_selButtons[2] = b8;
-    m_selButtons[3] = b9;
-    m_selButtons[4] = b4;
+    s.SelectorButtons[0] = b7;
+    s.SelectorButtons[1] = s.SelectorDirection;
+    s.SelectorButtons[2] = b8;
+    s.SelectorButtons[3] = b9;
+    s.SelectorButtons[4] = b4;
     grid->setRowStretch(5, 1);
     return page;
 }
 
 void TMainForm::UpdateSelectorControls()
 {
-    if (!m_selButtons[0])
-        return;
-    const bool solid = m_selRadios[0]->isChecked(), grad = m_selRadios[1]->isChecked(), tex = m_selRadios[2]->isChecked();
-    m_selButtons[0]->setEnabled(solid);
-    m_selButtons[1]->setEnabled(grad);
-    m_selButtons[2]->setEnabled(grad);
-    m_selButtons[3]->setEnabled(grad);
-    m_selButtons[4]->setEnabled(tex);
+    TSideSections& s = Side();
+    if (!s.SelectorButtons[0])
+        return; // the Selector tab is being made
+    const bool solid = s.SelectorRadios[0]->isChecked(), grad = s.SelectorRadios[1]->isChecked(),
+               tex = s.SelectorRadios[2]->isChecked();
+    s.SelectorButtons[0]->setEnabled(solid);
+    s.SelectorButtons[1]->setEnabled(grad);
+    s.SelectorButtons[2]->setEnabled(grad);
+    s.SelectorButtons[3]->setEnabled(grad);
+    s.SelectorButtons[4]->setEnabled(tex);
 }
 
 void TMainForm::AddSelectorCommand()
 {
     TSelectorFill fill = TSelectorFill::SolidColor;
-    if (m_selRadios[1]->isChecked())
-        fill = m_pdgt->currentIndex() == 1 ? TSelectorFill::GradientVertical : TSelectorFill::GradientHorizontal;
+    if (Side().SelectorRadios[1]->isChecked())
+        fill = Side().SelectorDirection->currentIndex() == 1 ? TSelectorFill::GradientVertical
+                                                             : TSelectorFill::GradientHorizontal;
     AddSelectorLayer(m_doc, fill, ResolveSystemColor(m_panel4Color), ResolveSystemColor(m_panel7Color),
                      ResolveSystemColor(m_panel8Color));
 }

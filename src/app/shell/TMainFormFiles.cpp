@@ -100,7 +100,7 @@ void TMainForm::NewCommand()
 void TMainForm::ShowNewProject()
 {
     m_start->setVisible(false);
-    m_panel1->setVisible(true);
+    Side().CollageProperties->setVisible(true);
     m_status[0]->setText(QStringLiteral("New project"));
     UpdateStatusSize();
     UpdateMenus();
@@ -121,7 +121,7 @@ bool TMainForm::OpenDocument(const std::string& path)
     m_doc.SetScale(1);
     m_fileName = path;
     m_saveOffered = SaveEnabledForPath(path);
-    m_pnlImage->setVisible(m_doc.HasDocument());
+    Side().Image->setVisible(m_doc.HasDocument());
     UpdateMenus(); // "Save" follows the extension
     if (!m_recent.Contains(path)) {
         m_recent.AddRecent(path);

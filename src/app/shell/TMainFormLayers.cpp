@@ -194,17 +194,17 @@ void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
     if (!m_doc.HasDocument())
         return;
     RecordEffectUndo(m_doc);
-    const int opacity = m_layerOpacity->value();
+    const int opacity = Side().LayerOpacity->value();
     if (opacity != 255)
-        m_layerOpacity->setValue(255);
+        Side().LayerOpacity->setValue(255);
     dialog->exec();
-    m_layerOpacity->setValue(opacity);
+    Side().LayerOpacity->setValue(opacity);
     UpdateMenus();
 }
 
 void TMainForm::ApplyAtmosphere(int position)
 {
-    const bool layerTarget = m_apEffect->currentIndex() == 1;
+    const bool layerTarget = Side().AtmosphereTarget->currentIndex() == 1;
     TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
     if (layerTarget && !layer) {
         InformWithEnglish(this, kSelectLayerMessage, kSelectLayerMessageEnglish);
@@ -290,7 +290,7 @@ void TMainForm::CollageTemplates()
             s.Frame = FramesDialog()->Settings();
             s.Button = ButtonDialog()->Settings();
             s.RotateBilinear = RotateDialog()->Bilinear()->isChecked();
-            auto* round = m_propertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
+            auto* round = Side().PropertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
             if (round && round->isChecked())
                 s.GeometryRoundMask = AppFolder() + "Masks/M01.png";
             s.OreolColor = ResolveSystemColor(m_sColor);
@@ -301,8 +301,8 @@ void TMainForm::CollageTemplates()
         host.Step = [this] { m_view->viewport()->update(); };
         host.GradientChosen = [this](int kind, uint32_t start, uint32_t end) {
             SetGradientColors(start, end);
-            const QSignalBlocker block(m_gradType);
-            m_gradType->setCurrentIndex(kind);
+            const QSignalBlocker block(Side().GradientKind);
+            Side().GradientKind->setCurrentIndex(kind);
         };
         m_colw->SetHost(host);
         m_colw->SetFinished([this] {
@@ -437,24 +437,38 @@ void TMainForm::WireDecorations()
         if (ButtonDialog()->result() == QDialog::Accepted)
             m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
     });
-    if (auto* halo = m_pnlBitmapLayer->findChild<QPushButton*>(QStringLiteral("LayerButton Halo Effect"))) {
+}
+
+void TMainForm::WireCanvasCut()
+{
+    m_unbuilt.remove(Action("Image/Cut Canvas"));
+    connect(Action("Image/Cut Canvas"), &QAction::triggered, this, [this] {
+        if (!m_doc.HasDocument())
+            return;
+        LayerCommand([this] {
+            PlaceCutRectangle(m_doc, ViewCentre().x(), ViewCentre().y());
+            FitCutRectangle(m_doc, CropRatio(Side().CropProportions->currentIndex(), Side().CropPortrait->isChecked()));
+        });
+    });
+}
+
+void TMainForm::WireSideSections()
+{
+    TSideSections& s = *m_side;
+    if (auto* halo = s.LayerProperties->findChild<QPushButton*>(QStringLiteral("LayerButton Halo Effect"))) {
         connect(halo, &QPushButton::clicked, this, [this] {
             if (!AsBitmapLayer(m_doc.SelectedLayer()))
                 return;
             // Level with the layer properties panel, 27 pixels in from the window's right edge.
-            const QPoint panelTop = m_pnlBitmapLayer->mapToGlobal(QPoint(0, 0));
+            const QPoint panelTop = Side().LayerProperties->mapToGlobal(QPoint(0, 0));
             const QRect g = frameGeometry();
             HaloDialog()->move(g.left() + g.width() - HaloDialog()->width() - 27, panelTop.y() + 75);
             ShowDecoration(HaloDialog());
         });
     }
-}
-
-void TMainForm::WireCanvasCut()
-{
     // The Perspective tab: a ready distortion by the chosen thumbnail's position.
-    if (auto* apply = m_propertyTabs->findChild<QPushButton*>(QStringLiteral("Button13"))) {
-        auto* round = m_propertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
+    if (auto* apply = s.PropertyTabs->findChild<QPushButton*>(QStringLiteral("Button13"))) {
+        auto* round = s.PropertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
         connect(apply, &QPushButton::clicked, this, [this, round] {
             QListWidget* presets = Gallery(QStringLiteral("Captions"));
             if (!m_doc.HasDocument() || !presets || !presets->currentItem())
@@ -468,30 +482,23 @@ void TMainForm::WireCanvasCut()
             SelectionChanged(); // the layer panel's "Interpolation" follows the linear sampling
         });
     }
-    m_unbuilt.remove(Action("Image/Cut Canvas"));
-    connect(Action("Image/Cut Canvas"), &QAction::triggered, this, [this] {
-        if (!m_doc.HasDocument())
-            return;
-        LayerCommand([this] {
-            PlaceCutRectangle(m_doc, ViewCentre().x(), ViewCentre().y());
-            FitCutRectangle(m_doc, CropRatio(m_cropsP->currentIndex(), m_cropsPortrait->isChecked()));
-        });
-    });
     auto fit = [this] {
-        LayerCommand([this] { FitCutRectangle(m_doc, CropRatio(m_cropsP->currentIndex(), m_cropsPortrait->isChecked())); });
+        LayerCommand([this] {
+            FitCutRectangle(m_doc, CropRatio(Side().CropProportions->currentIndex(), Side().CropPortrait->isChecked()));
+        });
     };
-    connect(m_cropsP, &QComboBox::currentIndexChanged, this, fit);
-    connect(m_cropsPortrait, &QCheckBox::clicked, this, fit);
+    connect(s.CropProportions, &QComboBox::currentIndexChanged, this, fit);
+    connect(s.CropPortrait, &QCheckBox::clicked, this, fit);
     auto cutRect = [this]() -> TPositionedLayer* {
         TPositionedLayer* r = m_doc.FirstToolRectangle();
         return r && r->Tag == kTagCutRect ? r : nullptr;
     };
-    connect(m_crops->findChild<QPushButton*>(QStringLiteral("Crops OK")), &QPushButton::clicked, this, [this, cutRect] {
+    connect(s.Crop->findChild<QPushButton*>(QStringLiteral("Crops OK")), &QPushButton::clicked, this, [this, cutRect] {
         if (TPositionedLayer* r = cutRect())
             LayerCommand([this, r] { CutCanvas(m_doc, r->Location); });
         UpdateStatusSize();
     });
-    connect(m_crops->findChild<QPushButton*>(QStringLiteral("Crops Cancel")), &QPushButton::clicked, this, [this] {
+    connect(s.Crop->findChild<QPushButton*>(QStringLiteral("Crops Cancel")), &QPushButton::clicked, this, [this] {
         LayerCommand([this] { m_doc.RemoveToolRectangle(); });
         UpdateStatusSize();
     });
@@ -693,7 +700,7 @@ void TMainForm::PasteAsNewCommand()
             m_doc.SetScale(scale); // the zoom is kept
         }
     }
-    m_pnlImage->setVisible(m_doc.HasDocument());
+    Side().Image->setVisible(m_doc.HasDocument());
     m_start->setVisible(!m_doc.HasDocument());
     UpdateMenus();
     m_view->Relayout();
