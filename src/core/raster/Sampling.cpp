@@ -226,9 +226,9 @@ namespace {
 // at once (64 bytes, fewer at the row's end) and one byte permutation puts its pixels' neighbour
 // pairs in place, channel by channel as words: (c0.B, c1.B, c0.G, c1.G, ...). Then, as
 // Bilinear4: h = c0 (256 - wx) + c1 wx per row by pmaddwd, and (h0 (256 - wy) + h1 wy + 32768)
-// >> 16 in 32-bit lanes.
+// >> 16 in 32-bit lanes, worked out as (256 h0 + (h1 - h0) wy + 32768) >> 16 with one product.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i SixteenLinearAvx512(
-    const TColor32* r0, const TColor32* r1, const __m512i& iwy, const __m512i& wy, const TLinearTables& t, int g0)
+    const TColor32* r0, const TColor32* r1, const __m512i& wy, const TLinearTables& t, int g0)
 {
     const __m512i half = _mm512_set1_epi32(32768);
     // The zero-masked forms with every lane kept: the same instructions, without the unset
@@ -247,8 +247,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m
             _mm512_maskz_permutexvar_epi8(kLowBytes, index, _mm512_maskz_loadu_epi32(load, r1 + base));
         const __m512i h0 = _mm512_madd_epi16(top, w);
         const __m512i h1 = _mm512_madd_epi16(bottom, w);
-        const __m512i sum =
-            _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(h0, iwy), _mm512_mullo_epi32(h1, wy)), half);
+        const __m512i low = _mm512_mullo_epi32(_mm512_sub_epi32(h1, h0), wy);
+        const __m512i sum = _mm512_add_epi32(_mm512_add_epi32(_mm512_maskz_slli_epi32(kAll, h0, 8), low), half);
         r[k] = _mm512_maskz_srli_epi32(kAll, sum, 16);
     }
     // After the packs, lane L holds pixels L, L + 4, L + 8, L + 12: put them back in order.
@@ -265,21 +265,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void LinearRowsAvx512(con
                                                                              const TColor32* const* r1,
                                                                              const uint32_t* wy, const TLinearTables& t,
                                                                              int n, const TLinearRow* rows,
-                                                                             uint32_t master, TFetchAhead& fetch,
+                                                                             uint32_t master, TFetchAhead fetch,
                                                                              int fetchPerStep)
 {
-    __m512i iwv[K], wv[K];
-    for (int k = 0; k < K; ++k) {
-        iwv[k] = _mm512_set1_epi32(static_cast<int>(256 - wy[k]));
+    __m512i wv[K];
+    for (int k = 0; k < K; ++k)
         wv[k] = _mm512_set1_epi32(static_cast<int>(wy[k]));
-    }
     for (int i = 0; i < n; i += 16) {
         const __mmask16 mine =
             n - i < 16 ? static_cast<__mmask16>((1u << (n - i)) - 1) : static_cast<__mmask16>(0xFFFF);
         for (int k = 0; k < K; ++k) {
             fetch.Step(fetchPerStep);
             TColor32* out = rows[k].out + i;
-            __m512i pixels = SixteenLinearAvx512(r0[k], r1[k], iwv[k], wv[k], t, i / 4);
+            __m512i pixels = SixteenLinearAvx512(r0[k], r1[k], wv[k], t, i / 4);
             if (rows[k].blend)
                 pixels = BlendSixteenAvx512(pixels, _mm512_maskz_loadu_epi32(mine, out), master);
             _mm512_mask_storeu_epi32(out, mine, pixels);
@@ -361,7 +359,7 @@ void TLinearRowSampler::Rows(const TBitmap32& src, const TLinearRow* rows, int c
     for (int k = 0; k < std::min(aheadOutCount, kMaxRows); ++k)
         fetch.Add(aheadOut[k], static_cast<size_t>(count_) * sizeof(TColor32));
     const size_t steps = static_cast<size_t>(count) * static_cast<size_t>((count_ + 15) / 16);
-    const int perStep = static_cast<int>((fetch.Lines() + steps - 1) / std::max<size_t>(steps, 1));
+    const int perStep = static_cast<int>((fetch.Rounds() + steps - 1) / std::max<size_t>(steps, 1));
     if (count == 2)
         LinearRowsAvx512<2>(r0, r1, wy, t_, count_, rows, master, fetch, perStep);
     else

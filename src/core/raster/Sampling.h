@@ -34,8 +34,9 @@ double CubicKernel(double t);
 void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor32* out);
 void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out);
 
-// Spans of memory to bring into the cache a few lines at a time while other work goes on: one
-// line of each span in turn, from their starts on.
+// Spans of memory to bring into the cache a few lines at a time while other work goes on: in
+// rounds, each the next line of every span, from their starts on. Keep it in a local variable
+// where it is stepped, so that its state stays in registers.
 class TFetchAhead {
 public:
     static constexpr int kMaxSpans = 6;
@@ -43,29 +44,25 @@ public:
     {
         if (count_ == kMaxSpans || bytes == 0)
             return;
-        starts_[count_++] = static_cast<const char*>(p);
+        starts_[count_] = static_cast<const char*>(p);
+        ends_[count_++] = bytes;
         end_ = std::max(end_, bytes);
-        ends_[count_ - 1] = bytes;
-        lines_ += (bytes + 63) / 64;
     }
-    size_t Lines() const { return lines_; }
-    void Step(int lines)
+    // The rounds it takes to fetch every span whole.
+    size_t Rounds() const { return (end_ + 63) / 64; }
+    void Step(int rounds)
     {
-        for (; lines > 0 && offset_ < end_; --lines) {
-            if (offset_ < ends_[next_])
-                __builtin_prefetch(starts_[next_] + offset_, 0, 3);
-            if (++next_ == count_) {
-                next_ = 0;
-                offset_ += 64;
-            }
-        }
+        for (; rounds > 0 && offset_ < end_; --rounds, offset_ += 64)
+            for (int s = 0; s < count_; ++s)
+                if (offset_ < ends_[s])
+                    __builtin_prefetch(starts_[s] + offset_, 0, 3);
     }
 
 private:
     const char* starts_[kMaxSpans] = {};
     size_t ends_[kMaxSpans] = {};
-    int count_ = 0, next_ = 0;
-    size_t offset_ = 0, end_ = 0, lines_ = 0;
+    int count_ = 0;
+    size_t offset_ = 0, end_ = 0;
 };
 
 // The map's pairs as TLinearRowSampler reads them, per group of four output pixels (padded to
