@@ -1,10 +1,12 @@
 // The worker pool: every index once, nested and concurrent calls, failures handed back.
 #include "SimdUtil.h"
+#include "common/Pages.h"
 #include "common/Parallel.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -74,4 +76,42 @@ TEST(Parallel, CallersOnSeveralThreadsAllFinish)
     for (auto& c : callers)
         c.join();
     EXPECT_EQ(good.load(), 200);
+}
+
+// Pages made ahead on the other core never change what is in the buffer, whether written before,
+// while or after they are made; and nothing is started for a small buffer or without a spare core.
+TEST(PagesAhead, TheBuffersContentsAreKept)
+{
+    SetWorkerLimit(2);
+    const size_t bytes = (size_t(9) << 20) + 4093; // an odd length, not whole pages
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
+    auto value = [](size_t i) { return static_cast<uint8_t>((i * 2654435761u) >> 13); };
+    // The first half written before, the rest while the pages are made.
+    for (size_t i = 0; i < bytes / 2; ++i)
+        buffer[i] = value(i);
+    {
+        const TPagesAhead ahead(buffer.get() + 1, bytes - 1, 0);
+        for (size_t i = bytes / 2; i < bytes; ++i)
+            buffer[i] = value(i);
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        wrong += buffer[i] != value(i);
+    EXPECT_EQ(wrong, 0u);
+    // A stop before the pages are all made: the destructor waits, and the contents stay.
+    {
+        const TPagesAhead ahead(buffer.get(), bytes, 0);
+    }
+    wrong = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        wrong += buffer[i] != value(i);
+    EXPECT_EQ(wrong, 0u);
+    // Under the size floor, and on one worker: nothing to do, nothing changes.
+    {
+        const TPagesAhead ahead(buffer.get(), bytes, bytes + 1);
+        SetWorkerLimit(1);
+        const TPagesAhead single(buffer.get(), bytes, 0);
+    }
+    SetWorkerLimit(0);
+    EXPECT_EQ(buffer[bytes - 1], value(bytes - 1));
 }

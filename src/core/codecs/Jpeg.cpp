@@ -4,6 +4,7 @@
 #include "common/Parallel.h"
 #include "codecs/Colour.h"
 #include "common/AtomicFile.h"
+#include "common/Pages.h"
 #include "raster/Orient.h"
 #include "raster/Rounding.h"
 
@@ -145,6 +146,8 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
     }
     jpeg_start_decompress(&cinfo);
     out.SetSizeUninitialized(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    // A large picture's new pages are made on the other core while the rows are decoded.
+    const TPagesAhead pagesAhead(out.Row(0), size_t(out.Width()) * size_t(out.Height()) * sizeof(TColor32));
     // CMYK goes through the file's profile (or the plain subtraction of the inks without one).
     // Adobe writes CMYK inverted, each byte 255 - ink; a file without Adobe's marker does not.
     if (cmyk) {

@@ -3,9 +3,28 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace tessaria {
+
+// Makes the pages of a new buffer, about to be written from front to back, on another core, so
+// that the writer does not stop at each new page while the system clears it. The buffer's
+// contents are not touched: pages already there stay as they are. Does nothing for buffers under
+// `minBytes`, where no core is spare, or where the system cannot make pages ahead.
+class TPagesAhead {
+public:
+    TPagesAhead(void* begin, size_t bytes, size_t minBytes = size_t(32) << 20);
+    ~TPagesAhead(); // stops, and waits for the other thread
+    TPagesAhead(const TPagesAhead&) = delete;
+    TPagesAhead& operator=(const TPagesAhead&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // Gives the whole pages inside [from, to) back to the system: anonymous memory reads as zeros
 // afterwards, a mapped file's pages are read again from the file. Returns where the released

@@ -148,6 +148,8 @@ int WorkerCount()
     return limit > 0 ? std::min(limit, Cores()) : Cores();
 }
 
+bool SpareCoreHere() { return WorkerCount() > 1 && !t_inside; }
+
 void SetWorkerLimit(int threads) { g_limit.store(std::max(0, threads), std::memory_order_relaxed); }
 
 void ParallelFor(int count, int grain, const std::function<void(int, int)>& body)

@@ -30,6 +30,9 @@ private:
 
 // How many threads ParallelFor uses (the machine's cores unless limited).
 int WorkerCount();
+// Whether work started here may use another core: more than one worker, and not inside a
+// ParallelFor body or a TSerialScope.
+bool SpareCoreHere();
 // Limits the threads ParallelFor uses; 0 restores the default. For tests and benchmarks.
 void SetWorkerLimit(int threads);
 

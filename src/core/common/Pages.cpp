@@ -1,0 +1,44 @@
+#include "common/Pages.h"
+
+#include "common/Parallel.h"
+
+#include <algorithm>
+#include <system_error>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23 // Linux 5.14
+#endif
+
+namespace tessaria {
+
+TPagesAhead::TPagesAhead(void* begin, size_t bytes, size_t minBytes)
+{
+    if (!begin || bytes < minBytes || !SpareCoreHere())
+        return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    // Whole pages of the buffer only.
+    const uintptr_t from = (uintptr_t(begin) + page - 1) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(begin) + bytes) & ~(page - 1);
+    if (to <= from)
+        return;
+    try {
+        m_thread = std::thread([this, from, to] {
+            // A few megabytes at a time, so that a stop is seen soon.
+            constexpr uintptr_t kStep = uintptr_t(4) << 20;
+            for (uintptr_t p = from; p < to && !m_stop.load(std::memory_order_relaxed); p += kStep)
+                if (madvise(reinterpret_cast<void*>(p), std::min(kStep, to - p), MADV_POPULATE_WRITE) != 0)
+                    return; // not supported here, or no memory now: the writer makes its pages itself
+        });
+    } catch (const std::system_error&) {
+        // No thread: the writer makes its pages itself.
+    }
+}
+
+TPagesAhead::~TPagesAhead()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+} // namespace tessaria
