@@ -15,11 +15,8 @@ TPagesAhead::TPagesAhead(void* begin, size_t bytes, size_t minBytes)
 {
     if (!begin || bytes < minBytes || !SpareCoreHere())
         return;
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    // Whole pages of the buffer only.
-    const uintptr_t from = (uintptr_t(begin) + page - 1) & ~(page - 1);
-    const uintptr_t to = (uintptr_t(begin) + bytes) & ~(page - 1);
-    if (to <= from)
+    uintptr_t from = 0, to = 0;
+    if (!WholePages(begin, static_cast<const char*>(begin) + bytes, from, to))
         return;
     try {
         m_thread = std::thread([this, from, to] {

@@ -10,6 +10,15 @@
 
 namespace tessaria {
 
+// The whole pages inside [from, to) as [a, b); false when there is none.
+inline bool WholePages(const void* from, const void* to, uintptr_t& a, uintptr_t& b)
+{
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    a = (uintptr_t(from) + page - 1) & ~(page - 1);
+    b = uintptr_t(to) & ~(page - 1);
+    return b > a;
+}
+
 // Makes the pages of a new buffer, about to be written from front to back, on another core, so
 // that the writer does not stop at each new page while the system clears it. The buffer's
 // contents are not touched: pages already there stay as they are. Does nothing for buffers under
@@ -31,9 +40,8 @@ private:
 // pages end (the next range can start there), or `from` when no page was whole.
 inline const uint8_t* ReleasePages(const uint8_t* from, const uint8_t* to)
 {
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t a = (uintptr_t(from) + page - 1) & ~(page - 1), b = uintptr_t(to) & ~(page - 1);
-    if (b <= a)
+    uintptr_t a = 0, b = 0;
+    if (!WholePages(from, to, a, b))
         return from;
     madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
     return reinterpret_cast<const uint8_t*>(b);

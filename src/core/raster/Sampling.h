@@ -3,8 +3,6 @@
 #pragma once
 #include "raster/Bitmap32.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,37 +31,6 @@ double CubicKernel(double t);
 
 void SampleRowNearest(const TBitmap32& src, const AxisMap& mx, int srcY, TColor32* out);
 void SampleRowLinear(const TBitmap32& src, const AxisMap& mx, int y0, int y1, uint32_t wy, TColor32* out);
-
-// Spans of memory to bring into the cache a few lines at a time while other work goes on: in
-// rounds, each the next line of every span, from their starts on. Keep it in a local variable
-// where it is stepped, so that its state stays in registers.
-class TFetchAhead {
-public:
-    static constexpr int kMaxSpans = 6;
-    void Add(const void* p, size_t bytes)
-    {
-        if (count_ == kMaxSpans || bytes == 0)
-            return;
-        starts_[count_] = static_cast<const char*>(p);
-        ends_[count_++] = bytes;
-        end_ = std::max(end_, bytes);
-    }
-    // The rounds it takes to fetch every span whole.
-    size_t Rounds() const { return (end_ + 63) / 64; }
-    void Step(int rounds)
-    {
-        for (; rounds > 0 && offset_ < end_; --rounds, offset_ += 64)
-            for (int s = 0; s < count_; ++s)
-                if (offset_ < ends_[s])
-                    __builtin_prefetch(starts_[s] + offset_, 0, 3);
-    }
-
-private:
-    const char* starts_[kMaxSpans] = {};
-    size_t ends_[kMaxSpans] = {};
-    int count_ = 0;
-    size_t offset_ = 0, end_ = 0;
-};
 
 // The map's pairs as TLinearRowSampler reads them, per group of four output pixels (padded to
 // whole runs of sixteen pixels with copies of the last): the first column the group reads, which
