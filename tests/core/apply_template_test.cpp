@@ -221,6 +221,14 @@ TEST(ApplyTemplate, CollageKeysAndTheirNoRules)
     {
         auto run = collage("shadow=No");
         EXPECT_GT(run->Layer(0)->Bitmap.Width(), 400) << "\"No\" is a value: the shadow is drawn";
+        // 400 x 300 with the default 8: 432 x 332 shown 400 wide and 300 * 400 * 332 / (432 * 300)
+        // high, so the photo keeps 4:3 (370.37 x 277.78).
+        EXPECT_EQ(run->Layer(0)->Bitmap.Height(), 332);
+        const TFloatRect r = run->Layer(0)->Location;
+        EXPECT_EQ(r.Left, 0.0f);
+        EXPECT_EQ(r.Top, 0.0f);
+        EXPECT_EQ(r.Right, 400.0f);
+        EXPECT_NEAR(r.Bottom, 400.0 * 332 / 432, 1e-3) << "a shadowed slot is as tall as its photo needs";
     }
     {
         auto run = collage("cover=c1.bmp");

@@ -278,7 +278,11 @@ TEST(Shadow, ATransparentPhotoCastsNothingAndTheLayerGrows)
     TBitmapLayer* l = AddSelectedLayer(doc, TBitmap32(400, 300, 0xFF112233u), {5, 5, 205, 155});
     DrawLayerShadow(doc, TShadowSettings{8, 15});
     EXPECT_EQ(l->Bitmap.Width(), 432);
-    EXPECT_EQ(l->Location, (TFloatRect{5, 5, 205, 155})) << "the location stays: the photo shows smaller";
+    // 150 * 400 * 332 / (432 * 300) = 153.7037: the top left and the width stay.
+    EXPECT_EQ(l->Location.Left, 5.0f);
+    EXPECT_EQ(l->Location.Top, 5.0f);
+    EXPECT_EQ(l->Location.Right, 205.0f);
+    EXPECT_NEAR(l->Location.Bottom, 158.7037, 1e-3) << "the height follows: the photo keeps its proportions";
     doc.SelectLayer(nullptr);
     DrawLayerShadow(doc, TShadowSettings{8, 15});
     EXPECT_EQ(doc.Canvas.Width(), 500) << "no layer, nothing to do";
@@ -288,6 +292,38 @@ TEST(Shadow, ATransparentPhotoCastsNothingAndTheLayerGrows)
     TBitmapLayer* wide = AddSelectedLayer(big, TBitmap32(30000, 2, 0xFF000000u), {0, 0, 10, 1});
     EXPECT_THROW(DrawLayerShadow(big, TShadowSettings{25, 15}), Error);
     EXPECT_EQ(wide->Bitmap.Width(), 30000);
+}
+
+TEST(Shadow, ThePhotoKeepsItsProportions)
+{
+    // The photo shows W / (W + a) of the location's width and H / (H + a) of its height; with
+    // the height following, both shrink by W / (W + a).
+    const struct {
+        int W, H, s;
+        TFloatRect at;
+        double bottom; // by hand: top + height * W (H + a) / ((W + a) H)
+    } cases[] = {
+        {400, 300, 8, {0, 0, 400, 300}, 400.0 * 332 / 432},              // a = 32: 307.4074
+        {401, 299, 25, {0, 0, 401, 299}, 401.0 * 399 / 501},             // a = round(100.25) = 100
+        {50, 30, 25, {10, 20, 60, 50}, 20 + 30.0 * 50 * 42 / (62 * 30)}, // a = round(12.5) = 12
+        {7, 3, 1, {0, 0, 14, 6}, 6.0},                                   // a = round(0.07) = 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + " s=" + std::to_string(c.s));
+        TDocument doc;
+        doc.ResetCanvas(600, 600, 0xFFFFFFFFu);
+        TBitmapLayer* l = AddSelectedLayer(doc, TBitmap32(c.W, c.H, 0xFF112233u), c.at);
+        DrawLayerShadow(doc, TShadowSettings{c.s, 15});
+        EXPECT_EQ(l->Location.Left, c.at.Left);
+        EXPECT_EQ(l->Location.Top, c.at.Top);
+        EXPECT_EQ(l->Location.Right, c.at.Right);
+        EXPECT_NEAR(l->Location.Bottom, c.bottom, 1e-3);
+        const double a = l->Bitmap.Width() - c.W;
+        const double shownW = (c.at.Right - c.at.Left) * c.W / (c.W + a);
+        const double shownH = (l->Location.Bottom - l->Location.Top) * c.H / (c.H + a);
+        EXPECT_NEAR(shownW / shownH, double(c.at.Right - c.at.Left) / (c.at.Bottom - c.at.Top), 1e-4);
+        EXPECT_EQ(doc.SelectionFrame()->Location, l->Location) << "the frame fits the taller layer";
+    }
 }
 
 TEST(Halo, SizesPlaceAndTheStepByStepRule)

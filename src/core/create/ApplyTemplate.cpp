@@ -110,8 +110,9 @@ std::string SlotPhotoPath(const TTemplateSlot& slot, int k, const std::vector<st
 
 // Every step of a slot that works on its own layer only: the crop, the decoration's background,
 // the layout processing and the collage keys (the page background and the black canvas of
-// "Halo Effect" are the caller's). `layer` is in `work` and gets selected.
-void DecorateSlot(TDocument& work, TBitmapLayer* layer, const TTemplateSlot& slot, double aspect,
+// "Halo Effect" are the caller's). `layer` is in `work` and gets selected. Returns how much
+// taller than the slot the layer is placed so that a shadowed photo keeps its proportions.
+double DecorateSlot(TDocument& work, TBitmapLayer* layer, const TTemplateSlot& slot, double aspect,
                   const TTemplateApplySettings& s, ILockedCrop* manualCrop, const std::string& photoPath)
 {
     const bool usableAspect = std::isfinite(aspect) && aspect > 0;
@@ -155,7 +156,7 @@ void DecorateSlot(TDocument& work, TBitmapLayer* layer, const TTemplateSlot& slo
         case TLayoutProcessing::No:
             break;
         }
-        return;
+        return 1.0;
     }
     if (slot.Mask != "no")
         ApplyMaskBitmap(LoadMaskPicture(DataFile(s.AppFolder, "Masks/", slot.Mask, "mask")), layer->Bitmap);
@@ -169,16 +170,21 @@ void DecorateSlot(TDocument& work, TBitmapLayer* layer, const TTemplateSlot& slo
         ApplyGeometryPreset(work, slot.Geometry, s.GeometryRoundMask);
     if (slot.Rotate != 950)
         RotateLayerFree(work, slot.Rotate, s.RotateBilinear);
-    if (slot.Shadow != "no")
+    double heightFactor = 1.0;
+    if (slot.Shadow != "no") {
+        heightFactor = ShadowHeightFactor(layer->Bitmap.Width(), layer->Bitmap.Height(), s.Shadow);
         DrawLayerShadow(work, s.Shadow);
+    }
     if (slot.Oreol != "no")
         DrawLayerHalo(work, s.Halo, s.OreolColor, true);
+    return heightFactor;
 }
 
 // A slot made on a worker thread, in a document of its own.
 struct TMadeSlot {
     TBitmap32 Bitmap;
     TSnapshot Undo; // the snapshot its steps recorded (Kind None when none)
+    double HeightFactor = 1.0;
 };
 
 } // namespace
@@ -214,10 +220,12 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
                 const TTemplateSlot& slot = t.Slots[size_t(k)];
                 layer->Bitmap = SlotPicture(slot, k, photos, s, loader);
                 layer->Cropped = true;
-                DecorateSlot(work, layer, slot, SlotAspect(SlotRect(t, slot, cw, ch)), s, nullptr, SlotPhotoPath(slot, k, photos));
+                const double factor = DecorateSlot(work, layer, slot, SlotAspect(SlotRect(t, slot, cw, ch)), s, nullptr,
+                                                   SlotPhotoPath(slot, k, photos));
                 work.SelectLayer(nullptr);
                 TMadeSlot made;
                 made.Bitmap = std::move(layer->Bitmap);
+                made.HeightFactor = factor;
                 if (work.Undo.Kind != TUndoKind::None)
                     made.Undo = std::move(work.Undo);
                 return made;
@@ -241,16 +249,18 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
         const TFloatRect R = SlotRect(t, slot, cw, ch);
         doc.RemoveToolRectangle();
         TBitmapLayer* layer = doc.AddBitmapLayer();
+        double heightFactor = 1.0;
         try {
             if (inTurn) {
                 layer->Bitmap = SlotPicture(slot, k, photos, s, loader);
                 layer->Cropped = true;
                 doc.Changed();
                 step();
-                DecorateSlot(doc, layer, slot, SlotAspect(R), s, host.Crop, SlotPhotoPath(slot, k, photos));
+                heightFactor = DecorateSlot(doc, layer, slot, SlotAspect(R), s, host.Crop, SlotPhotoPath(slot, k, photos));
             } else {
                 TMadeSlot made = jobs[size_t(k)].get(); // rethrows the slot's Error
                 layer->Bitmap = std::move(made.Bitmap);
+                heightFactor = made.HeightFactor;
                 layer->Cropped = true;
                 doc.Changed();
                 step();
@@ -267,6 +277,7 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
                 backgroundDrawn = DrawPageBackground(doc, t, s, host);
             doc.SelectLayer(nullptr);
             layer->Location = R;
+            layer->Location.Bottom = float(double(R.Top) + (double(R.Bottom) - R.Top) * heightFactor);
             layer->Scaled = true;
             doc.Changed();
         } catch (...) {

@@ -71,12 +71,26 @@ TBitmap32 ShadowedBitmap(const TBitmap32& l, const TShadowSettings& settings)
     return out;
 }
 
+double ShadowHeightFactor(int W, int H, const TShadowSettings& settings)
+{
+    if (W <= 0 || H <= 0)
+        return 1.0;
+    const int a = RoundEven(W * (settings.Size / 100.0));
+    return (double(W) * (double(H) + a)) / ((double(W) + a) * double(H));
+}
+
 void DrawLayerShadow(TDocument& doc, const TShadowSettings& settings)
 {
     TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());
     if (!layer || layer->Bitmap.Empty())
         return;
+    const double factor = ShadowHeightFactor(layer->Bitmap.Width(), layer->Bitmap.Height(), settings);
     layer->Bitmap = ShadowedBitmap(layer->Bitmap, settings);
+    if (LocationIsUsable(layer->Location)) {
+        TFloatRect& r = layer->Location;
+        r.Bottom = float(double(r.Top) + (double(r.Bottom) - r.Top) * factor);
+        doc.Reselect(layer);
+    }
     doc.Changed();
 }
 

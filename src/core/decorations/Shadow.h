@@ -14,8 +14,13 @@ struct TShadowSettings {
 // the top left and a black shadow b = round(W * s / 200) pixels right and down whose opacity
 // is L's blurred alpha. Throws Error when the result would exceed the picture limits.
 TBitmap32 ShadowedBitmap(const TBitmap32& layer, const TShadowSettings& settings);
-// Shadows the selected content layer's bitmap in place (its location stays); nothing without
-// one. No undo snapshot.
+// How much taller a layer's location becomes when a W x H bitmap gets a shadow, so that the
+// photo keeps its proportions: it shows smaller by W / (W + a) both ways, and the location's
+// height follows, W (H + a) / ((W + a) H).
+double ShadowHeightFactor(int W, int H, const TShadowSettings& settings);
+// Shadows the selected content layer's bitmap in place; the location keeps its top left and
+// width and its height follows (ShadowHeightFactor). Nothing without a selected layer. No undo
+// snapshot.
 void DrawLayerShadow(TDocument& doc, const TShadowSettings& settings);
 
 struct THaloSettings {
