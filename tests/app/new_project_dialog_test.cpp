@@ -30,21 +30,22 @@ TEST(NewProjectDialog, A4MakesAWhiteCanvasOfThePresetSize)
         ASSERT_NE(d, nullptr);
         d->Presets()->setCurrentIndex(1);
         emit d->Presets()->activated(1);
-        EXPECT_EQ(d->WidthBox()->value(), 12);
-        EXPECT_EQ(d->HeightBox()->value(), 8);
+        EXPECT_EQ(d->WidthBox()->text(), "11.69") << "A4 in inches, to a hundredth";
+        EXPECT_EQ(d->HeightBox()->text(), "8.27");
+        QTest::qWait(120); // the timer step keeps the preset's own pixels
         for (QPushButton* b : d->findChildren<QPushButton*>())
             if (b->text() == "Create project")
                 b->click();
     });
     form.Action("File/New")->trigger();
-    EXPECT_EQ(form.Document().Canvas.Width(), 3600);
-    EXPECT_EQ(form.Document().Canvas.Height(), 2400);
+    EXPECT_EQ(form.Document().Canvas.Width(), 3508); // 300 x 297 / 25.4 = 3507.87
+    EXPECT_EQ(form.Document().Canvas.Height(), 2480); // 300 x 210 / 25.4 = 2480.31
     EXPECT_EQ(form.Document().Canvas.Pixel(10, 10), Color32(255, 255, 255));
     EXPECT_EQ(form.StatusPanel(0)->text(), "New project");
-    EXPECT_EQ(form.StatusPanel(1)->text(), "3600x2400");
+    EXPECT_EQ(form.StatusPanel(1)->text(), "3508x2480");
     EXPECT_FALSE(form.StartPanel()->isVisible());
     EXPECT_TRUE(form.CollagePropertiesPanel()->isVisible());
-    EXPECT_EQ(form.NewProjectDialog()->SizeLabel()->text(), "33750");
+    EXPECT_EQ(form.NewProjectDialog()->SizeLabel()->text(), "33984");
     form.Document().ChangeMark = kChangeMarkSaved;
     form.close();
 }

@@ -204,6 +204,10 @@ TEST(TemplatesWizard, PortraitPageOfTheLastSizeAndTheCollageItMakes)
     EXPECT_EQ(f.Doc().SelectedLayer(), nullptr);
     EXPECT_EQ(AsBitmapLayer(f.Doc().Layer(0))->Location, (TFloatRect{0, 0, 512, 640}));
     EXPECT_TRUE(f.form->CollagePropertiesPanel()->isVisible());
+    // The decoration slot's white was made transparent with an effect snapshot; the finished
+    // collage keeps no undo step of that inner work.
+    EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
+    EXPECT_FALSE(f.form->Action("Edit/Undo")->isEnabled()) << f.form->Action("Edit/Undo")->text().toStdString();
     // A new, untitled document: "Save" asks for a name.
     EXPECT_TRUE(test::IsUntitledAndSaveAsksForAName(*f.form)) << f.form->windowTitle().toStdString();
     f.Doc().ChangeMark = kChangeMarkSaved;

@@ -18,43 +18,89 @@ TEST(NewProject, StartsAt800x600Landscape)
 
 TEST(NewProject, PresetsTable)
 {
+    // A preset makes its own pixel size (A4: 300 x 297 / 25.4 = 3507.87 and 300 x 210 / 25.4 =
+    // 2480.31; A3 4960.63 and 3507.87), shown to 0.01 inch, and the timer step keeps it.
     const struct {
-        int preset;
+        int preset, dpi;
         TSizeUnit unit;
-        int shownW, shownH, pixelsW, pixelsH;
+        double shownW, shownH;
+        int pixelsW, pixelsH;
     } cases[] = {
-        {1, TSizeUnit::Inches, 12, 8, 3600, 2400},  // A4 at 300 dpi
-        {2, TSizeUnit::Inches, 17, 12, 5100, 3600}, // A3
-        {3, TSizeUnit::Inches, 11, 8, 3300, 2400},  // Letter: 8.5 rounds to 8
-        {5, TSizeUnit::Inches, 6, 4, 1800, 1200},
-        {11, TSizeUnit::Pixels, 1024, 768, 1024, 768},
-        {9, TSizeUnit::Pixels, 720, 576, 720, 576},
+        {1, 300, TSizeUnit::Inches, 11.69, 8.27, 3508, 2480}, // A4
+        {2, 300, TSizeUnit::Inches, 16.54, 11.69, 4961, 3508}, // A3
+        {3, 300, TSizeUnit::Inches, 11, 8.5, 3300, 2550},      // Letter
+        {3, 75, TSizeUnit::Inches, 11, 8.51, 825, 638},        // 637.5 to even, shown 8.5067
+        {1, 127, TSizeUnit::Inches, 11.69, 8.27, 1485, 1050},  // 1485 and 1050 exactly
+        {4, 301, TSizeUnit::Inches, 3, 2, 903, 602},
+        {5, 300, TSizeUnit::Inches, 6, 4, 1800, 1200},
+        {6, 1, TSizeUnit::Inches, 7, 5, 7, 5},
+        {11, 300, TSizeUnit::Pixels, 1024, 768, 1024, 768},
+        {9, 300, TSizeUnit::Pixels, 720, 576, 720, 576},
+        {0, 300, TSizeUnit::Inches, 2.67, 2, 800, 600}, // "Custom" keeps 800 x 600
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.preset) + " at " + std::to_string(c.dpi));
         TNewProjectModel m;
+        m.SetResolution(c.dpi);
         m.ChoosePreset(c.preset);
-        EXPECT_EQ(m.Unit(), c.unit) << c.preset;
-        EXPECT_EQ(m.WidthNumber(), c.shownW) << c.preset;
-        EXPECT_EQ(m.HeightNumber(), c.shownH) << c.preset;
+        EXPECT_EQ(m.Unit(), c.unit);
+        EXPECT_DOUBLE_EQ(m.WidthNumber(), c.shownW);
+        EXPECT_DOUBLE_EQ(m.HeightNumber(), c.shownH);
         m.TimerStep();
-        EXPECT_EQ(m.NewProjectWidth, c.pixelsW) << c.preset;
-        EXPECT_EQ(m.NewProjectHeight, c.pixelsH) << c.preset;
+        EXPECT_EQ(m.NewProjectWidth, c.pixelsW);
+        EXPECT_EQ(m.NewProjectHeight, c.pixelsH);
+        m.Commit();
+        EXPECT_EQ(m.NewProjectWidth, c.pixelsW);
     }
     TNewProjectModel a4;
     a4.ChoosePreset(1);
     a4.TimerStep();
-    EXPECT_EQ(a4.SizeLabel(), "33750");
+    EXPECT_EQ(a4.SizeLabel(), "33984"); // 3508 x 2480 x 4 / 1024 = 33983.75
+}
+
+TEST(NewProject, APresetKeepsItsSizeUntilANumberIsEdited)
+{
+    TNewProjectModel m; // 300 dpi
+    m.ChoosePreset(1);  // A4, 3508 x 2480
+    m.ClickPortrait();
+    m.Commit();
+    EXPECT_EQ(m.NewProjectWidth, 2480) << "turned, the same paper";
+    EXPECT_EQ(m.NewProjectHeight, 3508);
+    EXPECT_TRUE(m.Portrait());
+    m.ChangeUnit(TSizeUnit::Millimetres);
+    EXPECT_DOUBLE_EQ(m.WidthNumber(), 210); // 209.97 to a tenth
+    EXPECT_DOUBLE_EQ(m.HeightNumber(), 297); // 297.01
+    m.Commit();
+    EXPECT_EQ(m.NewProjectWidth, 2480) << "a unit change keeps the preset's pixels";
+    m.SetResolution(150); // A4 at 150 dpi: 1753.94 and 1240.16, still portrait
+    EXPECT_EQ(m.NewProjectWidth, 1240);
+    EXPECT_EQ(m.NewProjectHeight, 1754);
+    EXPECT_EQ(m.Unit(), TSizeUnit::Millimetres);
+    EXPECT_TRUE(m.ExactPreset());
+    // An edited number: the numbers make the size by the usual rule.
+    m.SetNumbers(100, 297);
+    m.Commit();
+    EXPECT_FALSE(m.ExactPreset());
+    EXPECT_EQ(m.NewProjectWidth, 591);  // 100 x 150 / 25.4 = 590.55
+    EXPECT_EQ(m.NewProjectHeight, 1754); // 297 x 150 / 25.4 = 1753.94
+    // Typed inches keep hundredths: 8.275 is 8.28 (on a binary double just above the tie).
+    m.ChangeUnit(TSizeUnit::Inches);
+    m.SetNumbers(8.27, 11.005);
+    m.Commit();
+    EXPECT_DOUBLE_EQ(m.HeightNumber(), 11.0);
+    EXPECT_EQ(m.NewProjectWidth, 1240);  // 8.27 x 150 = 1240.5 to even
+    EXPECT_EQ(m.NewProjectHeight, 1650);
 }
 
 TEST(NewProject, UnitsResolutionAndOrientation)
 {
     TNewProjectModel m;
     m.ChangeUnit(TSizeUnit::Inches);
-    EXPECT_EQ(m.WidthNumber(), 3);
+    EXPECT_DOUBLE_EQ(m.WidthNumber(), 2.67);
     EXPECT_EQ(m.HeightNumber(), 2);
     EXPECT_TRUE(m.TimerPending());
     m.Commit();
-    EXPECT_EQ(m.NewProjectWidth, 900) << "whole inches change the pixel size";
+    EXPECT_EQ(m.NewProjectWidth, 801) << "the inches shown, to a hundredth, make the pixel size";
     m.SetNumbers(10, 8);
     m.TimerStep();
     m.SetResolution(150);
@@ -158,6 +204,10 @@ TEST(NewProject, UnitConversionsRoundTiesToEven)
     // Shown to a tenth: 25 pixels at 100 dpi are 0.635 cm -> 0.6; 1 pixel at 200 dpi 0.127 mm -> 0.1.
     EXPECT_DOUBLE_EQ(PixelsInUnit(25, TSizeUnit::Centimetres, 100), 0.6);
     EXPECT_DOUBLE_EQ(PixelsInUnit(1, TSizeUnit::Millimetres, 200), 0.1);
-    EXPECT_DOUBLE_EQ(PixelsInUnit(450, TSizeUnit::Inches, 300), 2) << "1.5 inches: tie to even";
-    EXPECT_DOUBLE_EQ(PixelsInUnit(750, TSizeUnit::Inches, 300), 2) << "2.5 inches: tie to even";
+    // Inches to a hundredth, ties to even: 1 pixel at 200 dpi is 0.005 inch (0.00), 3 pixels
+    // 0.015 (0.02); 450 at 300 exactly 1.5.
+    EXPECT_DOUBLE_EQ(PixelsInUnit(1, TSizeUnit::Inches, 200), 0.0);
+    EXPECT_DOUBLE_EQ(PixelsInUnit(3, TSizeUnit::Inches, 200), 0.02);
+    EXPECT_DOUBLE_EQ(PixelsInUnit(450, TSizeUnit::Inches, 300), 1.5);
+    EXPECT_DOUBLE_EQ(PixelsInUnit(638, TSizeUnit::Inches, 75), 8.51);
 }

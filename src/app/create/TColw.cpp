@@ -5,6 +5,7 @@
 #include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
+#include "history/Steps.h"
 #include "files/NameFilters.h"
 #include "widgets/AppFolder.h"
 #include "widgets/PictureFileDialog.h"
@@ -409,6 +410,9 @@ void TColw::Finish()
     } catch (const std::bad_alloc&) {
         QMessageBox::critical(this, windowTitle(), QStringLiteral("There is not enough memory for this collage."));
     }
+    // The collage is a new document: the snapshots its inner steps recorded are of states the
+    // user never saw, so Undo starts empty.
+    ClearHistory(m_doc);
     if (m_finished)
         m_finished();
     accept();

@@ -7,6 +7,7 @@
 #include "decorations/Geometry.h"
 #include "edit/LayerCommands.h"
 #include "files/Settings.h"
+#include "history/Steps.h"
 #include "raster/Draw.h"
 #include "raster/Random.h"
 #include "raster/Rounding.h"
@@ -538,6 +539,11 @@ void TAutoCollageBuilder::PlaceNext()
 void TAutoCollageBuilder::Finish(const std::function<void()>& between)
 {
     m_doc.SelectLayer(nullptr);
+    // A collage leaves no undo step of its own inner work (the layer list it replaced is gone).
+    struct TForgetSteps {
+        TDocument& doc;
+        ~TForgetSteps() { ClearHistory(doc); }
+    } forget{m_doc};
     if (!m_settings.RandAngle)
         return;
     for (int i = 1; i < std::min(Placed(), m_doc.LayerCount()); ++i) {

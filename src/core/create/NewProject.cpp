@@ -9,6 +9,11 @@ namespace tessaria {
 
 namespace {
 bool Metric(TSizeUnit unit) { return unit == TSizeUnit::Centimetres || unit == TSizeUnit::Millimetres; }
+// Steps of a number per whole unit: pixels are whole, inches hundredths, the metric units tenths.
+double StepsPerUnit(TSizeUnit unit)
+{
+    return unit == TSizeUnit::Inches ? 100 : Metric(unit) ? 10 : 1;
+}
 } // namespace
 
 const char* SizeUnitName(TSizeUnit unit)
@@ -22,7 +27,7 @@ const char* SizeUnitName(TSizeUnit unit)
     return "Pixels";
 }
 
-int SizeUnitDecimals(TSizeUnit unit) { return Metric(unit) ? 1 : 0; }
+int SizeUnitDecimals(TSizeUnit unit) { return unit == TSizeUnit::Inches ? 2 : Metric(unit) ? 1 : 0; }
 
 double UnitsPerInch(TSizeUnit unit)
 {
@@ -39,9 +44,8 @@ double RoundToUnitStep(double number, TSizeUnit unit)
     if (!std::isfinite(number))
         return 1;
     // nearbyint rounds ties to even in the default rounding mode.
-    if (!Metric(unit))
-        return std::nearbyint(std::clamp(number, -1e9, 1e9));
-    return std::nearbyint(std::clamp(number, -1e9, 1e9) * 10) / 10.0;
+    const double k = StepsPerUnit(unit);
+    return std::nearbyint(std::clamp(number, -1e9, 1e9) * k) / k;
 }
 
 double PixelsInUnit(int pixels, TSizeUnit unit, int dpi)
@@ -49,7 +53,8 @@ double PixelsInUnit(int pixels, TSizeUnit unit, int dpi)
     const double r = std::max(dpi, 1);
     switch (unit) {
     case TSizeUnit::Pixels: return pixels;
-    case TSizeUnit::Inches: return RoundEven(pixels / r);
+    // Hundredths of an inch from whole numbers, so that a tie is a true tie.
+    case TSizeUnit::Inches: return std::nearbyint(pixels * 100.0 / r) / 100.0;
     default: return RoundToUnitStep(pixels / r * UnitsPerInch(unit), unit);
     }
 }
@@ -58,9 +63,7 @@ int UnitToPixels(double number, TSizeUnit unit, int dpi)
 {
     const double r = std::max(dpi, 1);
     double px = number;
-    if (unit == TSizeUnit::Inches)
-        px = number * r;
-    else if (Metric(unit))
+    if (unit != TSizeUnit::Pixels)
         px = number * r / UnitsPerInch(unit);
     if (!std::isfinite(px))
         return 1;
@@ -100,19 +103,27 @@ TPreviewRect TNewProjectModel::ViewPage() const
 
 void TNewProjectModel::ShowInUnit()
 {
-    SetNumbers(PixelsInUnit(NewProjectWidth, m_unit, m_resolution), PixelsInUnit(NewProjectHeight, m_unit, m_resolution));
+    ShowNumbers(PixelsInUnit(NewProjectWidth, m_unit, m_resolution), PixelsInUnit(NewProjectHeight, m_unit, m_resolution));
 }
 
-void TNewProjectModel::ChoosePreset(int index)
+void TNewProjectModel::ShowNumbers(double width, double height)
 {
-    if (index < 0 || index >= kPagePresetCount)
+    const double lo = 1 / StepsPerUnit(m_unit);
+    const double w = std::clamp(RoundToUnitStep(width, m_unit), lo, 32000.0);
+    const double h = std::clamp(RoundToUnitStep(height, m_unit), lo, 32000.0);
+    if (w == m_width && h == m_height)
         return;
-    m_preset = index;
-    const double r = m_resolution;
-    int w = NewProjectWidth, h = NewProjectHeight;
-    TSizeUnit unit = TSizeUnit::Inches;
+    m_width = w;
+    m_height = h;
+    m_timerPending = true;
+}
+
+namespace {
+// A preset's pixel size at resolution r and the unit it shows in; index 0 keeps w and h.
+void PresetSize(int index, double r, int& w, int& h, TSizeUnit& unit)
+{
+    unit = TSizeUnit::Inches;
     switch (index) {
-    case 0: break;
     case 1: w = RoundEven(r * 297 / 25.4); h = RoundEven(r * 210 / 25.4); break;
     case 2: w = RoundEven(r * 420 / 25.4); h = RoundEven(r * 297 / 25.4); break;
     case 3: w = RoundEven(r * 11); h = RoundEven(r * 8.5); break;
@@ -126,9 +137,16 @@ void TNewProjectModel::ChoosePreset(int index)
     case 11: w = 1024; h = 768; unit = TSizeUnit::Pixels; break;
     default: break;
     }
-    NewProjectWidth = w;
-    NewProjectHeight = h;
-    m_unit = unit;
+}
+} // namespace
+
+void TNewProjectModel::ChoosePreset(int index)
+{
+    if (index < 0 || index >= kPagePresetCount)
+        return;
+    m_preset = index;
+    m_exact = true;
+    PresetSize(index, m_resolution, NewProjectWidth, NewProjectHeight, m_unit);
     ShowInUnit();
 }
 
@@ -140,32 +158,37 @@ void TNewProjectModel::ChangeUnit(TSizeUnit unit)
 
 void TNewProjectModel::SetNumbers(double width, double height)
 {
-    const double lo = Metric(m_unit) ? 0.1 : 1;
-    const double w = std::clamp(RoundToUnitStep(width, m_unit), lo, 32000.0);
-    const double h = std::clamp(RoundToUnitStep(height, m_unit), lo, 32000.0);
-    if (w == m_width && h == m_height)
-        return;
-    m_width = w;
-    m_height = h;
-    m_timerPending = true;
+    const double w0 = m_width, h0 = m_height;
+    ShowNumbers(width, height);
+    if (m_width != w0 || m_height != h0)
+        m_exact = false; // from now on the numbers make the size
 }
 
 void TNewProjectModel::SetResolution(int dpi)
 {
     m_resolution = std::clamp(dpi, 1, 1600);
+    // A paper preset not edited since is the same paper at the new resolution.
+    if (m_exact && m_preset >= 1 && m_preset <= 6) {
+        const bool portrait = NewProjectWidth < NewProjectHeight;
+        TSizeUnit unused;
+        PresetSize(m_preset, m_resolution, NewProjectWidth, NewProjectHeight, unused);
+        if (portrait)
+            std::swap(NewProjectWidth, NewProjectHeight);
+        ShowInUnit();
+    } else {
+        m_exact = false;
+    }
     TimerStep();
 }
 
 void TNewProjectModel::TimerStep()
 {
     m_timerPending = false;
-    // Perev: the pixel size from the numbers.
-    if (m_unit == TSizeUnit::Pixels) {
+    // Perev: the pixel size from the numbers, unless they show a preset's exact size.
+    if (m_exact) {
+    } else if (m_unit == TSizeUnit::Pixels) {
         NewProjectWidth = int(m_width);
         NewProjectHeight = int(m_height);
-    } else if (m_unit == TSizeUnit::Inches) {
-        NewProjectWidth = int(std::min(m_width * m_resolution, 32000.0));
-        NewProjectHeight = int(std::min(m_height * m_resolution, 32000.0));
     } else {
         NewProjectWidth = UnitToPixels(m_width, m_unit, m_resolution);
         NewProjectHeight = UnitToPixels(m_height, m_unit, m_resolution);
@@ -182,13 +205,23 @@ void TNewProjectModel::TimerStep()
 void TNewProjectModel::ClickPortrait()
 {
     if (NewProjectHeight < NewProjectWidth)
-        SetNumbers(m_height, m_width);
+        Turn();
 }
 
 void TNewProjectModel::ClickLandscape()
 {
     if (NewProjectWidth < NewProjectHeight)
+        Turn();
+}
+
+void TNewProjectModel::Turn()
+{
+    if (m_exact) {
+        std::swap(NewProjectWidth, NewProjectHeight);
+        ShowNumbers(m_height, m_width);
+    } else {
         SetNumbers(m_height, m_width);
+    }
 }
 
 void TNewProjectModel::Commit()

@@ -10,8 +10,8 @@ inline constexpr const char* kPagePresets[] = {
     "720 x 576 (PAL DV)", "720 x 480 (NTSC DV)", "1024 x 768"};
 inline constexpr int kPagePresetCount = 12;
 
-// Pixels and Inches show whole numbers; Centimetres and Millimetres (added after them) show
-// numbers rounded to 0.1.
+// Pixels show whole numbers, Inches numbers rounded to 0.01, Centimetres and Millimetres (added
+// after them) numbers rounded to 0.1.
 enum class TSizeUnit { Pixels = 0, Inches = 1, Centimetres = 2, Millimetres = 3 };
 inline constexpr int kSizeUnitCount = 4;
 const char* SizeUnitName(TSizeUnit unit);
@@ -19,12 +19,12 @@ const char* SizeUnitName(TSizeUnit unit);
 int SizeUnitDecimals(TSizeUnit unit);
 // How many of the unit make an inch (0 for Pixels, which are no length).
 double UnitsPerInch(TSizeUnit unit);
-// A pixel count shown in a unit at a resolution: Pixels the count itself, Inches round(px / dpi),
-// Centimetres and Millimetres rounded to 0.1 (ties to even on the tenths).
+// A pixel count shown in a unit at a resolution: Pixels the count itself, Inches px / dpi to
+// 0.01, Centimetres and Millimetres to 0.1 (ties to even on the last place).
 double PixelsInUnit(int pixels, TSizeUnit unit, int dpi);
 // A number in a unit back to pixels: round(number x dpi / units per inch), at least 1.
 int UnitToPixels(double number, TSizeUnit unit, int dpi);
-// A typed number brought to the unit's step (whole, or tenths).
+// A typed number brought to the unit's step (whole, hundredths or tenths).
 double RoundToUnitStep(double number, TSizeUnit unit);
 
 struct TPreviewRect {
@@ -58,10 +58,14 @@ public:
     // Events.
     void ChoosePreset(int index);
     void ChangeUnit(TSizeUnit unit);
-    // A width or height number typed or stepped (values limited to 1..32000, or 0.1..32000 in
-    // the metric units, and brought to the unit's step); starts the timer.
+    // A width or height number typed or stepped (values limited to one step..32000 and brought
+    // to the unit's step); starts the timer. From then on the numbers make the pixel size.
     void SetNumbers(double width, double height);
-    // The resolution (1..1600); recomputes at once.
+    // Whether the pixel size is a preset's own, kept until a number is edited (the numbers
+    // shown are that size rounded, and are not read back).
+    bool ExactPreset() const { return m_exact; }
+    // The resolution (1..1600); recomputes at once. An unedited paper preset becomes the same
+    // paper at the new resolution.
     void SetResolution(int dpi);
     // The 50 ms timer step: pixel size from the numbers, orientation, label.
     void TimerStep();
@@ -72,12 +76,15 @@ public:
 
 private:
     void ShowInUnit();
+    void ShowNumbers(double width, double height);
+    void Turn();
     double m_width = 800, m_height = 600;
     TSizeUnit m_unit = TSizeUnit::Pixels;
     int m_resolution = 300;
     bool m_portrait = false, m_landscape = false;
     int m_preset = 0;
     bool m_timerPending = false;
+    bool m_exact = false;
 };
 
 } // namespace tessaria
