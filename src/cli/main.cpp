@@ -22,6 +22,8 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,16 +45,18 @@ const char* const kHelp =
     "               [--canvas-spacing N] [--photo-spacing N] [--random-location N] [--random-angle N] [--seed N]\n"
     "               [--layout grid|rows] [--shape MASK [--density 1..4]] [--crop auto|faces] [--dpi N]\n"
     "  tessaria-cli template PHOTO|FOLDER... -o OUT [--type layout|collage] [--orientation landscape|portrait]\n"
-    "               [--size 0..7] [--template N] [--crop auto|faces|none] [--processing NAME] [--dpi N]\n"
+    "               [--size 0..9] [--template N] [--crop auto|faces|none] [--processing NAME] [--dpi N]\n"
     "  tessaria-cli template --list [--type ...] [--orientation ...]\n"
     "  tessaria-cli book PHOTO|FOLDER... -o book.pdf|page-%02d.jpg [--type ...] [--orientation ...] [--size N]\n"
     "               [--templates 1,4,7|all] [--seed N] [--crop ...] [--processing ...] [--dpi N] [--paper ...]\n"
     "\n"
     "OUT is a project (.tsa), a picture (.bmp, .jpg/.jpeg, .gif, .png, .tif/.tiff, .webp, .avif; --quality for\n"
     "JPEG, WebP and AVIF) or a PDF (.pdf: one page the\n"
-    "size of the collage at its resolution, or --paper a4|letter|a3 with 10 mm margins; JPEG 95, or --lossless).\n"
+    "size of the collage at its resolution, or --paper a4|letter|a3: the picture fitted to fill the paper within\n"
+    "10 mm margins; JPEG 95, or --lossless).\n"
     "Pictures are written as sRGB with the resolution of --dpi N (1..1600; default: the input's own, else 300).\n"
     "Options for every command: --data DIR (the data pack), --quiet (no progress), --help;\n"
+    "tessaria-cli --version prints the version;\n"
     "-- ends the options (for a file named -x.png).\n"
     "Exit status: 0 done, 2 bad usage, 3 an input cannot be read, 4 the output cannot be written.\n";
 
@@ -81,7 +85,8 @@ const std::map<std::string, std::string> kCommandHelp = {
              "                        crop moved to keep the faces found in the photo in view\n"},
     {"template", "tessaria-cli template PHOTO|FOLDER... -o OUT [options]\n"
                  "  A template collage, as the wizard makes it.\n"
-                 "  --type layout|collage --orientation landscape|portrait --size 0..7 (the wizard's sizes)\n"
+                 "  --type layout|collage --orientation landscape|portrait\n"
+                 "  --size 0..9 (the wizard's page sizes, default 4: 800 x 600; 8 and 9 are A4 and Letter at 300 dpi)\n"
                  "  --template N (position in the template list) --crop auto|faces|none (faces: the automatic\n"
                  "  crop moved to keep the faces found in the photo in view)\n"
                  "  --processing no|halo|oval|blur|round|button (layout templates)\n"
@@ -90,11 +95,14 @@ const std::map<std::string, std::string> kCommandHelp = {
     {"book", "tessaria-cli book PHOTO|FOLDER... -o book.pdf|page-%02d.jpg|page-%02d.tsa [options]\n"
              "  A photo book: page after page of templates, each page's photo slots taking the next photos,\n"
              "  until the photos run out (the last page takes the template that fits the photos left best).\n"
-             "  --type layout|collage --orientation landscape|portrait (album|book) --size 0..7\n"
+             "  --type layout|collage --orientation landscape|portrait (album|book)\n"
+             "  --size 0..9            the page size as for template (default 8: A4 at 300 dpi, made for print)\n"
              "  --templates 1,4,7|all  the templates, in turn (default all)\n"
              "  --seed N               pages take the templates at random, reproducibly\n"
              "  --crop, --processing   as for template; --dpi, --paper, --lossless as for export\n"},
 };
+
+constexpr int kLastSize = int(std::size(kCollageSizes)) - 1;
 
 struct TUsage : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -124,7 +132,7 @@ struct TOptionSpec {
     bool takesValue;
 };
 const std::map<std::string, std::vector<TOptionSpec>> kOptions = {
-    {"", {{"--data", true}, {"--quiet", false}, {"--help", false}}},
+    {"", {{"--data", true}, {"--quiet", false}, {"--help", false}, {"--version", false}}},
     {"info", {{"--json", false}}},
     {"export", {{"--quality", true}, {"--gif-colors", true}, {"--dpi", true}, {"--paper", true}, {"--lossless", false}}},
     {"auto",
@@ -371,6 +379,16 @@ void CheckOutput(const std::string& out)
 {
     if (!IsPdf(out))
         OutputType(out);
+    // Only a regular file is replaced: a folder, a FIFO or a device (a link to one included) is
+    // refused before any work is done.
+    struct stat st {};
+    if (::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw TOutputError("cannot write " + out + ": it is " +
+                           (S_ISDIR(st.st_mode)    ? "a folder"
+                            : S_ISFIFO(st.st_mode) ? "a FIFO"
+                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                         : "not a regular file") +
+                           ", not a file that can be replaced");
     fs::path folder = fs::path(out).parent_path();
     if (folder.empty())
         folder = ".";
@@ -782,7 +800,7 @@ int Template(const TArgs& a)
         return kDone;
     }
     const std::string out = Output(a);
-    const int size = a.Has("--size") ? ToInt(a.Get("--size"), "--size", 0, 7) : 4;
+    const int size = a.Has("--size") ? ToInt(a.Get("--size"), "--size", 0, kLastSize) : 4;
     const int position = a.Has("--template") ? ToInt(a.Get("--template"), "--template", 0, 9999) : 0;
     const std::string path = TemplateFilePath(data, collage, portrait, position);
     if (!fs::exists(path))
@@ -894,7 +912,8 @@ int Book(const TArgs& a)
         book.Shuffle = true;
         book.Seed = ToSeed(a.Get("--seed"));
     }
-    const int size = a.Has("--size") ? ToInt(a.Get("--size"), "--size", 0, 7) : 4;
+    // Pages made for print: A4 at 300 dpi unless a size is given.
+    const int size = a.Has("--size") ? ToInt(a.Get("--size"), "--size", 0, kLastSize) : kPrintPageSize;
     const int dpi = DpiOption(a, TDocument::kDefaultResolution);
     TPdfSettings pdf = PdfOptions(a);
     pdf.Dpi = dpi;
@@ -904,7 +923,7 @@ int Book(const TArgs& a)
     if (toPdf)
         CheckOutput(out);
     else
-        CheckOutput(NumberedName(out, 1));
+        CheckOutput(NumberedName(out, 1)); // a quick answer before the photos are read
     const std::string data = DataFolder(a);
     const TTemplateApplySettings s = TemplateSettings(a, data, book.Collage);
     if (a.positional.empty())
@@ -916,8 +935,12 @@ int Book(const TArgs& a)
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
-    TProgress progress(!a.Has("--quiet"));
     const int count = int(pages.size());
+    // Every page's file is checked before the first is written (a pattern may name folders).
+    if (!toPdf)
+        for (int i = 1; i <= count; ++i)
+            CheckOutput(NumberedName(out, i));
+    TProgress progress(!a.Has("--quiet"));
     // Page i as the wizard makes it from its template and photos.
     auto makePage = [&](int i, TDocument& doc) {
         progress.Show("page", i + 1, count);
@@ -957,11 +980,15 @@ int Book(const TArgs& a)
 
 } // namespace
 
-int main(int argc, char** argv)
+int RunCommand(int argc, char** argv)
 {
     TArgs args;
     try {
         args = Parse(argc, argv);
+        if (args.Has("--version")) {
+            std::printf("tessaria-cli %s\n", TESSARIA_VERSION);
+            return kDone;
+        }
         if (args.command.empty() || args.command == "help") {
             if (args.Has("--help") || args.command == "help") {
                 std::fputs(kHelp, stdout);
@@ -1002,4 +1029,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tessaria-cli: %s\n", e.what());
         return kBadInput;
     }
+}
+
+int main(int argc, char** argv)
+{
+    // A closed standard output would let the first file opened take its number (and receive
+    // what is printed); /dev/full stands in, so that printing fails as it should.
+    const bool stdoutClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+    if (stdoutClosed) {
+        const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (fd >= 0 && fd != STDOUT_FILENO) {
+            ::dup2(fd, STDOUT_FILENO);
+            ::close(fd);
+        }
+    }
+    const int status = RunCommand(argc, argv);
+    // What was printed must have reached its reader: a full disk or a closed stream is a failure.
+    errno = 0;
+    const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout);
+    const int why = errno;
+    if (lost && status == kDone) {
+        std::fprintf(stderr, "tessaria-cli: cannot write the standard output: %s\n",
+                     stdoutClosed ? "it is closed" : why ? std::strerror(why) : "a write failed");
+        return kBadOutput;
+    }
+    return status;
 }

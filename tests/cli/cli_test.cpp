@@ -6,6 +6,7 @@
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
 #include "files/DocumentFiles.h"
+#include "files/ProjectFile.h"
 
 #include "../core/FaceUtil.h"
 #include <gtest/gtest.h>
@@ -241,7 +242,8 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"template " + ph + " -o " + P("x.png") + " --crop face", 2, "--crop takes auto, faces or none"},
         {"book " + ph + " -o " + P("x.pdf") + " --crop centre", 2, "--crop takes auto, faces or none"},
         {"export " + P("a.tsa") + " " + P("x.xyz"), 2, "(tsa, bmp, jpg, gif, png, tif, webp, avif, pdf)"},
-        {"template " + ph + " --size 8 -o " + P("x.png"), 2, "from 0 to 7"},
+        {"template " + ph + " --size 10 -o " + P("x.png"), 2, "from 0 to 9"},
+        {"book " + ph + " --size 10 -o " + P("x.pdf"), 2, "from 0 to 9"},
         {"auto " + P("nowhere") + " -o " + Quote((dir / "no" / "x.png").string()), 4, "folder"},
         {"template " + ph + " -o " + Quote((dir / "no" / "x.png").string()), 4, "does not exist"},
         {"export " + P("missing.tsa") + " " + Quote((dir / "no" / "x.png").string()), 4, "does not exist"},
@@ -255,6 +257,112 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         }
     }
     EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+// A target that is a folder, a FIFO or a link to a device is refused before the work, and so is a
+// numbered book whose later pages' folder is missing (no page is written).
+TEST_F(CliTool, ATargetThatIsNoFileIsRefusedBeforeAnyWork)
+{
+    const std::string ph = Quote(photos.string());
+    fs::create_directories(dir / "folder.png");
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", dir / "null.pdf");
+    const struct {
+        std::string args, message;
+    } cases[] = {
+        {"auto " + ph + " -o " + P("folder.png") + " --canvas 800x600", "is a folder"},
+        {"template " + ph + " -o " + P("pipe.png"), "is a FIFO"},
+        {"book " + ph + " -o " + P("null.pdf"), "is a device"},
+        {"export " + P("any.tsa") + " " + P("folder.png"), "is a folder"},
+    };
+    for (const auto& c : cases) {
+        const TRun r = Run(c.args + " --quiet");
+        EXPECT_EQ(r.status, 4) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device is untouched";
+    // Five one-photo pages into d1/ .. d5/, of which only d1 and d2 exist: nothing is written.
+    fs::create_directories(dir / "d1");
+    fs::create_directories(dir / "d2");
+    const TRun r = Run("book " + ph + " --templates 0 --size 3 --quiet -o " + Quote((dir / "d%d" / "page.jpg").string()));
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("d3"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "d1" / "page.jpg")) << "no page before the check of every page";
+}
+
+// --version, and output that does not reach standard output is a failure.
+TEST_F(CliTool, VersionAndLostStandardOutput)
+{
+    TRun r = Run("--version");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("tessaria-cli ") + TESSARIA_VERSION + "\n");
+    const fs::path picture = photos / "p0.bmp";
+    const std::string cli = std::string("ASAN_OPTIONS=detect_leaks=0 ") + TESSARIA_CLI + " info " + Quote(picture.string());
+    const struct {
+        const char* redirect;
+        int status;
+        const char* message;
+    } cases[] = {
+        {" > /dev/null", 0, ""},
+        {" > /dev/full", 4, "No space left on device"},
+        {" >&-", 4, "it is closed"},
+    };
+    for (const auto& c : cases) {
+        const int raw = std::system((cli + c.redirect + " 2> " + Quote((dir / "err.txt").string())).c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.redirect;
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.redirect;
+        const std::string err = ReadText(dir / "err.txt");
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.redirect << ": " << err;
+        if (c.status)
+            EXPECT_NE(err.find("cannot write the standard output"), std::string::npos) << err;
+    }
+}
+
+// A book's pages are made for print: A4 at 300 dpi unless --size says otherwise, and on --paper
+// the picture fills the sheet within its margins.
+TEST_F(CliTool, ABookIsMadeForPrintAndFillsItsPaper)
+{
+    const std::string ph = Quote(photos.string());
+    TRun r = Run("book " + ph + " --templates 0 --quiet -o " + P("page-%d.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    TDocument doc;
+    LoadDocumentFile((dir / "page-5.tsa").string(), doc);
+    EXPECT_EQ(doc.Canvas.Width(), 3508);
+    EXPECT_EQ(doc.Canvas.Height(), 2480);
+    EXPECT_FALSE(fs::exists(dir / "page-6.tsa"));
+    r = Run("book " + Quote((photos / "p1.bmp").string()) + " --templates 0 --orientation portrait --quiet -o " +
+            P("tall-%d.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    LoadDocumentFile((dir / "tall-1.tsa").string(), doc);
+    EXPECT_EQ(doc.Canvas.Width(), 2480);
+    EXPECT_EQ(doc.Canvas.Height(), 3508);
+    r = Run("book " + Quote((photos / "p1.bmp").string()) + " --templates 0 --size 3 --quiet -o " + P("small-%d.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    LoadDocumentFile((dir / "small-1.tsa").string(), doc);
+    EXPECT_EQ(doc.Canvas.Width(), 640) << "--size is kept";
+    if (std::system("command -v pdfimages >/dev/null 2>&1") != 0)
+        return;
+    // An 1800 x 1200 picture on A4 (landscape, 841.89 x 595.28 pt, 28.35 pt margins): the room is
+    // 785.20 x 538.58 pt, wider than 3:2 allows, so the picture is 785.20 pt = 10.91 in wide: 165.0
+    // pixels an inch, not the 300 at which it would be 15 x 10 cm.
+    TDocument flat;
+    flat.ResetCanvas(1800, 1200, Color32(20, 90, 200));
+    WriteProject((dir / "p.tsa").string(), flat);
+    r = Run("export " + P("p.tsa") + " " + P("p.pdf") + " --paper a4");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string list;
+    {
+        std::FILE* f = ::popen(("pdfimages -list " + P("p.pdf") + " | tail -1 | tr -s ' '").c_str(), "r");
+        ASSERT_NE(f, nullptr);
+        char buf[512] = {};
+        while (std::fgets(buf, sizeof buf, f))
+            list += buf;
+        ::pclose(f);
+    }
+    EXPECT_NE(list.find(" 1800 1200 rgb 3 8 jpeg no "), std::string::npos) << list;
+    EXPECT_NE(list.find(" 165 165 "), std::string::npos) << list;
 }
 
 // Each option's top value is taken, and a colour background shows.
@@ -333,7 +441,7 @@ TEST_F(CliTool, TemplateSaysWhenPhotosRepeatAndListsPageSizes)
     r = Run("template --list --type collage");
     EXPECT_NE(r.out.find("\n1: 4 slots, 2 photos, page "), std::string::npos) << r.out;
     r = Run("template --list --orientation portrait");
-    EXPECT_NE(r.out.find(", 7: 1024 x 1280\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", 7: 1024 x 1280, 8: 2480 x 3508, 9: 2550 x 3300\n"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTool, AnOutputThatCannotBeWrittenLeavesTheOldFileIntact)

@@ -111,6 +111,31 @@ TEST(Pdf, APaperPageAndTheLimits)
         const std::string info = Squeeze(Output("pdfinfo " + dir.File("a4.pdf")));
         EXPECT_NE(info.find("841.89 x 595.276 pts (A4)"), std::string::npos) << info;
     }
+    // The picture fills the room within 10 mm (28.35 pt) margins, grown from its 400 x 300 pt:
+    // the room is 785.20 x 538.58, so k = 538.58 / 300 and the picture is 718.11 x 538.58 pt at
+    // (61.89, 28.35) to (780.00, 566.93). Drawn at 72 dpi, pixel columns 62..779 and rows 29..566
+    // are wholly inside it.
+    if (Have("pdftoppm")) {
+        ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile " + dir.File("a4.pdf") + " " + dir.File("a4")).c_str()), 0);
+        const TBitmap32 page = LoadPicture(dir.File("a4.png"));
+        ASSERT_EQ(page.Width(), 842);
+        ASSERT_EQ(page.Height(), 596); // 595.28 rounded up
+        const auto green = [&](int x, int y) { return (page.Pixel(x, y) & 0xFFFFFFu) == (Color32(10, 200, 30) & 0xFFFFFFu); };
+        const auto white = [&](int x, int y) { return RedOf(page.Pixel(x, y)) > 200 && BlueOf(page.Pixel(x, y)) > 200; };
+        const struct {
+            int x, y;
+            bool inside;
+        } probes[] = {{60, 300, false}, {62, 300, true}, {779, 300, true}, {781, 300, false},
+                      {420, 27, false}, {420, 29, true}, {420, 566, true}, {420, 568, false}};
+        for (const auto& p : probes)
+            EXPECT_TRUE(p.inside ? green(p.x, p.y) : white(p.x, p.y)) << p.x << "," << p.y << " " << std::hex << page.Pixel(p.x, p.y);
+    }
+    if (Have("pdfimages")) {
+        // 300 pixels over 538.58 pt (7.48 in): 40.1 pixels an inch.
+        const std::string list = Squeeze(Output("pdfimages -list " + dir.File("a4.pdf")));
+        EXPECT_NE(list.find(" 400 300 rgb 3 8 jpeg no "), std::string::npos) << list;
+        EXPECT_NE(list.find(" 40 40 "), std::string::npos) << list;
+    }
     // 201 pixels at 1 dpi: a page over 200 inches is refused, and an earlier file is kept.
     WriteFileAtomically(dir.File("big.pdf"), std::vector<uint8_t>{'o', 'l', 'd'});
     s.Paper = TPdfPaper::Collage;

@@ -70,7 +70,11 @@ inline constexpr TCollageSize kCollageSizes[] = {
     {"Photo 8\" x 10\" @300 dpi", 3000, 2400}, {"640 x 480", 640, 480},
     {"800 x 600", 800, 600},                 {"720 x 576 (DV)", 720, 576},
     {"1024 x 768", 1024, 768},               {"1028 x 1024", 1280, 1024},
+    // Beside the wizard's own sizes: the two papers, for pages made for print.
+    {"A4 @300 dpi", 3508, 2480},              {"Letter @300 dpi", 3300, 2550},
 };
+// The size a book's pages default to: A4 at 300 dpi.
+inline constexpr int kPrintPageSize = 8;
 // The page of size `index`: the table's size, swapped for portrait.
 void CollagePageSize(int index, bool portrait, int& width, int& height);
 // A blank opaque white page of size `index` (every layer and both snapshots go).

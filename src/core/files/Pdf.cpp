@@ -82,14 +82,14 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
     double pageW = 0, pageH = 0;
     PdfPageSize(w, h, s, pageW, pageH);
     CheckPageSize(pageW, pageH, s);
-    // The picture's placement: its physical size on its own page; on paper, that size shrunk (never
-    // grown) to fit within the margins, centred.
+    // The picture's placement: its physical size on its own page; on paper, scaled (down or up) to
+    // fill the room within the margins, centred.
     double drawW = w * kPointsPerInch / std::max(1, s.Dpi), drawH = h * kPointsPerInch / std::max(1, s.Dpi);
     double x = 0, y = 0;
     if (s.Paper != TPdfPaper::Collage) {
         const double margin = std::max(0.0, s.MarginMm) * kPointsPerInch / kMmPerInch;
         const double roomW = std::max(1.0, pageW - 2 * margin), roomH = std::max(1.0, pageH - 2 * margin);
-        const double k = std::min({1.0, roomW / drawW, roomH / drawH});
+        const double k = std::min(roomW / drawW, roomH / drawH);
         drawW *= k;
         drawH *= k;
         x = (pageW - drawW) / 2;

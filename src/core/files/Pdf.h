@@ -1,5 +1,5 @@
-// A collage as a PDF of one page at its physical size (or fitted to a paper size with margins),
-// the flattened picture embedded as JPEG or without loss. Written through cairo.
+// A collage as a PDF of one page at its physical size (or fitted to fill a paper size within its
+// margins), the flattened picture embedded as JPEG or without loss. Written through cairo.
 #pragma once
 #include "raster/Bitmap32.h"
 
@@ -13,7 +13,7 @@ enum class TPdfPaper { Collage, A4, Letter, A3 };
 struct TPdfSettings {
     int Dpi = 300;                         // the picture's resolution: its size on paper
     TPdfPaper Paper = TPdfPaper::Collage;  // the page: the picture's own size, or a paper size
-    double MarginMm = 10;                  // on paper sizes: the least margin round the picture
+    double MarginMm = 10;                  // on paper sizes: the margin the picture fills up to
     bool Lossless = false;                 // false: JPEG at quality 95
 };
 
