@@ -816,14 +816,14 @@ int Template(const TArgs& a)
     if (a.positional.empty())
         throw TUsage("template takes photos or folders");
     const std::vector<std::string> files = PhotoList(a.positional);
-    // As the wizard's folder choice: photo slot i takes photo i, or the last one.
+    // As the wizard's photos chosen one by one: the photo slots take the photos in turn.
     std::vector<std::string> photos;
     try {
-        photos = FolderPhotoList(t, files, "the photos given");
+        photos = PhotoSlotList(t, files, "the photos given");
     } catch (const Error& e) {
         throw TInputError(e.what());
     }
-    // Photo slot i takes photo i, or the last one: say so when a photo goes into two slots.
+    // The last photo fills the photo slots left over: say so when a photo goes into two slots.
     std::map<std::string, int> uses;
     bool repeats = false;
     for (size_t i = 0; i < photos.size(); ++i)
@@ -831,7 +831,7 @@ int Template(const TArgs& a)
             repeats |= ++uses[photos[i]] > 1;
     const int slots = t.PhotoSlotCount();
     if (repeats)
-        std::fprintf(stderr, "tessaria-cli: %s, %s: photos repeat (slot i takes photo i, or the last one)\n",
+        std::fprintf(stderr, "tessaria-cli: %s, %s: photos repeat (the photo slots take the photos in turn, then the last one)\n",
                      Count(slots, "slot").c_str(), Count(int(files.size()), "photo").c_str());
     TDocument doc;
     CreatePage(doc, size, portrait);

@@ -428,8 +428,23 @@ TEST_F(CliTool, TemplateSaysWhenPhotosRepeatAndListsPageSizes)
     r = Run("template " + Quote((photos / "p0.bmp").string()) + " " + Quote((photos / "p1.bmp").string()) +
             " --type collage --template 1 -o " + P("two.tsa") + " --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("2 slots, 2 photos: photos repeat (slot i takes photo i"), std::string::npos)
-        << "slot i takes photo i, as in the wizard: the photo slots 1 and 2 both take the second photo: " << r.err;
+    EXPECT_EQ(r.err.find("repeat"), std::string::npos)
+        << "the photo slots 1 and 2 take the two photos in turn, past the cover slot 0: " << r.err;
+    {
+        TDocument two;
+        LoadDocumentFile((dir / "two.tsa").string(), two);
+        ASSERT_GE(two.LayerCount(), 3);
+        const struct {
+            int layer;
+            TColor32 photo;
+        } slots[] = {{1, Color32(0, 200, 90)}, {2, Color32(40, 170, 90)}}; // p0 and p1
+        for (const auto& c : slots) {
+            const TBitmapLayer* l = AsBitmapLayer(two.Layer(c.layer));
+            ASSERT_NE(l, nullptr) << c.layer;
+            const TBitmap32& b = l->Bitmap;
+            EXPECT_EQ(b.Pixel(b.Width() / 2, b.Height() / 2) & 0xFFFFFFu, c.photo & 0xFFFFFFu) << "slot " << c.layer;
+        }
+    }
     r = Run("template " + Quote(photos.string()) + " --template 3 -o " + P("five.tsa") + " --quiet");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("repeat"), std::string::npos) << r.err;

@@ -345,3 +345,34 @@ TEST(ApplyTemplate, SlotsMadeOnWorkersEqualSlotsMadeInTurn)
 
 } // namespace
 } // namespace tessaria
+
+namespace tessaria {
+namespace {
+
+// Given photos fill the photo slots in turn, past decoration slots, the last one repeating.
+TEST(ApplyTemplate, GivenPhotosFillThePhotoSlotsInTurn)
+{
+    TTemplate t;
+    for (const char* decor : {"d.bmp", "no", "cover", "no", "no"}) {
+        TTemplateSlot slot;
+        slot.Decor = decor;
+        t.Slots.push_back(slot);
+    }
+    const std::string D = kDecorationEntry;
+    const struct {
+        std::vector<std::string> files, list;
+    } cases[] = {
+        {{"a"}, {D, "a", D, "a", "a"}},
+        {{"a", "b"}, {D, "a", D, "b", "b"}},
+        {{"a", "b", "c"}, {D, "a", D, "b", "c"}},
+        {{"a", "b", "c", "d"}, {D, "a", D, "b", "c"}}, // one photo more than the slots: unused
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PhotoSlotList(t, c.files, "the test"), c.list) << c.files.size();
+    EXPECT_THROW(PhotoSlotList(t, {}, "the test"), Error);
+    // The folder rule counts every slot: slot 3 takes file 3 (or the last).
+    EXPECT_EQ(FolderPhotoList(t, {"a", "b"}, "f"), (std::vector<std::string>{D, "b", D, "b", "b"}));
+}
+
+} // namespace
+} // namespace tessaria

@@ -322,4 +322,22 @@ std::vector<std::string> FolderPhotoList(const TTemplate& t, const std::vector<s
     return list;
 }
 
+std::vector<std::string> PhotoSlotList(const TTemplate& t, const std::vector<std::string>& files,
+                                       const std::string& what)
+{
+    if (files.empty())
+        throw Error("There are no photos for " + what + ".");
+    std::vector<std::string> list;
+    size_t next = 0;
+    for (const TTemplateSlot& slot : t.Slots) {
+        if (!slot.IsPhoto()) {
+            list.emplace_back(kDecorationEntry);
+            continue;
+        }
+        list.push_back(files[std::min(next, files.size() - 1)]);
+        ++next;
+    }
+    return list;
+}
+
 } // namespace tessaria

@@ -86,5 +86,11 @@ std::string TemplatePreviewFolder(const std::string& appFolder, bool collage, bo
 // no files.
 std::vector<std::string> FolderPhotoList(const TTemplate& t, const std::vector<std::string>& files,
                                          const std::string& folder);
+// The photo list from photos given in order: the photo slots, in section order, take the photos in
+// turn (the last one again when there are fewer), whatever decoration slots lie between them, as
+// choosing the photos one by one does; decoration slots take "Decoration". Throws Error naming
+// `what` when there are no photos.
+std::vector<std::string> PhotoSlotList(const TTemplate& t, const std::vector<std::string>& files,
+                                       const std::string& what);
 
 } // namespace tessaria

@@ -68,7 +68,7 @@ std::vector<TBookPage> PlanBook(const std::string& appFolder, const std::vector<
         p.FirstPhoto = next;
         p.PhotoCount = std::min(left, p.Layout.PhotoSlotCount());
         const std::vector<std::string> mine(photos.begin() + next, photos.begin() + next + p.PhotoCount);
-        p.Photos = FolderPhotoList(p.Layout, mine, "the photo book");
+        p.Photos = PhotoSlotList(p.Layout, mine, "the photo book");
         next += p.PhotoCount;
         pages.push_back(std::move(p));
     }
