@@ -4,6 +4,7 @@
 #include "history/History.h"
 #include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
+#include "widgets/AppFolder.h"
 #include "view/TImgView32.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <QtGui/QScreen>
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -25,6 +28,7 @@
 #include <QtWidgets/QSlider>
 
 #include <memory>
+#include <unistd.h>
 
 using namespace tessaria;
 using tessaria::test::AppFolderFixture;
@@ -96,6 +100,48 @@ TEST(MainForm, MissingSettingsGiveDefaultsAndAreWrittenAtClose)
     ASSERT_EQ(rec.size(), 24);
     EXPECT_EQ(rec[0], 0);
     EXPECT_EQ(rec[20], 2) << "panel on the right";
+}
+
+// Settings never go into a data folder that belongs to the system, even when the program runs as
+// root and could write there: they go to the user's configuration folder instead.
+TEST(MainForm, SettingsNeverGoIntoASystemDataFolder)
+{
+    QTemporaryDir own, config;
+    QDir(own.path()).mkpath(QStringLiteral("theirs"));
+    const std::string ownPath = own.path().toStdString(), theirs = ownPath + "/theirs";
+    QFile::link(QStringLiteral("/usr/share"), own.path() + QStringLiteral("/link"));
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    const struct {
+        std::string folder;
+        bool takes;
+    } cases[] = {
+        {ownPath, true},
+        {ownPath + "/", true},
+        {"/usr/", false},
+        {"/usr/share/", false},
+        {"/opt", false},
+        {ownPath + "/link/", false}, // a link into /usr
+        {ownPath + "/missing/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FolderTakesSettings(c.folder), c.takes) << c.folder;
+    if (root)
+        EXPECT_FALSE(FolderTakesSettings(theirs)) << "a folder of another user";
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const std::string before = AppFolder();
+    SetAppFolder("/usr/share/");
+    EXPECT_EQ(SettingsFolder(), config.path().toStdString() + "/tessaria/");
+    SetAppFolder(ownPath);
+    EXPECT_EQ(SettingsFolder(), ownPath + "/");
+    SetAppFolder(before);
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(MainForm, SettingsFilesRoundTripByteForByte)

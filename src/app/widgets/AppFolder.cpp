@@ -5,6 +5,7 @@
 #include <QtCore/QFileInfo>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessaria {
@@ -42,10 +43,26 @@ const std::string& AppFolder()
 
 void SetAppFolder(const std::string& folder) { FolderSlot() = WithSlash(folder); }
 
+bool FolderTakesSettings(const std::string& folder)
+{
+    // The system's folders belong to the package manager, whoever may write there (root does).
+    const QString real = QFileInfo(QString::fromStdString(folder)).canonicalFilePath();
+    if (real.isEmpty())
+        return false;
+    const std::string path = WithSlash(real.toStdString());
+    for (const char* system : {"/usr/", "/opt/", "/etc/", "/var/lib/", "/bin/", "/sbin/", "/lib/"})
+        if (path.rfind(system, 0) == 0)
+            return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 std::string SettingsFolder()
 {
     const std::string& app = AppFolder();
-    if (access(app.c_str(), W_OK) == 0)
+    if (FolderTakesSettings(app))
         return app;
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
@@ -67,7 +84,7 @@ std::string CacheFolder(const std::string& name)
 {
     const std::string& app = AppFolder();
     std::string folder;
-    if (access(app.c_str(), W_OK) == 0) {
+    if (FolderTakesSettings(app)) {
         folder = app + name + "/";
     } else {
         std::string base;

@@ -12,11 +12,14 @@ const std::string& AppFolder();
 // The executable's own folder, ending with '/' (the helper programs lie there).
 std::string ProgramFolder();
 void SetAppFolder(const std::string& folder);
-// The folder settings files and written caches go to: AppFolder when writable, else
+// Whether the data folder may take settings and caches: a folder of the user's own (owned by
+// them and writable), never one of the system's (under /usr, /opt and the like), even for root.
+bool FolderTakesSettings(const std::string& folder);
+// The folder settings files and written caches go to: AppFolder when it takes settings, else
 // $XDG_CONFIG_HOME/tessaria/ (or ~/.config/tessaria/), created on demand. Ends with '/'.
 std::string SettingsFolder();
-// Where written caches go (the effects browser's previews): `name` under AppFolder when it is
-// writable, else under $XDG_CACHE_HOME/tessaria (or ~/.cache/tessaria); created on demand.
+// Where written caches go (the effects browser's previews): `name` under AppFolder when it
+// takes settings, else under $XDG_CACHE_HOME/tessaria (or ~/.cache/tessaria); created on demand.
 std::string CacheFolder(const std::string& name);
 
 } // namespace tessaria
