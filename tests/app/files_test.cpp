@@ -159,10 +159,17 @@ TEST(Files, ExportToPdfKeepsTheDocumentAndWritesThePageChosen)
     f.MakeCollage();
     f.Doc().Resolution = 72;
     f.Doc().ChangeMark = kChangeMarkChanged;
-    QString sizeText;
+    QString sizeText, paperText;
+    bool labelFits = false;
     tessaria::test::AnswerModalOf<TPdfOptions>([&](TPdfOptions* d) {
         sizeText = d->SizeLabel()->text();
         d->PaperBox()->setCurrentIndex(1); // A4
+        QApplication::processEvents();
+        // 64 x 48 fills A4's room (785.20 x 538.58 pt) by its height: 718.11 x 538.58 pt, 25.3 x
+        // 19.0 cm, 64 pixels over 9.97 in.
+        paperText = d->SizeLabel()->text();
+        labelFits = d->SizeLabel()->height() >= d->SizeLabel()->heightForWidth(d->SizeLabel()->width()) &&
+                    d->rect().contains(d->SizeLabel()->geometry());
         d->StorageBox()->setCurrentIndex(1);
         AnswerFileDialog(f.P("page")); // the ".pdf" is added
         d->accept();
@@ -172,6 +179,8 @@ TEST(Files, ExportToPdfKeepsTheDocumentAndWritesThePageChosen)
     ASSERT_GT(pdf.size(), 100u);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
     EXPECT_NE(sizeText.indexOf("at 72 dpi"), -1) << sizeText.toStdString();
+    EXPECT_NE(paperText.indexOf("fitted inside 1 cm margins: 25.3 x 19.0 cm at 6 dpi"), -1) << paperText.toStdString();
+    EXPECT_TRUE(labelFits) << "the longer text is shown whole";
     EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkChanged) << "an export leaves the document changed";
     EXPECT_TRUE(f.form->FileName().empty()) << "and without the PDF's name";
     EXPECT_TRUE(f.form->StatusPanel(0)->text().startsWith("Exported to")) << f.form->StatusPanel(0)->text().toStdString();

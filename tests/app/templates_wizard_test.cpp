@@ -141,6 +141,30 @@ TEST(TemplatesWizard, SeparatePhotosAskForEachPhotoSlotAndListTheDecoration)
     });
 }
 
+// The wizard's photo dialog offers every type the program reads, as Add New Photo does, and each
+// filter shows its patterns once.
+TEST(TemplatesWizard, ThePhotoDialogOffersEveryTypeTheProgramReads)
+{
+    Fixture f;
+    QStringList filters;
+    f.WithWizard([&](TColw* w) {
+        Fixture::ToPhotos(w);
+        test::AnswerModalOf<QFileDialog>([&](QFileDialog* d) {
+            filters = d->nameFilters();
+            d->reject();
+        });
+        w->AddPhotoButton()->click();
+    });
+    ASSERT_FALSE(filters.isEmpty());
+    for (const char* type : {"*.jpg", "*.png", "*.tif", "*.tiff", "*.webp", "*.heic", "*.heif", "*.avif", "*.wmf"})
+        EXPECT_TRUE(filters[0].contains(QString::fromLatin1(type))) << type << " in " << filters[0].toStdString();
+    EXPECT_TRUE(filters.contains(QStringLiteral("JPEG Image File (*.jpg *.jpeg)"))) << filters.join('|').toStdString();
+    EXPECT_TRUE(filters.contains(QStringLiteral("HEIF Image (*.heic *.heif)")));
+    for (const QString& one : filters)
+        EXPECT_EQ(one.count(QLatin1Char('(')), 1) << one.toStdString();
+    EXPECT_EQ(f.form->PictureDialog()->nameFilters(), filters) << "the same list as Add New Photo";
+}
+
 TEST(TemplatesWizard, CancellingTheFileDialogStopsAndLetsTheUserStartAgain)
 {
     Fixture f;

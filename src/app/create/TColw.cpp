@@ -34,10 +34,6 @@ namespace tessaria {
 namespace {
 
 constexpr int kPageType = 0, kPageSize = 1, kPageTemplates = 2, kPagePhotos = 3, kPageSettings = 4, kPageFin = 6;
-constexpr const char* kPhotoFilter =
-    "All supported formats (*.gif *.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png);;GIF Image (*.gif);;"
-    "JPEG Image File (*.jpg *.jpeg);;Bitmaps (*.bmp);;Icons (*.ico);;Enhanced Metafiles (*.emf);;"
-    "Metafiles (*.wmf);;PNG Image (*.png)";
 
 } // namespace
 
@@ -231,7 +227,7 @@ TColw::TColw(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
         m_next->setEnabled(false);
     });
     connect(m_grid, &TThumbnailGrid::itemDoubleClicked, this, [this] { Next(); });
-    m_chooseFile = [this] { return ChoosePictureFile(this, QString::fromLatin1(kPhotoFilter), m_lastPhotoFolder); };
+    m_chooseFile = [this] { return ChoosePictureFile(this, PhotoNameFilters().join(QStringLiteral(";;")), m_lastPhotoFolder); };
     resize(680, 470);
 }
 

@@ -6,8 +6,8 @@
 
 namespace tessaria {
 
-// "Desc (*.a *.b)" for each entry; a description that already ends with its own patterns in
-// brackets is kept as it is.
+// "Desc (*.a *.b)" for each entry: a description that already ends with patterns in brackets
+// ("JPEG Image File (*.jpg)") has them replaced by the entry's own, so they show once.
 inline QStringList QtNameFilters(const char* filter)
 {
     QStringList out;
@@ -15,12 +15,17 @@ inline QStringList QtNameFilters(const char* filter)
         QStringList pats;
         for (const auto& p : e.Patterns)
             pats << QString::fromStdString(p);
-        const QString desc = QString::fromStdString(e.Description);
-        const QString own = QStringLiteral("(") + pats.join(' ') + QStringLiteral(")");
-        out << (desc.endsWith(own) ? desc : desc + QStringLiteral(" ") + own);
+        QString desc = QString::fromStdString(e.Description);
+        const qsizetype open = desc.lastIndexOf(QStringLiteral(" (*"));
+        if (open >= 0 && desc.endsWith(QLatin1Char(')')))
+            desc.truncate(open);
+        out << desc + QStringLiteral(" (") + pats.join(' ') + QStringLiteral(")");
     }
     return out;
 }
+
+// Every picture type the program reads, for the dialogs that choose photos.
+inline QStringList PhotoNameFilters();
 
 // The filters with every further type the picture loader reads added to "All supported formats"
 // (the first entry) and listed at the end.
@@ -38,5 +43,7 @@ inline QStringList WithLoaderTypes(QStringList filters)
     }
     return filters;
 }
+
+inline QStringList PhotoNameFilters() { return WithLoaderTypes(QtNameFilters(kPictureFilter)); }
 
 } // namespace tessaria

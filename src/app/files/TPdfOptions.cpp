@@ -5,6 +5,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tessaria {
@@ -63,9 +64,20 @@ void TPdfOptions::UpdateSize()
                        .arg(cmW, 0, 'f', 1)
                        .arg(cmH, 0, 'f', 1);
     text += QStringLiteral("\nThe page: %1 x %2 cm").arg(pw * 2.54 / 72, 0, 'f', 1).arg(ph * 2.54 / 72, 0, 'f', 1);
-    if (s.Paper != TPdfPaper::Collage)
-        text += QStringLiteral(", the picture fitted inside 1 cm margins");
+    if (s.Paper != TPdfPaper::Collage) {
+        const TPdfPlacement at = PdfPicturePlacement(m_width, m_height, s);
+        text += QStringLiteral(",\nthe picture fitted inside 1 cm margins: %1 x %2 cm at %3 dpi")
+                    .arg(at.Width * 2.54 / 72, 0, 'f', 1)
+                    .arg(at.Height * 2.54 / 72, 0, 'f', 1)
+                    .arg(qRound(m_width * 72.0 / at.Width));
+    }
     m_size->setText(text + QLatin1Char('.'));
+    // The text grows by a line on paper: the dialog grows with it instead of clipping it.
+    if (layout()) {
+        layout()->activate();
+        if (isVisible())
+            adjustSize();
+    }
 }
 
 } // namespace tessaria

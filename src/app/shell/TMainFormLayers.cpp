@@ -176,7 +176,7 @@ QFileDialog* TMainForm::PictureDialog()
 {
     if (!m_pictureDialog)
         m_pictureDialog = NewFileDialog(QStringLiteral("Add New Photo"), QFileDialog::ExistingFiles,
-                                        WithLoaderTypes(QtNameFilters(kPictureFilter)));
+                                        PhotoNameFilters());
     return m_pictureDialog;
 }
 

@@ -64,6 +64,25 @@ void PdfPageSize(int width, int height, const TPdfSettings& s, double& pageWidth
     pageHeight = h * kPointsPerInch / kMmPerInch;
 }
 
+TPdfPlacement PdfPicturePlacement(int width, int height, const TPdfSettings& s)
+{
+    TPdfPlacement at;
+    at.Width = width * kPointsPerInch / std::max(1, s.Dpi);
+    at.Height = height * kPointsPerInch / std::max(1, s.Dpi);
+    if (s.Paper == TPdfPaper::Collage || width <= 0 || height <= 0)
+        return at;
+    double pageW = 0, pageH = 0;
+    PdfPageSize(width, height, s, pageW, pageH);
+    const double margin = std::max(0.0, s.MarginMm) * kPointsPerInch / kMmPerInch;
+    const double roomW = std::max(1.0, pageW - 2 * margin), roomH = std::max(1.0, pageH - 2 * margin);
+    const double k = std::min(roomW / at.Width, roomH / at.Height);
+    at.Width *= k;
+    at.Height *= k;
+    at.X = (pageW - at.Width) / 2;
+    at.Y = (pageH - at.Height) / 2;
+    return at;
+}
+
 namespace {
 
 // Acrobat takes pages of at most 14400 points (200 inches) a side.
@@ -82,19 +101,8 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
     double pageW = 0, pageH = 0;
     PdfPageSize(w, h, s, pageW, pageH);
     CheckPageSize(pageW, pageH, s);
-    // The picture's placement: its physical size on its own page; on paper, scaled (down or up) to
-    // fill the room within the margins, centred.
-    double drawW = w * kPointsPerInch / std::max(1, s.Dpi), drawH = h * kPointsPerInch / std::max(1, s.Dpi);
-    double x = 0, y = 0;
-    if (s.Paper != TPdfPaper::Collage) {
-        const double margin = std::max(0.0, s.MarginMm) * kPointsPerInch / kMmPerInch;
-        const double roomW = std::max(1.0, pageW - 2 * margin), roomH = std::max(1.0, pageH - 2 * margin);
-        const double k = std::min(roomW / drawW, roomH / drawH);
-        drawW *= k;
-        drawH *= k;
-        x = (pageW - drawW) / 2;
-        y = (pageH - drawH) / 2;
-    }
+    const TPdfPlacement at = PdfPicturePlacement(w, h, s);
+    const double drawW = at.Width, drawH = at.Height, x = at.X, y = at.Y;
     cairo_pdf_surface_set_size(pdf, pageW, pageH);
     // The picture as cairo sees it (TColor32's layout is cairo's RGB24, the top byte unused), in
     // memory cairo owns: it may write the page's pictures out after this page is drawn.

@@ -21,6 +21,13 @@ struct TPdfSettings {
 // picture's orientation.
 void PdfPageSize(int width, int height, const TPdfSettings& s, double& pageWidth, double& pageHeight);
 
+// Where the picture lies on its page, in points from the top left: its physical size on a page of
+// its own; on paper, scaled (down or up) to fill the room within the margins, centred.
+struct TPdfPlacement {
+    double X = 0, Y = 0, Width = 0, Height = 0;
+};
+TPdfPlacement PdfPicturePlacement(int width, int height, const TPdfSettings& s);
+
 // Writes `picture` (opaque; alpha ignored) as a one-page PDF. The file is written beside and
 // renamed over `path`, so a failure leaves an earlier file intact. Throws Error on failure.
 void WritePdf(const std::string& path, const TBitmap32& picture, const TPdfSettings& settings);
