@@ -7,6 +7,11 @@ set -euo pipefail
 deb="$(realpath "$1")"
 fail() { echo "deb test: $*" >&2; exit 1; }
 [ -f "$deb" ] || fail "no package $1"
+# The checking tools come with the test, not with making the package.
+bash "$(dirname "$0")/../../scripts/install-deps" --deb-test
+if command -v lintian > /dev/null; then
+  lintian --fail-on error "$deb" || fail "lintian found errors in the package"
+fi
 
 mirror="$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)"
 [ -n "$mirror" ] || mirror="$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)"

@@ -62,7 +62,11 @@ std::vector<uint8_t> PngProfile(std::span<const uint8_t> data)
                         if (r == Z_BUF_ERROR)
                             r = Z_OK; // the buffer was full: grow it
                     }
-                    profile.resize(r == Z_STREAM_END ? used : 0);
+                    // Shortened, never grown: erase says so to the compiler, as resize does not.
+                    if (r == Z_STREAM_END && used <= profile.size())
+                        profile.erase(profile.begin() + std::ptrdiff_t(used), profile.end());
+                    else
+                        profile.clear();
                     inflateEnd(&z);
                 }
             }
