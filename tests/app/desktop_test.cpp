@@ -9,6 +9,8 @@
 #include "view/TImgView32.h"
 
 #include <gtest/gtest.h>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QToolBar>
 
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QPushButton>
@@ -288,6 +290,18 @@ TEST(Desktop, TabsStayWholeUnderALargeDesktopFont)
             EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width()) << b->text().toStdString();
         }
         EXPECT_GE(checked, 8) << "the Image and Layer Properties buttons were measured";
+        // The toolbar's buttons fit their icon and a whole line of their text, descenders included.
+        int tools = 0;
+        for (QToolButton* b : f.form->findChild<QToolBar*>(QStringLiteral("ToolBar"))->findChildren<QToolButton*>()) {
+            if (b->text().isEmpty() || !b->isVisibleTo(f.form.get()))
+                continue;
+            ++tools;
+            const QFontMetrics fm = b->fontMetrics();
+            EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
+            EXPECT_GE(b->height(), 48 + fm.height()) << b->text().toStdString();
+            EXPECT_GE(b->width(), fm.horizontalAdvance(b->text())) << b->text().toStdString();
+        }
+        EXPECT_GE(tools, 8);
         // The proxied theme's style is copied for the compact tabs, not replaced by the default.
         const auto* compact = qobject_cast<const QProxyStyle*>(tabs->tabBar()->style());
         ASSERT_NE(compact, nullptr);

@@ -505,9 +505,13 @@ void TMainForm::BuildToolbar()
         QAction* a = AddAction(nullptr, "Toolbar/" + text.trimmed(), text, {}, !m_unbuilt.contains(Action(mirrors)));
         a->setIcon(ToolbarIcon(text.trimmed()));
         tb->addAction(a);
-        // 77 x 68, or wider when a large desktop font would cut the text short.
-        if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
-            w->setFixedSize(std::max(77, w->fontMetrics().horizontalAdvance(text.trimmed()) + 12), 68);
+        // 77 x 68, or wider and taller when the desktop's font would cut the text short: the icon,
+        // the whole line of text (descenders included) and the style's margins.
+        if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a))) {
+            const QFontMetrics fm = w->fontMetrics();
+            const int height = std::max({68, w->sizeHint().height(), 48 + fm.height() + 12});
+            w->setFixedSize(std::max({77, w->sizeHint().width(), fm.horizontalAdvance(text.trimmed()) + 12}), height);
+        }
         // The button runs the menu command it mirrors.
         if (QAction* target = Action(mirrors))
             connect(a, &QAction::triggered, target, &QAction::trigger);
