@@ -13,6 +13,7 @@
 #include "shell/TMainForm.h"
 
 #include <gtest/gtest.h>
+#include <QtWidgets/QColorDialog>
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
@@ -405,6 +406,80 @@ TEST(DecorationDialogs, AControlChangePreviewsByItself)
     }
 }
 
+// Typed numbers preview without Tab or Enter (brought into range as OK will), Enter in a number
+// box previews instead of closing the dialog, and a colour chosen previews by itself.
+TEST(DecorationDialogs, TypedNumbersColoursAndEnterPreview)
+{
+    const auto typeInto = [](QWidget* box, const QString& text) {
+        QLineEdit* edit = qobject_cast<QLineEdit*>(box) ? qobject_cast<QLineEdit*>(box) : box->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    {
+        SCOPED_TRACE("Rotate: the angle typed");
+        Fixture f;
+        RunDialog(f, kCases[5], [&](TDecorationDialog* d) {
+            auto* rotate = qobject_cast<TPovor*>(d);
+            ASSERT_NE(rotate, nullptr);
+            typeInto(rotate->AngleBox(), "30");
+            QTest::qWait(TDecorationDialog::kLivePreviewDelayMs + 250);
+            EXPECT_FALSE(f.layer->Bitmap == f.photo) << "typing alone previews";
+            const TBitmap32 at30 = f.layer->Bitmap;
+            typeInto(rotate->AngleBox(), "45");
+            QTest::keyClick(rotate->AngleBox(), Qt::Key_Return);
+            EXPECT_TRUE(d->isVisible()) << "Enter previews; it does not press OK";
+            EXPECT_FALSE(f.layer->Bitmap == at30) << "and shows 45 at once";
+            EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
+            d->reject();
+        });
+        EXPECT_EQ(f.layer->Bitmap, f.photo);
+    }
+    {
+        SCOPED_TRACE("Picture Frames: Size (%) typed past its range");
+        Fixture f;
+        RunDialog(f, kCases[0], [&](TDecorationDialog* d) {
+            QSpinBox* size = nullptr;
+            for (QSpinBox* b : d->findChildren<QSpinBox*>())
+                if (b->maximum() == 35)
+                    size = b;
+            ASSERT_NE(size, nullptr);
+            typeInto(size, "99");
+            QTest::qWait(TDecorationDialog::kLivePreviewDelayMs + 250);
+            EXPECT_EQ(size->value(), 35) << "brought into range, as OK would";
+            EXPECT_FALSE(f.layer->Bitmap == f.photo);
+            const int wide = f.layer->Bitmap.Width();
+            typeInto(size, "1");
+            QTest::keyClick(size, Qt::Key_Enter);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(size->value(), 1);
+            EXPECT_LT(f.layer->Bitmap.Width(), wide) << "the thinner frame shows";
+            d->reject();
+        });
+    }
+    {
+        SCOPED_TRACE("Halo Effect: the colour chosen");
+        Fixture f;
+        RunDialog(f, kCases[2], [&](TDecorationDialog* d) {
+            d->Preview();
+            const TBitmap32 white = f.layer->Bitmap;
+            test::AnswerModalOf<QColorDialog>([](QColorDialog* c) {
+                c->setCurrentColor(QColor(255, 0, 0));
+                c->accept();
+            });
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                if (b->text() == "Color...")
+                    b->click();
+            QTest::qWait(TDecorationDialog::kLivePreviewDelayMs + 250);
+            ASSERT_EQ(f.layer->Bitmap.Width(), white.Width());
+            EXPECT_EQ(f.layer->Bitmap.Pixel(0, 0) & 0xFFFFFFu, 0xFF0000u) << "the halo turned red without Preview";
+            EXPECT_EQ(white.Pixel(0, 0) & 0xFFFFFFu, 0xFFFFFFu);
+            d->reject();
+        });
+    }
+}
+
 // With 20 steps (Edit -> Preferences), a frame, two moves and a caption undo one by one, the
 // menu naming each, and redo back to the same document.
 TEST(History, TwentyStepsWalkBackAndForthThroughTheWindow)
@@ -428,6 +503,9 @@ TEST(History, TwentyStepsWalkBackAndForthThroughTheWindow)
     EXPECT_EQ(undo->text(), "Undo Picture Frames");
     f.form->ImgView()->setFocus();
     QTest::keyClick(f.form->ImgView(), Qt::Key_Right);
+    QTest::mouseClick(f.form->ImgView()->viewport(), Qt::LeftButton, {}, QPoint(1, 1)); // ends the run of nudges
+    f.Doc().SelectLayer(f.layer);
+    f.form->ImgView()->setFocus();
     QTest::keyClick(f.form->ImgView(), Qt::Key_Down, Qt::ShiftModifier);
     const TFloatRect movedAt = f.layer->Location;
     EXPECT_EQ(movedAt.Left, framedAt.Left + 1);
@@ -444,7 +522,7 @@ TEST(History, TwentyStepsWalkBackAndForthThroughTheWindow)
 
     undo->trigger();
     EXPECT_EQ(f.Doc().UserLayerCount(), before) << "the caption went";
-    EXPECT_EQ(redo->text(), "Redo Caption");
+    EXPECT_EQ(redo->text(), "Redo Caption\tCtrl+Y, Ctrl+Shift+Z") << "the menu shows both keys";
     undo->trigger();
     EXPECT_EQ(f.layer->Location.Top, framedAt.Top) << "the second move went";
     EXPECT_EQ(f.layer->Location.Left, framedAt.Left + 1);

@@ -12,6 +12,8 @@
 #include "view/TImgView32.h"
 
 #include <gtest/gtest.h>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
@@ -102,7 +104,6 @@ TEST(Editing, ArrowKeysNudgeTheSelectedLayer)
         EXPECT_EQ(f.Doc().ChangeMark, kChangeMarkChanged);
         f.Undo();
         EXPECT_EQ(f.layer->Location, r) << "undone";
-        QTest::keyClick(f.form->ImgView(), c.key, c.mods);
     }
     f.Doc().SelectLayer(nullptr);
     const TFloatRect r = f.layer->Location;
@@ -232,6 +233,76 @@ TEST(Editing, TheLayersPanelFollowsTheCanvasAndReorders)
     f.Undo();
     QApplication::processEvents();
     EXPECT_TRUE(list->item(0)->text().startsWith("Photo\n40")) << "undone";
+}
+
+// A run of arrow-key nudges less than a second apart is one undo step; a pause, a click or another
+// command starts a new one. Commands name their steps.
+TEST(Editing, ARunOfNudgesIsOneUndoStep)
+{
+    Fixture f;
+    SetHistorySettings(f.Doc(), THistorySettings{20});
+    f.Doc().SelectLayer(f.layer);
+    f.form->ImgView()->setFocus();
+    const TFloatRect start = f.layer->Location;
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(f.form->ImgView(), i % 3 ? Qt::Key_Right : Qt::Key_Down);
+    EXPECT_EQ(f.layer->Location.Left, start.Left + 8);
+    EXPECT_EQ(f.layer->Location.Top, start.Top + 4);
+    EXPECT_EQ(UndoStepCount(f.Doc()), 1) << "twelve presses, one step";
+    EXPECT_EQ(UndoStepName(f.Doc()), "Move");
+    f.Undo();
+    EXPECT_EQ(f.layer->Location, start) << "Undo takes the whole run back";
+    f.Redo();
+    EXPECT_EQ(f.layer->Location.Left, start.Left + 8);
+    // A command between nudges parts them: the turn is one step, the two nudges after it another.
+    f.form->Action("Selection/Rotate/Clockwise 90")->trigger();
+    EXPECT_EQ(UndoStepName(f.Doc()), "Rotate Clockwise 90") << "named after its command";
+    const int before = UndoStepCount(f.Doc());
+    QTest::keyClick(f.form->ImgView(), Qt::Key_Left);
+    QTest::keyClick(f.form->ImgView(), Qt::Key_Left);
+    EXPECT_EQ(UndoStepCount(f.Doc()), before + 1) << "the turn is a step of its own, the two nudges one more";
+    // A pause of over a second starts a new run.
+    QTest::qWait(1100);
+    QTest::keyClick(f.form->ImgView(), Qt::Key_Left);
+    EXPECT_EQ(UndoStepCount(f.Doc()), before + 2);
+    f.form->Action("Selection/Flip/Vertical")->trigger();
+    EXPECT_EQ(UndoStepName(f.Doc()), "Flip Vertical");
+}
+
+// Alt and a letter open the menus; every shortcut of a command shows in its menu.
+TEST(Editing, MenusOpenWithAltAndShowEveryShortcut)
+{
+    Fixture f;
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    QStringList titles;
+    for (QAction* m : f.form->menuBar()->actions())
+        titles << m->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Image", "&Process", "&Selection", "&View", "&Help"}));
+    QTest::keyClick(f.form.get(), Qt::Key_F, Qt::AltModifier);
+    QTest::qWait(50);
+    auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(open, nullptr) << "Alt+F opens a menu";
+    EXPECT_EQ(open->title(), "&File");
+    open->close();
+    const struct {
+        const char* action;
+        const char* shown;
+    } shown[] = {{"File/Exit", "Exit\tF10, Ctrl+Q"},
+                 {"Edit/Redo", "Redo\tCtrl+Y, Ctrl+Shift+Z"},
+                 {"View/Actual Size", "Actual Size\tCtrl+A, Ctrl+1"},
+                 {"View/Fit To Window", "Fit To Window\tCtrl+F, Ctrl+0"}};
+    for (const auto& c : shown)
+        EXPECT_EQ(f.form->Action(c.action)->text(), c.shown);
+    // Zoom in and out have entries of their own, with their keys.
+    QMenu* view = nullptr;
+    for (QAction* m : f.form->menuBar()->actions())
+        if (m->text() == "&View")
+            view = m->menu();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->actions().contains(f.form->Action("View/Zoom In")));
+    EXPECT_TRUE(view->actions().contains(f.form->Action("View/Zoom Out")));
+    EXPECT_EQ(f.form->Action("View/Zoom In")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus));
 }
 
 // The usual desktop keys work beside the program's own, which keep their meaning.

@@ -111,8 +111,9 @@ TEST(MainForm, SettingsNeverGoIntoASystemDataFolder)
     const std::string ownPath = own.path().toStdString(), theirs = ownPath + "/theirs";
     QFile::link(QStringLiteral("/usr/share"), own.path() + QStringLiteral("/link"));
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
     const struct {
         std::string folder;
         bool takes;
@@ -127,8 +128,9 @@ TEST(MainForm, SettingsNeverGoIntoASystemDataFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FolderTakesSettings(c.folder), c.takes) << c.folder;
-    if (root)
+    if (root) {
         EXPECT_FALSE(FolderTakesSettings(theirs)) << "a folder of another user";
+    }
     const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
     const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -332,7 +334,7 @@ TEST(MainForm, MenuStatesFollowTheDocument)
     EXPECT_TRUE(enabled("File/Print Setup")) << "offered with or without a document";
     QMenu* image = nullptr;
     for (QAction* a : f.form->menuBar()->actions())
-        if (a->text() == "Image")
+        if (a->text() == "&Image")
             image = a->menu();
     ASSERT_NE(image, nullptr);
     EXPECT_FALSE(image->menuAction()->isEnabled()) << "no document";

@@ -66,6 +66,26 @@ TEST(MasksDialog, PreviewThenCancelRestores)
     EXPECT_EQ(f.form->Document().Undo.Kind, TUndoKind::None);
 }
 
+// A mask clicked in the gallery, or "Invert mask" ticked, shows by itself a moment later.
+TEST(MasksDialog, AClickOnAMaskPreviewsIt)
+{
+    Fixture f;
+    f.RunDialog([&f](TMaski* d) {
+        d->Gallery()->setCurrentRow(-1);
+        d->Gallery()->setCurrentRow(0);
+        QTest::qWait(TMaski::kLivePreviewDelayMs + 250);
+        EXPECT_EQ(AlphaOf(f.layer->Bitmap.Pixel(35, 20)), 0u) << "the mask shows without Preview";
+        EXPECT_EQ(AlphaOf(f.layer->Bitmap.Pixel(5, 20)), 255u);
+        d->Invert()->setChecked(true);
+        QTest::qWait(TMaski::kLivePreviewDelayMs + 250);
+        EXPECT_EQ(AlphaOf(f.layer->Bitmap.Pixel(35, 20)), 255u) << "inverted";
+        EXPECT_EQ(AlphaOf(f.layer->Bitmap.Pixel(5, 20)), 0u);
+        d->reject();
+    });
+    EXPECT_EQ(AlphaOf(f.layer->Bitmap.Pixel(35, 20)), 255u);
+    EXPECT_EQ(f.form->Document().Undo.Kind, TUndoKind::None);
+}
+
 TEST(MasksDialog, OkRecordsOneUndoOfTheUnmaskedLayer)
 {
     Fixture f;

@@ -4,6 +4,7 @@
 #include "history/History.h"
 #include "history/Steps.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/LivePreview.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QAbstractButton>
@@ -30,34 +31,7 @@ TDecorationDialog::TDecorationDialog(TDocument& doc, const QString& title, TUndo
     preview->setObjectName(QStringLiteral("Preview"));
     layout->addLayout(OkCancelRow(this, QStringLiteral("Cancel"), preview));
     connect(preview, &QPushButton::clicked, this, &TDecorationDialog::Preview);
-    m_liveTimer.setSingleShot(true);
-    m_liveTimer.setInterval(kLivePreviewDelayMs);
-    connect(&m_liveTimer, &QTimer::timeout, this, &TDecorationDialog::LivePreview);
-}
-
-void TDecorationDialog::WatchControls()
-{
-    m_watching = true;
-    const auto changed = [this] {
-        if (isVisible())
-            m_liveTimer.start();
-    };
-    for (auto* w : findChildren<QAbstractSpinBox*>()) {
-        if (auto* s = qobject_cast<QSpinBox*>(w))
-            connect(s, &QSpinBox::valueChanged, this, changed);
-        else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
-            connect(d, &QDoubleSpinBox::valueChanged, this, changed);
-    }
-    for (auto* s : findChildren<QAbstractSlider*>())
-        if (!qobject_cast<QScrollBar*>(s))
-            connect(s, &QAbstractSlider::valueChanged, this, changed);
-    for (auto* b : findChildren<QAbstractButton*>())
-        if (b->isCheckable())
-            connect(b, &QAbstractButton::toggled, this, changed);
-    for (auto* c : findChildren<QComboBox*>())
-        connect(c, &QComboBox::currentIndexChanged, this, changed);
-    for (auto* l : findChildren<QListWidget*>())
-        connect(l, &QListWidget::currentRowChanged, this, changed);
+    m_live = new TLivePreview(this, kLivePreviewDelayMs, [this] { LivePreview(); });
 }
 
 void TDecorationDialog::LivePreview()
@@ -72,8 +46,10 @@ void TDecorationDialog::showEvent(QShowEvent* event)
     m_closeBox = false;
     m_backup.Take(m_doc);
     Activated();
-    if (!m_watching)
-        WatchControls();
+    if (!m_watching) {
+        m_watching = true;
+        m_live->Watch();
+    }
 }
 
 bool TDecorationDialog::DrawFromBackup(bool restoreFirst, bool quiet)
@@ -102,15 +78,17 @@ bool TDecorationDialog::DrawFromBackup(bool restoreFirst, bool quiet)
 
 void TDecorationDialog::Preview()
 {
-    m_liveTimer.stop();
+    TLivePreview::TakeTypedNumbers(this);
+    m_live->Stop();
     DrawFromBackup(true);
 }
 
 void TDecorationDialog::accept()
 {
+    TLivePreview::TakeTypedNumbers(this); // OK takes what is typed, as the preview did
     // The snapshot is taken of the restored target; if drawing fails it is taken back, the
     // target is as it was and the dialog stays open.
-    m_liveTimer.stop();
+    m_live->Stop();
     m_backup.Restore(m_doc);
     const THistoryMark before = MarkHistory(m_doc);
     NameNextStep(m_doc, windowTitle().toStdString());
@@ -129,7 +107,7 @@ void TDecorationDialog::accept()
 
 void TDecorationDialog::reject()
 {
-    m_liveTimer.stop();
+    m_live->Stop();
     if (!m_closeBox)
         m_backup.Restore(m_doc);
     m_backup.Clear();
@@ -140,7 +118,7 @@ void TDecorationDialog::reject()
 
 void TDecorationDialog::closeEvent(QCloseEvent* event)
 {
-    m_liveTimer.stop();
+    m_live->Stop();
     m_closeBox = true;
     QDialog::closeEvent(event);
 }

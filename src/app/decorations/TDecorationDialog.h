@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace tessaria {
 
+class TLivePreview;
+
 class TDecorationDialog : public QDialog {
     Q_OBJECT
 public:
@@ -49,9 +51,7 @@ private:
     // The preview a control change asks for: a quiet DrawFromBackup (a setting that cannot be
     // drawn yet, such as no tile chosen, says nothing).
     void LivePreview();
-    // Connects every control of the dialog to the live preview (once, on the first show).
-    void WatchControls();
-    QTimer m_liveTimer;
+    TLivePreview* m_live; // connected to every control on the first show
     bool m_watching = false;
     TDocument& m_doc;
     TUndo m_undo;

@@ -6,6 +6,7 @@
 #include "history/History.h"
 #include "widgets/AppFolder.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/LivePreview.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>
@@ -27,9 +28,18 @@ TMaski::TMaski(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
     layout->addWidget(m_obrat);
     auto* preview = new QPushButton(QStringLiteral("Preview"), this);
     layout->addLayout(OkCancelRow(this, QStringLiteral("Cancel"), preview));
-    connect(preview, &QPushButton::clicked, this, &TMaski::Preview);
-    connect(m_gallery, &QListWidget::itemDoubleClicked, this, &TMaski::Preview);
+    connect(preview, &QPushButton::clicked, this, [this] {
+        m_live->Stop();
+        Preview();
+    });
+    connect(m_gallery, &QListWidget::itemDoubleClicked, this, [this] {
+        m_live->Stop();
+        Preview();
+    });
     m_gallery->Load(QString::fromStdString(AppFolder()) + QStringLiteral("Masks"));
+    // A mask clicked, or "Invert mask" ticked, shows by itself a moment later.
+    m_live = new TLivePreview(this, kLivePreviewDelayMs, [this] { Preview(); });
+    m_live->Watch();
 }
 
 void TMaski::showEvent(QShowEvent* event)
@@ -60,6 +70,7 @@ void TMaski::Preview() { AppplyMask(); }
 
 void TMaski::accept()
 {
+    m_live->Stop();
     m_backup.Restore(m_doc);
     m_backup.Clear();
     RecordEffectUndo(m_doc); // the snapshot holds the unmasked layer
@@ -69,6 +80,7 @@ void TMaski::accept()
 
 void TMaski::reject()
 {
+    m_live->Stop();
     if (!m_closeBox)
         m_backup.Restore(m_doc);
     m_backup.Clear();

@@ -9,6 +9,7 @@ class QCheckBox;
 namespace tessaria {
 
 class TThumbnailGrid;
+class TLivePreview;
 
 class TMaski : public QDialog {
     Q_OBJECT
@@ -20,6 +21,8 @@ public:
     // chosen file or a selected layer. Errors are shown and leave the layer as it was.
     void AppplyMask();
     void Preview();
+    // A click on a mask previews it by itself this long after.
+    static constexpr int kLivePreviewDelayMs = 150;
     void accept() override; // "OK"
     void reject() override; // "Cancel" and Esc; the close box keeps the last preview
 
@@ -32,6 +35,7 @@ private:
     TTargetBackup m_backup;
     TThumbnailGrid* m_gallery;
     QCheckBox* m_obrat;
+    TLivePreview* m_live;
     bool m_closeBox = false;
 };
 

@@ -292,6 +292,15 @@ QAction* TMainForm::AddAction(QMenu* menu, const QString& path, const QString& t
     return a;
 }
 
+void TMainForm::ShowEveryShortcut(QAction* a, const QString& text)
+{
+    // A menu shows an action's first shortcut only, unless its text brings its own after a tab.
+    QStringList keys;
+    for (const QKeySequence& k : a->shortcuts())
+        keys << k.toString(QKeySequence::NativeText);
+    a->setText(keys.size() > 1 ? text + QLatin1Char('\t') + keys.join(QStringLiteral(", ")) : text);
+}
+
 void TMainForm::SetEnabled(QAction* a, bool on)
 {
     if (a)
@@ -302,7 +311,7 @@ void TMainForm::BuildMenus()
 {
     QMenuBar* bar = menuBar();
     // File
-    m_fileMenu = bar->addMenu(QStringLiteral("File"));
+    m_fileMenu = bar->addMenu(QStringLiteral("&File"));
     connect(AddAction(m_fileMenu, "File/New", "New", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered, this,
             &TMainForm::NewCommand);
     connect(AddAction(m_fileMenu, "File/Open", "Open", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this,
@@ -338,6 +347,7 @@ void TMainForm::BuildMenus()
     m_fileMenu->addSeparator();
     QAction* exit = AddAction(m_fileMenu, "File/Exit", "Exit", QKeySequence(Qt::Key_F10));
     exit->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    ShowEveryShortcut(exit, QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, [this] {
         RunCommand([this] {
             WriteTextFile(SettingsFolder() + "Dirs.lst", JoinLinesCrLf(m_recent.Entries()));
@@ -346,7 +356,7 @@ void TMainForm::BuildMenus()
     });
 
     // Edit
-    m_editMenu = bar->addMenu(QStringLiteral("Edit"));
+    m_editMenu = bar->addMenu(QStringLiteral("&Edit"));
     QAction* undo = AddAction(m_editMenu, "Edit/Undo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
     connect(undo, &QAction::triggered, this, [this] {
         RunCommand([this] { PerformUndo(m_doc); });
@@ -354,6 +364,7 @@ void TMainForm::BuildMenus()
     });
     QAction* redo = AddAction(m_editMenu, "Edit/Redo", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    ShowEveryShortcut(redo, QStringLiteral("Redo"));
     connect(redo, &QAction::triggered, this, [this] {
         RunCommand([this] { PerformRedo(m_doc); });
         UpdateMenus();
@@ -371,14 +382,14 @@ void TMainForm::BuildMenus()
     connect(preferences, &QAction::triggered, this, &TMainForm::PreferencesCommand);
 
     // Image
-    m_imageMenu = bar->addMenu(QStringLiteral("Image"));
+    m_imageMenu = bar->addMenu(QStringLiteral("&Image"));
     for (const char* t : {"Add Caption", "Brightness / Contrast ...", "Color Balance", "Make Auto Collage",
                           "Add New Photo", "Image Size", "Cut Canvas", "Add Picture Frame", "Button Effect",
                           "Add Borders"})
         AddAction(m_imageMenu, QStringLiteral("Image/") + t, t, {}, false);
 
     // Process
-    m_processMenu = bar->addMenu(QStringLiteral("Process"));
+    m_processMenu = bar->addMenu(QStringLiteral("&Process"));
     for (const char* t : {"Grayscale", "Invert", "Colorize", "Simple Sepia", "Ancient Photo"})
         AddAction(m_processMenu, QStringLiteral("Process/") + t, t, {}, false);
     m_processMenu->addSeparator();
@@ -388,7 +399,7 @@ void TMainForm::BuildMenus()
     AddAction(m_processMenu, "Process/Flatten Layers", "Flatten Layers", {}, false);
 
     // Selection, and the layer pop-up with its own captions and order.
-    m_selectionMenu = bar->addMenu(QStringLiteral("Selection"));
+    m_selectionMenu = bar->addMenu(QStringLiteral("&Selection"));
     m_layerPopup = new QMenu(this);
     auto addBoth = [this](const QString& sel, const QString& pop) {
         QAction* a = sel.isEmpty() ? nullptr : AddAction(m_selectionMenu, "Selection/" + sel, sel.section('/', -1), {}, false);
@@ -436,17 +447,19 @@ void TMainForm::BuildMenus()
     AddAction(m_layerPopup, "Popup/Delete Layer", "Delete Layer", {}, false);
 
     // View
-    QMenu* view = bar->addMenu(QStringLiteral("View"));
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
     QAction* actual = AddAction(view, "View/Actual Size", "Actual Size", QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(actual, &QAction::triggered, this, &TMainForm::ActualSize);
     QAction* fit = AddAction(view, "View/Fit To Window", "Fit To Window", QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(fit, &QAction::triggered, this, &TMainForm::FitToWindow);
     // The usual desktop keys beside the program's own: Ctrl+1 actual size, Ctrl+0 fit, Ctrl++ and
-    // Ctrl+- one wheel step in and out (window-wide, no menu entries of their own).
+    // Ctrl+- one wheel step in and out (window-wide, and shown in the menu).
     actual->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_1)});
     fit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0)});
+    ShowEveryShortcut(actual, QStringLiteral("Actual Size"));
+    ShowEveryShortcut(fit, QStringLiteral("Fit To Window"));
     for (const bool in : {true, false}) {
-        QAction* zoom = AddAction(nullptr, in ? "View/Zoom In" : "View/Zoom Out", in ? "Zoom In" : "Zoom Out", {});
+        QAction* zoom = AddAction(view, in ? "View/Zoom In" : "View/Zoom Out", in ? "Zoom In" : "Zoom Out", {});
         zoom->setShortcuts(in ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}
                               : QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Minus)});
         addAction(zoom);
@@ -467,7 +480,7 @@ void TMainForm::BuildMenus()
     connect(chess, &QAction::triggered, this, &TMainForm::ToggleChess);
 
     // Help
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QAction* h = AddAction(help, "Help/Help", "Help", QKeySequence(Qt::Key_F1));
     connect(h, &QAction::triggered, this, &TMainForm::ShowHelp);
     QAction* web = AddAction(help, "Help/Tessaria On The Web", "Tessaria On The Web");
@@ -1115,7 +1128,7 @@ void TMainForm::UpdateMenus()
     // With more than one step the entries name the step; with one, the plain texts.
     const QString undoName = QString::fromStdString(UndoStepName(m_doc)), redoName = QString::fromStdString(RedoStepName(m_doc));
     Action("Edit/Undo")->setText(undoName.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + undoName);
-    Action("Edit/Redo")->setText(redoName.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + redoName);
+    ShowEveryShortcut(Action("Edit/Redo"), redoName.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + redoName);
     SetEnabled(Action("Edit/Copy"), doc);
     SetEnabled(Action("Toolbar/Copy"), doc);
     SetEnabled(Action("Edit/Cut"), m.DuplicateDelete);

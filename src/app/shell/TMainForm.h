@@ -304,6 +304,8 @@ private:
     void ApplyRecentToMenu();
     void ShowScale();
     void UpdateStatusSize();
+    // Sets the text of an action with the menu showing every one of its shortcuts.
+    static void ShowEveryShortcut(QAction* a, const QString& text);
     void SetEnabled(QAction* a, bool on);
     void StartGalleryLoading();
     QWidget* BuildBackgroundTab();

@@ -17,6 +17,10 @@
 namespace tessaria {
 
 namespace {
+constexpr qint64 kNudgeRunMs = 1000;
+} // namespace
+
+namespace {
 constexpr double kHandleSize = 7; // screen pixels, odd so it centres on the corner
 // How long the view waits after a repaint before it makes the next zoom steps' copies (ms).
 constexpr int kIdleBeforePreparing = 300;
@@ -280,6 +284,7 @@ int TImgView32::FrameHitTest(QPointF pt) const
 
 void TImgView32::mousePressEvent(QMouseEvent* event)
 {
+    m_sinceNudge.invalidate(); // a click ends a run of nudges
     setFocus(Qt::MouseFocusReason);
     const QPointF pt = event->position();
     TPositionedLayer* pressed = nullptr;
@@ -383,8 +388,11 @@ void TImgView32::keyPressEvent(QKeyEvent* event)
         const float step = (event->modifiers() & Qt::ShiftModifier) ? 10.0f : 1.0f;
         const float dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
         const float dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
-        if (NudgeSelectedLayer(m_doc, dx, dy))
+        m_nudges.Open = m_sinceNudge.isValid() && m_sinceNudge.elapsed() < kNudgeRunMs;
+        if (NudgeSelectedLayer(m_doc, dx, dy, &m_nudges)) {
+            m_sinceNudge.start();
             return;
+        }
     }
     QAbstractScrollArea::keyPressEvent(event);
 }

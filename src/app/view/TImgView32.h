@@ -3,10 +3,12 @@
 #pragma once
 #include "document/Document.h"
 #include "document/Render.h"
+#include "edit/LayerCommands.h"
 
 #include <utility>
 
 #include <QtGui/QColor>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractScrollArea>
 
@@ -103,6 +105,9 @@ private:
     bool m_dragRecorded = false; // the drag has recorded its undo snapshot
     QPointF m_dragStart;
     TFloatRect m_dragStartLocation;
+    // Arrow-key nudges less than a second apart make one undo step.
+    TNudgeRun m_nudges;
+    QElapsedTimer m_sinceNudge;
 };
 
 } // namespace tessaria

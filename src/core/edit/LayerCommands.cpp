@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tessaria {
 
@@ -46,6 +47,7 @@ void Turn(TDocument& doc, bool clockwise)
     TBitmapLayer* l = SelectedGeometry(doc);
     if (!l)
         return;
+    NameNextStep(doc, clockwise ? "Rotate Clockwise 90" : "Rotate Counterclockwise 90");
     RecordGeometryUndo(doc);
     TFloatRect& r = l->Location;
     const float w = r.Right - r.Left, h = r.Bottom - r.Top;
@@ -64,6 +66,7 @@ void Flip(TDocument& doc, bool vertical)
     TBitmapLayer* l = SelectedContent(doc);
     if (!l)
         return;
+    NameNextStep(doc, vertical ? "Flip Vertical" : "Flip Horizontal");
     RecordEffectUndo(doc);
     if (vertical)
         FlipVertical(l->Bitmap);
@@ -130,7 +133,7 @@ void DragSelectedLayer(TDocument& doc, const TFloatRect& location, bool& recorde
     doc.ApplyFrameLocation(location);
 }
 
-bool NudgeSelectedLayer(TDocument& doc, float dx, float dy)
+bool NudgeSelectedLayer(TDocument& doc, float dx, float dy, TNudgeRun* run)
 {
     TBitmapLayer* l = SelectedContent(doc);
     if (!l || !doc.SelectionFrame() || !LocationIsUsable(l->Location))
@@ -138,9 +141,20 @@ bool NudgeSelectedLayer(TDocument& doc, float dx, float dy)
     const TFloatRect r{l->Location.Left + dx, l->Location.Top + dy, l->Location.Right + dx, l->Location.Bottom + dy};
     if (!LocationIsUsable(r))
         return false;
-    NameNextStep(doc, "Move");
-    RecordGeometryUndo(doc);
+    const bool joins = run && run->Open && run->Layer == l && run->Location == l->Location &&
+                       run->Pixels == static_cast<const void*>(std::as_const(l->Bitmap).Pixels().data()) &&
+                       doc.Undo.Kind == TUndoKind::Geom && doc.Undo.LayerIndex == doc.IndexOf(l) &&
+                       doc.Redo.Kind == TUndoKind::None && RedoStepName(doc).empty();
+    if (!joins) {
+        NameNextStep(doc, "Move");
+        RecordGeometryUndo(doc);
+    }
     doc.ApplyFrameLocation(r);
+    if (run) {
+        run->Layer = l;
+        run->Location = l->Location;
+        run->Pixels = std::as_const(l->Bitmap).Pixels().data();
+    }
     return true;
 }
 

@@ -23,9 +23,19 @@ TBitmapLayer* PasteLayer(TDocument& doc, TBitmap32 picture, double cx, double cy
 // snapshot of a content layer first and sets `recorded`; a press that changes nothing records
 // nothing.
 void DragSelectedLayer(TDocument& doc, const TFloatRect& location, bool& recorded);
+// A run of nudges that makes one undo step: the layer the last nudge moved, where it left it and
+// the pixels it had. `Open` is the caller's say that the next nudge comes soon enough to join.
+struct TNudgeRun {
+    bool Open = false;
+    const TBitmapLayer* Layer = nullptr;
+    TFloatRect Location;
+    const void* Pixels = nullptr;
+};
 // Moves the selected content layer by (dx, dy) canvas units, recording "geom" first; false
-// (nothing recorded) without a content layer to move.
-bool NudgeSelectedLayer(TDocument& doc, float dx, float dy);
+// (nothing recorded) without a content layer to move. With an open `run` that this nudge
+// continues (the same layer, untouched since the last nudge, whose "geom" snapshot is still the
+// newest step) nothing new is recorded: Undo takes the whole run back. `run` is updated.
+bool NudgeSelectedLayer(TDocument& doc, float dx, float dy, TNudgeRun* run = nullptr);
 
 // The content layers as the Layers panel lists them, the top one first.
 std::vector<TBitmapLayer*> ContentLayersTopFirst(const TDocument& doc);
