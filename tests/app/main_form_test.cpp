@@ -11,6 +11,7 @@
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -74,9 +75,10 @@ TEST(MainForm, StartsWithTheDesignedLayout)
     EXPECT_EQ(f.form->StatusPanel(0)->text(), "Please use mouse wheel in order to scale image");
     EXPECT_EQ(f.form->StatusPanel(0)->width(), 350);
     EXPECT_EQ(f.form->StatusPanel(1)->width(), 200);
-    // The view and side panel share the designed client width, or the screen's when that is
-    // smaller (the offscreen screen is 800 wide).
-    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    // The view and side panel share the designed client width, or the screen's less the window's
+    // frame when that is smaller (the offscreen screen is 800 wide).
+    const QMargins frame = f.form->windowHandle()->frameMargins();
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width() - frame.left() - frame.right();
     EXPECT_EQ(f.form->ImgView()->width() + f.form->SidePanel()->width(), std::min(895, screenWidth));
     EXPECT_EQ(f.form->ScaleCombo()->currentText(), "100%");
     EXPECT_EQ(f.form->ScaleCombo()->count(), 13);

@@ -21,6 +21,7 @@
 #include "shell/TAboutTSA.h"
 #include "widgets/TCollapsiblePanel.h"
 #include "shell/ToolbarIcons.h"
+#include "widgets/ScreenFit.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
 
@@ -134,6 +135,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // 1. Title.
     QApplication::setApplicationName(QStringLiteral("Tessaria"));
     setWindowTitle(QStringLiteral("Tessaria"));
+    TScreenFit::Install(); // every window and dialog fits its screen as it is shown
     setAcceptDrops(true);
     // Picture memory kept for reuse goes back to the system after a minute without commands,
     // and when no document is open.
@@ -1234,6 +1236,14 @@ void TMainForm::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         m_startTimer.start();
+        // Now that the frame is known, the frame too must lie on the screen; what that takes
+        // counts as the screen's squeeze (the size asked for is still the one written back).
+        if (!isMaximized() && !isMinimized() && !isFullScreen()) {
+            const QRect before(pos(), size());
+            FitToScreen(this);
+            if (QRect(pos(), size()) != before && before == m_fittedPlace)
+                m_fittedPlace = QRect(pos(), size());
+        }
     }
 }
 
