@@ -29,6 +29,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
 
 #include <cstdlib>
@@ -40,6 +41,9 @@ namespace {
 
 QRect GlobalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
+const QStringList kClosingButtons = {"OK", "\u041E\u041A", "Cancel", "Close", "Next >>", "<< Back", "Create project",
+                                     "Make new collage", "Export...", "Save", "Apply"};
+
 // Shows `w` as a user would meet it and checks that its frame and every visible button lie on
 // the screen's free area.
 void ExpectFits(QWidget* w, const std::string& name)
@@ -47,13 +51,13 @@ void ExpectFits(QWidget* w, const std::string& name)
     SCOPED_TRACE(name);
     w->show();
     QApplication::processEvents();
-    QTest::qWait(10);
+    QTest::qWait(120); // the second fit, once the frame is known
     const QRect area = w->screen()->availableGeometry();
     ASSERT_EQ(area.size(), QSize(640, 360)) << "the small screen";
     const QRect frame = w->frameGeometry();
     EXPECT_TRUE(area.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                       << frame.height();
-    int buttons = 0;
+    int buttons = 0, closing = 0;
     for (QPushButton* b : w->findChildren<QPushButton*>()) {
         if (!b->isVisibleTo(w) || b->text().isEmpty())
             continue;
@@ -61,10 +65,14 @@ void ExpectFits(QWidget* w, const std::string& name)
         const QRect r = GlobalRect(b);
         EXPECT_TRUE(area.contains(r)) << "button \"" << b->text().toStdString() << "\" at " << r.x() << "," << r.y()
                                       << " " << r.width() << "x" << r.height();
-        // Not cut by a parent either: the button shows whole inside its window's client area.
-        EXPECT_TRUE(QRect(QPoint(0, 0), w->size()).contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size())))
-            << "button \"" << b->text().toStdString() << "\" inside the window";
+        // The buttons that end the dialog show whole, never scrolled out of sight.
+        if (kClosingButtons.contains(b->text())) {
+            ++closing;
+            EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << "button \"" << b->text().toStdString() << "\" in view";
+        }
     }
+    if (qobject_cast<QDialog*>(w) && buttons > 0)
+        EXPECT_GE(closing, 1) << "a way to close the dialog is in view";
     w->hide();
 }
 
@@ -140,6 +148,8 @@ int main(int argc, char** argv)
     setenv("QT_SCALE_FACTOR", "2", 1);
     test::PrepareAppTestEnvironment();
     QApplication app(argc, argv);
+    // A desktop's font, a size larger than the offscreen platform's own.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

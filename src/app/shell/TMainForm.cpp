@@ -1238,12 +1238,16 @@ void TMainForm::showEvent(QShowEvent* event)
         m_startTimer.start();
         // Now that the frame is known, the frame too must lie on the screen; what that takes
         // counts as the screen's squeeze (the size asked for is still the one written back).
-        if (!isMaximized() && !isMinimized() && !isFullScreen()) {
+        const auto fit = [this] {
+            if (isMaximized() || isMinimized() || isFullScreen() || !isVisible())
+                return;
             const QRect before(pos(), size());
             FitToScreen(this);
             if (QRect(pos(), size()) != before && before == m_fittedPlace)
                 m_fittedPlace = QRect(pos(), size());
-        }
+        };
+        fit();
+        QTimer::singleShot(60, this, fit); // again once the window manager has framed the window
     }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/ScreenFit.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
@@ -11,20 +12,24 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStatusBar>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessaria {
 
 namespace {
 
 constexpr const char* kScrolledProperty = "tessariaScrolled";
+constexpr int kFramedAfterMs = 60;
 
-// A row of push buttons (labels and stretches between them allowed), or a button box.
+// A row of push buttons (labels and stretches between them allowed), a button box, or a
+// status bar: what stays below the scrolling contents.
 bool IsButtonRow(QLayoutItem* item)
 {
     if (QWidget* w = item->widget())
-        return qobject_cast<QDialogButtonBox*>(w) != nullptr;
+        return qobject_cast<QDialogButtonBox*>(w) != nullptr || qobject_cast<QStatusBar*>(w) != nullptr;
     QLayout* row = item->layout();
     if (!row)
         return false;
@@ -56,8 +61,10 @@ bool ScrollTheContents(QWidget* w)
         return false;
     w->setProperty(kScrolledProperty, true);
     const QMargins margins = top->contentsMargins();
-    QLayoutItem* buttons = top->count() > 0 && IsButtonRow(top->itemAt(top->count() - 1)) ? top->takeAt(top->count() - 1)
-                                                                                          : nullptr;
+    // The rows of buttons (and a status bar) the dialog ends with, in their order.
+    std::vector<QLayoutItem*> below;
+    while (top->count() > 0 && IsButtonRow(top->itemAt(top->count() - 1)))
+        below.insert(below.begin(), top->takeAt(top->count() - 1));
     auto* body = new QWidget;
     body->setLayout(top); // the layout and the widgets in it move into the body
     auto* scroll = new QScrollArea(w);
@@ -66,15 +73,15 @@ bool ScrollTheContents(QWidget* w)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
     auto* outer = new QVBoxLayout(w);
-    outer->setContentsMargins(0, 0, 0, buttons ? margins.bottom() : 0);
+    outer->setContentsMargins(0, 0, 0, below.empty() ? 0 : margins.bottom());
     outer->addWidget(scroll, 1);
-    if (buttons) {
-        if (QLayout* row = buttons->layout()) {
+    for (QLayoutItem* item : below) {
+        if (QLayout* row = item->layout()) {
             row->setContentsMargins(margins.left(), 0, margins.right(), 0);
             outer->addLayout(row);
         } else {
-            outer->addWidget(buttons->widget());
-            delete buttons;
+            outer->addWidget(item->widget());
+            delete item;
         }
     }
     return true;
@@ -133,8 +140,14 @@ bool TScreenFit::eventFilter(QObject* watched, QEvent* event)
         auto* w = static_cast<QWidget*>(watched);
         const Qt::WindowType type = w->windowType();
         // The main window fits itself, keeping what the screen took from the size it asked for.
-        if (w->isWindow() && (type == Qt::Dialog || type == Qt::Window || type == Qt::Sheet) && qobject_cast<QDialog*>(w))
+        if (w->isWindow() && (type == Qt::Dialog || type == Qt::Window || type == Qt::Sheet) && qobject_cast<QDialog*>(w)) {
             FitToScreen(w);
+            // Once the window manager has framed the window its frame is known: fit again.
+            QTimer::singleShot(kFramedAfterMs, w, [w] {
+                if (w->isVisible())
+                    FitToScreen(w);
+            });
+        }
     }
     return QObject::eventFilter(watched, event);
 }
