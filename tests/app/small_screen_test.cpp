@@ -71,8 +71,9 @@ void ExpectFits(QWidget* w, const std::string& name)
             EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << "button \"" << b->text().toStdString() << "\" in view";
         }
     }
-    if (qobject_cast<QDialog*>(w) && buttons > 0)
+    if (qobject_cast<QDialog*>(w) && buttons > 0) {
         EXPECT_GE(closing, 1) << "a way to close the dialog is in view";
+    }
     w->hide();
 }
 

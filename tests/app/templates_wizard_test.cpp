@@ -112,6 +112,7 @@ TEST(TemplatesWizard, SeparatePhotosAskForEachPhotoSlotAndListTheDecoration)
     f.WithWizard([&](TColw* w) {
         Fixture::ToPhotos(w);
         ASSERT_EQ(w->Template().Slots.size(), 4u);
+        EXPECT_EQ(w->TemplateGrid()->item(0)->text(), "1: 3 photos") << "the thumbnail's number and photo count";
         EXPECT_FALSE(w->NextButton()->isEnabled());
         EXPECT_TRUE(w->AddPhotoButton()->isEnabled());
         EXPECT_EQ(w->Preview().size(), QSize(300, 230));
@@ -125,7 +126,20 @@ TEST(TemplatesWizard, SeparatePhotosAskForEachPhotoSlotAndListTheDecoration)
         const std::vector<std::string> want{(f.photos + "/1.bmp").toStdString(), (f.photos + "/2.bmp").toStdString(),
                                             "Decoration", (f.photos + "/1.bmp").toStdString()};
         EXPECT_EQ(w->PhotoList(), want);
-        EXPECT_EQ(w->Preview().pixelColor(50, 50), QColor(0, 127, 0)) << "chosen: green";
+        // Chosen: the photo itself in its slot (1.bmp is plain 200, 0, 0), inside a green outline;
+        // slot 0 spans (0, 0) to (150, 115) of the 300 x 230 preview.
+        EXPECT_EQ(w->Preview().pixelColor(50, 50), QColor(200, 0, 0)) << "chosen: the photo shows";
+        EXPECT_EQ(w->Preview().pixelColor(1, 50), QColor(0, 127, 0)) << "inside a green outline";
+        EXPECT_EQ(w->Preview().pixelColor(225, 50), QColor(0, 200, 0)) << "slot 1 shows 2.bmp";
+        EXPECT_EQ(w->Preview().pixelColor(149, 60), QColor(0, 127, 0));
+        // Its number among the photo slots on a dark label at (4, 4), 18 x 14: 200 darkened by
+        // 150 / 255 is 82; the digit white on it.
+        EXPECT_EQ(w->Preview().pixelColor(5, 16), QColor(82, 0, 0)) << "the dark label";
+        int white = 0;
+        for (int y = 4; y < 18; ++y)
+            for (int x = 4; x < 22; ++x)
+                white += w->Preview().pixelColor(x, y) == QColor(255, 255, 255);
+        EXPECT_GT(white, 3) << "the number written on it";
         EXPECT_TRUE(w->NextButton()->isEnabled());
         EXPECT_FALSE(w->AddPhotoButton()->isEnabled());
         // Back from the settings page empties the list again.
@@ -174,8 +188,9 @@ TEST(TemplatesWizard, CancellingTheFileDialogStopsAndLetsTheUserStartAgain)
         w->SetFileChooser([&] { return ++asked == 1 ? f.photos + "/1.bmp" : QString(); });
         w->AddPhotoButton()->click();
         EXPECT_EQ(asked, 2) << "no more questions after a cancel";
-        EXPECT_EQ(w->Preview().pixelColor(50, 50), QColor(0, 127, 0)) << "slot 0 stays chosen";
+        EXPECT_EQ(w->Preview().pixelColor(50, 50), QColor(200, 0, 0)) << "slot 0 stays chosen, its photo shown";
         EXPECT_EQ(w->Preview().pixelColor(225, 50), QColor(255, 0, 0)) << "slot 1 was being asked";
+        EXPECT_EQ(w->Preview().pixelColor(225, 3), QColor(255, 220, 0)) << "and is marked as the one being filled";
         EXPECT_FALSE(w->NextButton()->isEnabled());
         EXPECT_TRUE(w->AddPhotoButton()->isEnabled());
     });
@@ -213,6 +228,9 @@ TEST(TemplatesWizard, PortraitPageOfTheLastSizeAndTheCollageItMakes)
         w->SizeList()->setCurrentIndex(7);
         EXPECT_EQ(w->SizeList()->currentText(), "1028 x 1024");
         EXPECT_EQ(w->SizeList()->itemText(2), "Photo 8\" x 10\" @300 dpi");
+        ASSERT_EQ(w->SizeList()->count(), 10) << "after the eight sizes, the two papers";
+        EXPECT_EQ(w->SizeList()->itemText(8), "A4 @300 dpi");
+        EXPECT_EQ(w->SizeList()->itemText(9), "Letter @300 dpi");
         w->NextButton()->click();
         w->NextButton()->click();
         EXPECT_EQ(w->Preview().size(), QSize(230, 300));

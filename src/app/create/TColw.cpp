@@ -2,6 +2,7 @@
 
 #include "create/FaceSetting.h"
 #include "create/TemplatePictures.h"
+#include "view/QtBitmap.h"
 #include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
@@ -277,10 +278,40 @@ void TColw::UpdSheet()
 {
     const QString folder =
         QString::fromStdString(TemplatePreviewFolder(AppFolder(), Collage(), Portrait()));
-    if (m_grid->Folder() != folder || m_grid->count() == 0)
+    if (m_grid->Folder() != folder || m_grid->count() == 0) {
         m_grid->Load(folder);
+        NameTemplates();
+    }
     if (m_grid->currentRow() < 0 && m_grid->count() > 0)
         m_grid->setCurrentRow(0);
+}
+
+void TColw::NameTemplates()
+{
+    // Each thumbnail named by its number and the photos its template takes, under the picture.
+    const int line = m_grid->fontMetrics().height();
+    for (int i = 0; i < m_grid->count(); ++i) {
+        QListWidgetItem* item = m_grid->item(i);
+        QString name = QString::number(i + 1);
+        try {
+            const TTemplate t = ReadTemplateFile(TemplateFilePath(AppFolder(), Collage(), Portrait(), i));
+            const int photos = t.PhotoSlotCount();
+            name += photos == 1 ? QStringLiteral(": 1 photo") : QStringLiteral(": %1 photos").arg(photos);
+        } catch (const Error&) {
+            // an unreadable template says so when it is chosen
+        }
+        item->setText(name);
+        item->setSizeHint(item->sizeHint() + QSize(0, line + 4));
+    }
+}
+
+QImage TColw::SlotPicture(const QString& path) const
+{
+    try {
+        return ToQImage(LoadThumbnail(path.toStdString(), 200, 200), QImage::Format_RGB32);
+    } catch (const Error&) {
+        return QImage(); // the slot stays green; the collage reports the photo
+    }
 }
 
 QString TColw::TemplatePath() const
@@ -304,12 +335,13 @@ void TColw::BuildPrev()
     }
     m_preview = QImage(Portrait() ? 230 : 300, Portrait() ? 300 : 230, QImage::Format_RGB32);
     m_slotState = InitialSlotStates(m_template);
+    m_slotPictures.assign(m_template.Slots.size(), QImage());
     PaintPreview();
 }
 
 void TColw::PaintPreview()
 {
-    PaintTemplatePreview(m_preview, m_template, m_slotState);
+    PaintTemplatePreview(m_preview, m_template, m_slotState, m_slotPictures);
     m_previewLabel->setPixmap(QPixmap::fromImage(m_preview));
 }
 
@@ -343,6 +375,7 @@ void TColw::AddPhotos()
                 return;
             }
             m_photos.push_back(file.toStdString());
+            m_slotPictures[i] = SlotPicture(file);
         } else {
             m_photos.push_back(kDecorationEntry);
         }
@@ -369,8 +402,11 @@ void TColw::SetPhotoFolder(const QString& folder)
         m_next->setEnabled(false);
         return;
     }
-    for (int& s : m_slotState)
-        s = 2;
+    for (size_t i = 0; i < m_slotState.size(); ++i) {
+        m_slotState[i] = 2;
+        if (i < m_photos.size() && m_photos[i] != kDecorationEntry)
+            m_slotPictures[i] = SlotPicture(QString::fromStdString(m_photos[i]));
+    }
     PaintPreview();
     m_next->setEnabled(true);
 }

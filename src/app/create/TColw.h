@@ -57,6 +57,10 @@ public:
 private:
     void Enter(int page);
     void UpdSheet();
+    // The template thumbnails' names: number and photo count.
+    void NameTemplates();
+    // A chosen photo, small, for its slot in the preview (null when it cannot be read).
+    QImage SlotPicture(const QString& path) const;
     void BuildPrev();
     void EnterPhotos();
     void PaintPreview();
@@ -70,6 +74,7 @@ private:
     TTemplate m_template;
     std::vector<std::string> m_photos;
     std::vector<int> m_slotState; // 0 grey, 1 red, 2 green
+    std::vector<QImage> m_slotPictures; // the chosen photos, small, for the preview
     QImage m_preview;
     QString m_folder;
     QString m_lastPhotoFolder; // where the last photo was chosen

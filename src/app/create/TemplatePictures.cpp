@@ -74,19 +74,51 @@ std::vector<int> InitialSlotStates(const TTemplate& t)
     return states;
 }
 
-void PaintTemplatePreview(QImage& preview, const TTemplate& t, const std::vector<int>& states)
+void PaintTemplatePreview(QImage& preview, const TTemplate& t, const std::vector<int>& states,
+                          const std::vector<QImage>& pictures)
 {
     preview.fill(Qt::white);
     QPainter p(&preview);
     const double sx = double(preview.width()) / std::max(1, t.X);
     const double sy = double(preview.height()) / std::max(1, t.Y);
+    int photoNumber = 0;
     for (size_t i = 0; i < t.Slots.size() && i < states.size(); ++i) {
         const int state = states[i];
+        const TTemplateSlot& s = t.Slots[i];
+        if (s.IsPhoto())
+            ++photoNumber;
         if (state < 0)
             continue; // a decoration slot is not shown until it is painted
-        const TTemplateSlot& s = t.Slots[i];
+        const QRectF r(s.X0 * sx, s.Y0 * sy, (s.X1 - s.X0) * sx, (s.Y1 - s.Y0) * sy);
         const QColor c = state == 2 ? QColor(0, 127, 0) : state == 1 ? QColor(255, 0, 0) : QColor(128, 128, 128);
-        p.drawImage(QRectF(s.X0 * sx, s.Y0 * sy, (s.X1 - s.X0) * sx, (s.Y1 - s.Y0) * sy), SlotTile(c));
+        const QImage* picture = i < pictures.size() && !pictures[i].isNull() ? &pictures[i] : nullptr;
+        if (state == 2 && picture && r.width() >= 1 && r.height() >= 1) {
+            // The photo, its centre part of the slot's proportions.
+            const double k = std::min(picture->width() / r.width(), picture->height() / r.height());
+            const QRectF part((picture->width() - r.width() * k) / 2, (picture->height() - r.height() * k) / 2,
+                              r.width() * k, r.height() * k);
+            p.drawImage(r, *picture, part);
+            p.setPen(QPen(c, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        } else {
+            p.drawImage(r, SlotTile(c));
+        }
+        if (state == 1) { // the slot being filled
+            p.setPen(QPen(QColor(255, 220, 0), 3, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(2, 2, -2, -2));
+        }
+        if (s.IsPhoto() && r.width() >= 16 && r.height() >= 14) {
+            QFont f = p.font();
+            f.setBold(true);
+            f.setPixelSize(11);
+            p.setFont(f);
+            const QRectF label(r.left() + 4, r.top() + 4, 18, 14);
+            p.fillRect(label, QColor(0, 0, 0, 150));
+            p.setPen(Qt::white);
+            p.drawText(label, Qt::AlignCenter, QString::number(photoNumber));
+        }
     }
 }
 
