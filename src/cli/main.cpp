@@ -79,8 +79,10 @@ const std::map<std::string, std::string> kCommandHelp = {
              "  --random-angle N (1..100): the settings one by one, after the preset\n"
              "  --seed N              the random shifts and angles, reproducibly\n"
              "  --layout grid|rows    the square grid (default), or rows that keep every photo whole\n"
-             "  --shape MASK          a collage in a shape: small square cells on the mask picture's white,\n"
-             "                        the photos repeating over them; --density 1..4 cells per photo\n"
+             "  --shape MASK          a collage in a shape: small square cells on the mask picture's white\n"
+             "                        (a picture file, a mask of the data pack: M02, or a word: heart, star,\n"
+             "                        circle, triangle, oval, ...), the photos repeating over them;\n"
+             "                        --density 1..4 cells per photo; every photo gets a cell where it can\n"
              "  --crop auto|faces     photos cropped to their cells from the centre (default), or with the\n"
              "                        crop moved to keep the faces found in the photo in view\n"},
     {"template", "tessaria-cli template PHOTO|FOLDER... -o OUT [options]\n"
@@ -698,10 +700,15 @@ int Auto(const TArgs& a)
         throw TUsage("--layout takes grid or rows");
     s.Rows = layout == "rows";
     if (a.Has("--shape")) {
-        s.ShapeMask = a.Get("--shape");
-        if (!fs::is_regular_file(s.ShapeMask))
-            throw TInputError("the shape " + s.ShapeMask + " is not a picture file");
+        s.ShapeMask = FindShapeMask(DataFolder(a), a.Get("--shape"));
+        if (s.ShapeMask.empty())
+            throw TInputError("the shape " + a.Get("--shape") +
+                              " is neither a picture file nor a mask of the data pack (M01..M24, or heart, star, "
+                              "circle, triangle, ...)");
     }
+    if (s.Rows && (s.RandPos || s.RandAngle) && !a.Has("--quiet"))
+        std::fprintf(stderr, "tessaria-cli: rows keep their photos straight and in line: the random location and "
+                             "angle are not used with --layout rows\n");
     if (a.Has("--density"))
         s.Density = ToInt(a.Get("--density"), "--density", 1, 4);
     const std::string crop = a.Get("--crop", "auto");
@@ -726,6 +733,9 @@ int Auto(const TArgs& a)
     TProgress progress(!a.Has("--quiet"));
     try {
         TAutoCollageBuilder b(doc, photos, s, seed, LoadPicture);
+        if (b.LeftOut() > 0)
+            std::fprintf(stderr, "tessaria-cli: the shape has room for %d cells only: %s of the %s get none\n", b.Count(),
+                         Count(b.LeftOut(), "photo").c_str(), Count(int(photos.size()), "photo").c_str());
         b.Start();
         while (!b.AllPlaced()) {
             progress.Show("photo", b.Placed() + 1, b.Count());

@@ -194,9 +194,27 @@ TEST(AutoCollageDialog, RowsAndShapeChoicesReachTheSettings)
     ASSERT_NE(density, nullptr);
     EXPECT_EQ(shape->itemText(0), "None");
     ASSERT_EQ(shape->count(), 2);
+    EXPECT_EQ(shape->itemText(1), "M01") << "named by its picture's file name";
     EXPECT_FALSE(density->isEnabled()) << "no shape: no cells to count";
+    auto* randPos = s.findChild<QCheckBox*>("RandPos");
+    auto* randAngle = s.findChild<QCheckBox*>("RandAngle");
+    randPos->setChecked(true);
+    randAngle->setChecked(true);
+    EXPECT_TRUE(s.findChild<QSpinBox*>("PosAmp")->isEnabled());
     rows->setChecked(true);
     EXPECT_TRUE(s.Settings().Rows);
+    // Rows take no random shifts or turns: those settings are greyed out (and keep their values).
+    EXPECT_FALSE(randPos->isEnabled());
+    EXPECT_FALSE(randAngle->isEnabled());
+    EXPECT_FALSE(s.findChild<QSpinBox*>("PosAmp")->isEnabled());
+    EXPECT_FALSE(s.findChild<QSpinBox*>("AngleAmp")->isEnabled());
+    EXPECT_TRUE(randPos->isChecked());
+    rows->setChecked(false);
+    EXPECT_TRUE(randAngle->isEnabled());
+    EXPECT_TRUE(s.findChild<QSpinBox*>("AngleAmp")->isEnabled());
+    randPos->setChecked(false);
+    randAngle->setChecked(false);
+    rows->setChecked(true);
     shape->setCurrentIndex(1);
     density->setValue(4);
     EXPECT_EQ(s.Settings().ShapeMask, AppFolder() + "Masks/M01.png");

@@ -315,8 +315,9 @@ TEST_F(CliTool, VersionAndLostStandardOutput)
         EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.redirect;
         const std::string err = ReadText(dir / "err.txt");
         EXPECT_NE(err.find(c.message), std::string::npos) << c.redirect << ": " << err;
-        if (c.status)
+        if (c.status) {
             EXPECT_NE(err.find("cannot write the standard output"), std::string::npos) << err;
+        }
     }
 }
 
@@ -578,10 +579,29 @@ TEST_F(CliTool, AShapeCollageFillsTheMasksWhite)
             EXPECT_LT(cx, 1500) << "a cell right of the band";
             EXPECT_NEAR(l->Location.Right - l->Location.Left, l->Location.Bottom - l->Location.Top, 1.0) << "square";
         }
-        EXPECT_NEAR(cells, 5 * density, std::max(2.0, 5 * density * 0.25)) << "density " << density;
+        if (density == 1) {
+            // The band is 920 x 920 on the canvas: cells of 460 give 2 x 2, of 307 3 x 3, and no
+            // side between gives 5 or more, so the nearest layout that seats all five photos is 9.
+            EXPECT_EQ(cells, 9) << "every photo gets a cell";
+        } else {
+            EXPECT_NEAR(cells, 5 * density, 5 * density * 0.25) << "density " << density;
+        }
     }
     TRun r = Run("auto " + Quote(photos.string()) + " --shape " + P("nothing.png") + " --quiet -o " + P("x.tsa"));
     EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("neither a picture file nor a mask of the data pack"), std::string::npos) << r.err;
+    // The data pack's masks by name or by the shape they show; every photo gets a cell.
+    for (const char* name : {"heart", "M02", "m02.png", "Heart"}) {
+        r = Run("auto " + Quote(photos.string()) + " --canvas 1200x800 --shape " + name + " --quiet -o " + P("heart.tsa"));
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        TDocument doc;
+        LoadDocumentFile((dir / "heart.tsa").string(), doc);
+        EXPECT_GE(doc.UserLayerCount(), 5) << name;
+    }
+    // Rows with a random preset say that the random settings are not used.
+    r = Run("auto " + Quote(photos.string()) + " --layout rows --preset 'Random Collage' -o " + P("rows.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("not used with --layout rows"), std::string::npos) << r.err;
     r = Run("auto " + Quote(photos.string()) + " --shape " + P("band.bmp") + " --density 5 --quiet -o " + P("x.tsa"));
     EXPECT_EQ(r.status, 2);
 }

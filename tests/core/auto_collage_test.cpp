@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "DocUtil.h"
 #include "raster/Random.h"
+#include "raster/Rounding.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,16 @@ TEST(AutoCollage, RowsKeepWholePhotosAndSpanTheWidth)
                 EXPECT_FALSE(r[i].Left < r[j].Right && r[j].Left < r[i].Right && r[i].Top < r[j].Bottom && r[j].Top < r[i].Bottom)
                     << "photos " << j << " and " << i << " overlap";
         }
-        int full = 0;
-        for (const auto& [top, span] : rows)
+        int full = 0, top = c.h, bottom = 0;
+        for (const auto& [rowTop, span] : rows)
             full += span.first == g.Margin && span.second == c.w - g.Margin;
-        if (c.w != 6000) { // the strip's photos are made smaller: its one row is centred
-            EXPECT_GE(full, std::max<int>(1, int(rows.size()) - 1)) << c.w << "x" << c.h << ": every row but the last spans the width";
-        }
+        for (const TRect& x : r)
+            top = std::min(top, x.Top), bottom = std::max(bottom, x.Bottom);
+        // Either every row but the last spans the width, or the stack was made smaller to fit the
+        // height, which it then fills (within the rounding of each row).
+        const bool spans = full >= std::max<int>(1, int(rows.size()) - 1);
+        const bool fillsHeight = std::abs((bottom - top) - (c.h - 2 * g.Margin)) <= int(rows.size());
+        EXPECT_TRUE(spans || fillsHeight) << c.w << "x" << c.h << ": " << full << " full rows, stack " << bottom - top;
     }
     // The strip: the photos do not fit one row's height, so they are made smaller and centred.
     TAutoCollageSettings s;
@@ -66,6 +71,67 @@ TEST(AutoCollage, RowsKeepWholePhotosAndSpanTheWidth)
     EXPECT_EQ(strip[0].Top, strip[2].Top);
     EXPECT_NEAR((strip[0].Left + strip[2].Right) / 2.0, 3000, 1.0);
     EXPECT_TRUE(AutoCollageRows(0, 100, {1.0}, s).empty());
+}
+
+// The row count is the one whose photos cover the most of the canvas less the margins. On
+// 2400 x 1600 (margins 48, gaps 30: a 2304 x 1504 room) the nine mixed photos cover, by hand from
+// the rule, 11.5 % in one row, 44.5 % in two (52.5 % of the height) and 72.4 % in three (a stack
+// 1.30 times the height, made smaller); five portraits at 3:4 cover 36.7 % in one row and 59.4 %
+// in two (1.35 times the height).
+TEST(AutoCollage, RowsTakeTheRowCountThatCoversMost)
+{
+    const struct {
+        std::vector<double> aspects;
+        size_t rows;
+        double covered;
+    } cases[] = {
+        {{1.5, 0.667, 1.333, 0.75, 1.5, 1.0, 1.778, 0.667, 1.5}, 3, 0.7243},
+        {{0.75, 0.75, 0.75, 0.75, 0.75}, 2, 0.594},
+    };
+    for (const auto& c : cases) {
+        TAutoCollageSettings s;
+        s.Rows = true;
+        const std::vector<TRect> r = AutoCollageRows(2400, 1600, c.aspects, s);
+        ASSERT_EQ(r.size(), c.aspects.size());
+        std::map<int, int> tops;
+        double area = 0;
+        int top = 1600, bottom = 0;
+        for (const TRect& x : r) {
+            ++tops[x.Top];
+            area += double(x.Width()) * x.Height();
+            top = std::min(top, x.Top), bottom = std::max(bottom, x.Bottom);
+        }
+        EXPECT_EQ(tops.size(), c.rows);
+        const double share = area / (2304.0 * 1504.0);
+        ::testing::Test::RecordProperty("covered_" + std::to_string(c.aspects.size()), std::to_string(share));
+        std::printf("rows: %zu photos in %zu rows cover %.1f %% of the room and %.1f %% of its height\n",
+                    c.aspects.size(), tops.size(), share * 100, (bottom - top) * 100.0 / 1504);
+        EXPECT_NEAR(share, c.covered, 0.01) << "whole pixels move it a little";
+        EXPECT_NEAR(bottom - top, 1504, 2) << "the stack made smaller fills the height";
+    }
+}
+
+// Rows keep their photos straight and in line: the random shifts and turns do not apply.
+TEST(AutoCollage, RowsTakeNoRandomShiftsOrTurns)
+{
+    TDocument plain, random;
+    for (TDocument* d : {&plain, &random})
+        d->ResetCanvas(1200, 800, Color32(255, 255, 255));
+    const std::vector<std::string> files{"a", "b", "c", "d"};
+    const auto load = [](const std::string&) { return TBitmap32(300, 200, Color32(10, 20, 30)); };
+    const auto size = [](const std::string&) { return std::pair<int, int>(300, 200); };
+    TAutoCollageSettings s;
+    s.Rows = true;
+    BuildAutoCollage(plain, files, s, 5, load, size);
+    s.RandPos = s.RandAngle = true;
+    s.PosAmp = 150;
+    s.AngleAmp = 100;
+    BuildAutoCollage(random, files, s, 5, load, size);
+    ASSERT_EQ(random.LayerCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(AsBitmapLayer(random.Layer(i))->Location, AsBitmapLayer(plain.Layer(i))->Location) << i;
+        EXPECT_EQ(AsBitmapLayer(random.Layer(i))->Bitmap.Width(), AsBitmapLayer(plain.Layer(i))->Bitmap.Width()) << "not turned";
+    }
 }
 
 // The builder places each photo whole in its row, with the sizes the sizer tells.
@@ -127,18 +193,61 @@ TEST(AutoCollage, ShapeCellsLieOnTheMasksWhite)
         }
     }
     EXPECT_TRUE(AutoCollageShapeCells(W, H, TBitmap32(10, 10, Color32(0, 0, 0)), 10, s).empty()) << "all black: no cell";
-    // A small white square in a wide black mask fills the room's height, centred, not stretched.
+    // A small white square off the middle of a wide black mask: the picture is laid over the
+    // canvas whole, so the square stays where the picture has it. Fitted into the room (1441 x 941
+    // at 3.6 a pixel, 290.5 down) the square is x 102..246, y 428.5..572.5; fitted to the canvas
+    // (3.7525, 312.9 down) x 75..225, y 425.5..575.6; stretched (3.7525 x 10.01) x 75..225,
+    // y 300.3..700.7. Every centre lies in all three: x 102..225, y 428.5..572.5.
     TBitmap32 square(400, 100, Color32(0, 0, 0));
     square.FillRect(20, 30, 60, 70, Color32(255, 255, 255));
-    const std::vector<TRect> q = AutoCollageShapeCells(W, H, square, 49, s);
+    const std::vector<TRect> q = AutoCollageShapeCells(W, H, square, 9, s);
     ASSERT_FALSE(q.empty());
-    int left = W, top = H, right = 0, bottom = 0;
-    for (const TRect& c : q)
-        left = std::min(left, c.Left), top = std::min(top, c.Top), right = std::max(right, c.Right),
-        bottom = std::max(bottom, c.Bottom);
-    EXPECT_NEAR(right - left, bottom - top, (H - 2 * m) / 7.0) << "a square stays square";
-    EXPECT_GT(bottom - top, (H - 2 * m) * 0.75) << "and fills the height";
-    EXPECT_NEAR((left + right) / 2.0, W / 2.0, (H - 2 * m) / 7.0) << "centred";
+    EXPECT_GE(q.size(), 5u);
+    for (const TRect& c : q) {
+        const double cx = (c.Left + c.Right) / 2.0, cy = (c.Top + c.Bottom) / 2.0;
+        EXPECT_TRUE(cx >= 102 && cx <= 225 && cy >= 428.5 && cy <= 572.5) << cx << "," << cy;
+        EXPECT_EQ(c.Width(), c.Height());
+    }
+}
+
+// A triangle whose picture has more black below than above (as the data pack's M24): the cells lie
+// on its white however the picture is laid over the canvas, the grid centred on the white, and
+// every photo gets a cell.
+TEST(AutoCollage, ShapeCellsFollowTheMaskPictureAndGiveEveryPhotoACell)
+{
+    // The triangle's apex at (200, 20), its base from (44, 290) to (356, 290), in a 400 x 400
+    // picture: white where y >= 20 and |x - 200| <= (y - 20) * 156 / 270, y < 290.
+    TBitmap32 tri(400, 400, Color32(0, 0, 0));
+    const auto inside = [](double x, double y) { return y >= 20 && y < 290 && std::abs(x - 200) <= (y - 20) * 156 / 270; };
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (inside(x + 0.5, y + 0.5))
+                tri.SetPixel(x, y, Color32(255, 255, 255));
+    TAutoCollageSettings s;
+    const struct {
+        int W, H, photos, density;
+    } cases[] = {{3000, 2000, 10, 3}, {2400, 1600, 18, 1}, {1201, 1601, 7, 4}, {800, 600, 10, 3}, {999, 999, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + " " + std::to_string(c.photos));
+        const std::vector<TRect> r = AutoCollageShapeCells(c.W, c.H, tri, c.photos * c.density, s, c.photos);
+        ASSERT_GE(int(r.size()), c.photos) << "every photo gets a cell";
+        const int m = RoundEven(c.W * s.CanvasPole / 1000.0);
+        const double fit = std::min((c.W - 2.0 * m) / 400, (c.H - 2.0 * m) / 400);
+        const double whole = std::min(c.W / 400.0, c.H / 400.0);
+        for (const TRect& cell : r) {
+            const double cx = (cell.Left + cell.Right) / 2.0, cy = (cell.Top + cell.Bottom) / 2.0;
+            // Fitted into the room, fitted to the canvas, stretched over it.
+            EXPECT_TRUE(inside((cx - (m + (c.W - 2.0 * m - 400 * fit) / 2)) / fit, (cy - (m + (c.H - 2.0 * m - 400 * fit) / 2)) / fit))
+                << cx << "," << cy;
+            EXPECT_TRUE(inside((cx - (c.W - 400 * whole) / 2) / whole, (cy - (c.H - 400 * whole) / 2) / whole)) << cx << "," << cy;
+            EXPECT_TRUE(inside(cx * 400 / c.W, cy * 400 / c.H)) << cx << "," << cy;
+        }
+        // The black below the base (290 of 400 down the picture) stays free: no cell reaches more
+        // than half a cell (and its gap) below the base line of the fitted picture.
+        const double base = m + (c.H - 2.0 * m - 400 * fit) / 2 + 290 * fit;
+        for (const TRect& cell : r)
+            EXPECT_LE(cell.Bottom, base + cell.Height() * 0.5 + 1) << cell.Top;
+    }
 }
 
 TEST(AutoCollage, RecommendationFollowsTheNumberOfPhotos)

@@ -50,6 +50,14 @@ bool RunAutoCollage(TDocument& doc, const std::vector<std::string>& files, const
         QMessageBox::warning(parent, title, QString::fromStdString(e.what()));
         return false;
     }
+    if (builder->LeftOut() > 0)
+        QMessageBox::information(parent, title,
+                                 QStringLiteral("The shape has room for %1 cells only: %2 of the %3 photos get none. "
+                                                "A larger canvas, a shape with more white or fewer photos gives "
+                                                "every photo a cell.")
+                                     .arg(builder->Count())
+                                     .arg(builder->LeftOut())
+                                     .arg(int(files.size())));
     builder->Start();
     repaint();
     TGenWait wait(parent);

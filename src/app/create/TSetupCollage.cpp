@@ -92,7 +92,7 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     m_shape->addItem(QStringLiteral("None"), QString());
     const QDir masks(QString::fromStdString(AppFolder()) + QStringLiteral("Masks"));
     for (const QFileInfo& f : masks.entryInfoList({"*.png", "*.jpg", "*.bmp"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
-        m_shape->addItem(QStringLiteral("Mask ") + f.completeBaseName(), f.absoluteFilePath());
+        m_shape->addItem(f.completeBaseName(), f.absoluteFilePath()); // named by its picture's file
     m_density = spin("Density", 4, 1);
     shapeForm->addRow(QStringLiteral("Shape"), m_shape);
     shapeForm->addRow(QStringLiteral("Cells per photo"), m_density);
@@ -121,7 +121,7 @@ void TSetupCollage::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (m_shapeIcons || m_shape->count() < 2)
         return;
-    // Each shape shown as its mask, so "Mask M02" is seen to be a heart.
+    // Each shape shown as its mask, so "M02" is seen to be a heart.
     const int side = std::max(24, m_shape->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_shape) * 3 / 2);
     const double dpr = devicePixelRatioF();
     std::vector<std::string> paths;
@@ -146,11 +146,15 @@ TSetupCollage::~TSetupCollage() = default;
 
 void TSetupCollage::FollowChecks()
 {
-    m_posAmp->setEnabled(m_randPos->isChecked());
-    m_angleAmp->setEnabled(m_randAngle->isChecked());
     m_density->setEnabled(m_shape->currentIndex() > 0);
     m_rows->setEnabled(m_shape->currentIndex() == 0); // a shape has its own cells
-    m_keepFaces->setEnabled(FaceFinderAvailable() && !(m_rows->isEnabled() && m_rows->isChecked()));
+    const bool rows = m_rows->isEnabled() && m_rows->isChecked();
+    // Rows keep their photos straight and in line: the random shifts and turns do not apply.
+    m_randPos->setEnabled(!rows);
+    m_randAngle->setEnabled(!rows);
+    m_posAmp->setEnabled(!rows && m_randPos->isChecked());
+    m_angleAmp->setEnabled(!rows && m_randAngle->isChecked());
+    m_keepFaces->setEnabled(FaceFinderAvailable() && !rows);
 }
 
 TAutoCollageSettings TSetupCollage::Settings() const

@@ -13,7 +13,9 @@
 #include "raster/Rounding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -95,8 +97,11 @@ std::vector<TRect> AutoCollageRows(int W, int H, const std::vector<double>& aspe
     const int n = int(aspects.size());
     if (n == 0 || W < 1 || H < 1)
         return {};
-    // Margins and gaps as the grid would have them for n photos.
-    const TAutoCollageGrid grid = AutoCollageGrid(W, H, n, s);
+    // Margins and gaps as the grid would have them for n photos (rows take no random shifts or
+    // turns, so no room is left for them).
+    TAutoCollageSettings still = s;
+    still.RandPos = still.RandAngle = false;
+    const TAutoCollageGrid grid = AutoCollageGrid(W, H, n, still);
     const double m = grid.Margin, g = 2.0 * grid.Gap;
     const double roomW = W - 2 * m, roomH = H - 2 * m;
     if (roomW < 1 || roomH < 1)
@@ -151,19 +156,26 @@ std::vector<TRect> AutoCollageRows(int W, int H, const std::vector<double>& aspe
         l.height += g * (rows - 1);
         return l;
     };
-    TLayout best, lowest;
-    bool found = false;
+    // The share of the room the photos cover: a stack too high for it is made smaller (by
+    // roomH / height both ways), one that fits spans the width.
+    auto covered = [&](const TLayout& l) {
+        const double k = l.height > roomH ? roomH / l.height : 1.0;
+        double area = 0;
+        for (size_t r = 0; r + 1 < l.starts.size(); ++r)
+            for (int i = l.starts[r]; i < l.starts[r + 1]; ++i)
+                area += a[size_t(i)] * l.heights[r] * l.heights[r];
+        return area * k * k / (roomW * roomH);
+    };
+    TLayout best;
+    double bestShare = -1;
     for (int k = 1; k <= n; ++k) {
         TLayout l = layout(k);
-        if (l.height <= roomH && (!found || l.height > best.height)) {
-            best = l;
-            found = true;
+        const double share = covered(l);
+        if (share > bestShare + 1e-12) {
+            best = std::move(l);
+            bestShare = share;
         }
-        if (k == 1 || l.height < lowest.height)
-            lowest = l;
     }
-    if (!found)
-        best = lowest; // none fits: the lowest stack, made smaller below
     const double scale = best.height > roomH ? roomH / best.height : 1.0;
     // Whole pixels: each row's height is rounded first and each photo's width taken from it, so a
     // photo's proportion is off by at most a pixel of its width; a full row's widths are then
@@ -218,7 +230,8 @@ std::vector<TRect> AutoCollageRows(int W, int H, const std::vector<double>& aspe
     return out;
 }
 
-std::vector<TRect> AutoCollageShapeCells(int W, int H, const TBitmap32& mask, int cells, const TAutoCollageSettings& s)
+std::vector<TRect> AutoCollageShapeCells(int W, int H, const TBitmap32& mask, int cells, const TAutoCollageSettings& s,
+                                         int atLeast)
 {
     if (W < 1 || H < 1 || mask.Empty() || cells < 1)
         return {};
@@ -226,57 +239,149 @@ std::vector<TRect> AutoCollageShapeCells(int W, int H, const TBitmap32& mask, in
     const int roomW = W - 2 * m, roomH = H - 2 * m;
     if (roomW < 2 || roomH < 2)
         return {};
-    // The mask's white part (its light pixels) is fitted into the room with its proportions kept
-    // and centred, so that a heart stays a heart on any canvas and fills it as far as it can.
+    const int MW = mask.Width(), MH = mask.Height();
     auto light = [&](int x, int y) {
-        const TColor32 c = mask.Pixel(x, y);
+        const TColor32 c = mask.Pixel(std::clamp(x, 0, MW - 1), std::clamp(y, 0, MH - 1));
         return RedOf(c) * 299 + GreenOf(c) * 587 + BlueOf(c) * 114 >= 128 * 1000;
     };
-    int bx0 = mask.Width(), by0 = mask.Height(), bx1 = 0, by1 = 0;
-    for (int y = 0; y < mask.Height(); ++y)
-        for (int x = 0; x < mask.Width(); ++x)
-            if (light(x, y)) {
+    // The mask picture laid over the canvas whole, its proportions kept and centred: fitted into
+    // the room within the margins, so that a heart stays a heart and the shape sits where the
+    // picture has it. A cell's centre must be white there, and also where the picture is fitted
+    // to the whole canvas or stretched over it, so that it lies on the white however the mask is
+    // laid over the canvas.
+    struct TLay {
+        double scaleX, scaleY, ox, oy;
+    };
+    const double fit = std::min(double(roomW) / MW, double(roomH) / MH);
+    const double whole = std::min(double(W) / MW, double(H) / MH);
+    const TLay lays[] = {{fit, fit, m + (roomW - MW * fit) / 2, m + (roomH - MH * fit) / 2},
+                         {whole, whole, (W - MW * whole) / 2, (H - MH * whole) / 2},
+                         {double(W) / MW, double(H) / MH, 0, 0}};
+    auto white = [&](double x, double y) {
+        for (const TLay& l : lays) {
+            const double mx = (x - l.ox) / l.scaleX, my = (y - l.oy) / l.scaleY;
+            if (mx < 0 || my < 0 || mx >= MW || my >= MH || !light(int(mx), int(my)))
+                return false;
+        }
+        return true;
+    };
+    // The white part's box on the canvas (first laying): the cells are centred on it.
+    int bx0 = MW, by0 = MH, bx1 = 0, by1 = 0;
+    for (int y = 0; y < MH; ++y) {
+        const TColor32* row = mask.Row(y);
+        for (int x = 0; x < MW; ++x)
+            if (RedOf(row[x]) * 299 + GreenOf(row[x]) * 587 + BlueOf(row[x]) * 114 >= 128 * 1000) {
                 bx0 = std::min(bx0, x), bx1 = std::max(bx1, x + 1);
                 by0 = std::min(by0, y), by1 = std::max(by1, y + 1);
             }
+    }
     if (bx1 <= bx0 || by1 <= by0)
         return {};
-    const double scale = std::min(double(roomW) / (bx1 - bx0), double(roomH) / (by1 - by0));
-    const double ox = m + (roomW - (bx1 - bx0) * scale) / 2, oy = m + (roomH - (by1 - by0) * scale) / 2;
-    auto white = [&](double x, double y) {
-        const double mx = bx0 + (x - ox) / scale, my = by0 + (y - oy) / scale;
-        if (mx < bx0 || my < by0 || mx >= bx1 || my >= by1)
-            return false;
-        return light(std::min(int(mx), bx1 - 1), std::min(int(my), by1 - 1));
-    };
-    // The cells of side `side`, centred on the room, whose centres are white.
+    const double cx = lays[0].ox + (bx0 + bx1) / 2.0 * fit, cy = lays[0].oy + (by0 + by1) / 2.0 * fit;
+    // The cells of side `side` on a grid centred on the white, inside the room, whose centres are
+    // white.
     auto layout = [&](int side) {
         std::vector<TRect> out;
-        const int cols = roomW / side, rows = roomH / side;
-        const int x0 = m + (roomW - cols * side) / 2, y0 = m + (roomH - rows * side) / 2;
         const int gap = RoundEven(s.PhotoPole / 1000.0 * side);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) {
-                const int x = x0 + c * side, y = y0 + r * side;
-                if (white(x + side / 2.0, y + side / 2.0) && side - 2 * gap >= 1)
+        if (side - 2 * gap < 1)
+            return out;
+        // As many whole cells as span the white's box, centred on it; the grid goes on from there
+        // over the room. Whole pixels: one rounded origin, steps of the side.
+        const double spanX = (bx1 - bx0) * fit, spanY = (by1 - by0) * fit;
+        const int nx = std::max(1, int(spanX / side)), ny = std::max(1, int(spanY / side));
+        const int x0 = RoundEven(cx - nx * side / 2.0), y0 = RoundEven(cy - ny * side / 2.0);
+        const int kx0 = int(std::floor(double(m - x0) / side)), kx1 = int(std::ceil(double(W - m - x0) / side));
+        const int ky0 = int(std::floor(double(m - y0) / side)), ky1 = int(std::ceil(double(H - m - y0) / side));
+        for (int ky = ky0; ky <= ky1; ++ky)
+            for (int kx = kx0; kx <= kx1; ++kx) {
+                const int x = x0 + kx * side, y = y0 + ky * side;
+                if (x < m || y < m || x + side > W - m || y + side > H - m)
+                    continue;
+                if (white(x + side / 2.0, y + side / 2.0))
                     out.push_back(TRect{x + gap, y + gap, x + side - gap, y + side - gap});
             }
         return out;
     };
-    // The side whose count comes nearest the cells asked for (the larger side on a tie).
+    // The side whose count comes nearest the cells asked for (the larger side on a tie), among
+    // those that give every photo a cell (`atLeast`) when any does.
     std::vector<TRect> best;
     int bestMiss = -1;
+    bool bestEnough = false;
     for (int side = std::min(roomW, roomH); side >= 4; side = side > 64 ? side - std::max(1, side / 32) : side - 1) {
         std::vector<TRect> l = layout(side);
+        if (l.empty())
+            continue;
+        const bool enough = int(l.size()) >= atLeast;
         const int miss = std::abs(int(l.size()) - cells);
-        if (!l.empty() && (bestMiss < 0 || miss < bestMiss)) {
+        if (bestMiss < 0 || (enough && !bestEnough) || (enough == bestEnough && miss < bestMiss) ||
+            (!enough && !bestEnough && l.size() > best.size())) {
             bestMiss = miss;
+            bestEnough = enough;
             best = std::move(l);
         }
-        if (int(best.size()) >= 4 * cells)
+        if (bestEnough && int(best.size()) >= 4 * cells)
             break;
     }
     return best;
+}
+
+namespace {
+// The data pack's masks by the shapes they show.
+constexpr std::pair<const char*, const char*> kShapeWords[] = {
+    {"M01", "rounded square"}, {"M02", "heart"},      {"M03", "star"},        {"M04", "circle"},
+    {"M05", "cloud"},          {"M06", "diamond"},    {"M07", "torn"},        {"M08", "brush"},
+    {"M09", "arch"},           {"M10", "film"},       {"M11", "puzzle"},      {"M12", "vignette"},
+    {"M13", "hexagon"},        {"M14", "octagon"},    {"M15", "scalloped"},   {"M16", "flower"},
+    {"M17", "cross"},          {"M18", "oval"},       {"M19", "butterfly"},   {"M20", "burst"},
+    {"M21", "leaf"},           {"M22", "soft circle"}, {"M23", "rounded"},    {"M24", "triangle"},
+};
+
+std::string LowerAscii(std::string s)
+{
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+} // namespace
+
+std::string ShapeWord(const std::string& maskName)
+{
+    const std::string stem = LowerAscii(std::filesystem::path(maskName).stem().string());
+    for (const auto& [file, word] : kShapeWords)
+        if (LowerAscii(file) == stem)
+            return word;
+    return {};
+}
+
+std::string FindShapeMask(const std::string& appFolder, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (name.empty())
+        return {};
+    if (fs::is_regular_file(name, ec))
+        return name;
+    if (name.find('/') != std::string::npos)
+        return {}; // a path that names nothing
+    const fs::path folder = fs::path(appFolder) / "Masks";
+    std::string wanted = LowerAscii(name);
+    for (char& c : wanted)
+        if (c == '-' || c == '_')
+            c = ' ';
+    for (const auto& [file, word] : kShapeWords)
+        if (wanted == word) {
+            wanted = LowerAscii(file);
+            break;
+        }
+    std::vector<fs::path> pictures;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+        if (e.is_regular_file(ec))
+            pictures.push_back(e.path());
+    std::sort(pictures.begin(), pictures.end());
+    for (const fs::path& p : pictures)
+        if (LowerAscii(p.filename().string()) == wanted || LowerAscii(p.stem().string()) == wanted)
+            return p.string();
+    return {};
 }
 
 std::pair<int, int> PhotoSize(const std::string& path)
@@ -426,9 +531,10 @@ TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string
         // A collage in a shape: the photos, repeating, over the cells inside the mask's white.
         const TBitmap32 mask = LoadPicture(m_settings.ShapeMask);
         const int density = std::clamp(m_settings.Density, 1, 4);
-        m_rects = AutoCollageShapeCells(doc.Canvas.Width(), doc.Canvas.Height(), mask, n * density, m_settings);
+        m_rects = AutoCollageShapeCells(doc.Canvas.Width(), doc.Canvas.Height(), mask, n * density, m_settings, n);
         if (m_rects.empty())
             throw Error("The shape " + m_settings.ShapeMask + " leaves no cell for a photo on this canvas.");
+        m_leftOut = std::max(0, n - int(m_rects.size()));
         std::vector<std::string> repeated;
         for (size_t i = 0; i < m_rects.size(); ++i)
             repeated.push_back(m_files[i % m_files.size()]);
@@ -450,7 +556,7 @@ TAutoCollageBuilder::TAutoCollageBuilder(TDocument& doc, std::vector<std::string
     // photo can be turned on a worker thread as soon as it is loaded.
     const int placed = Count(); // a shape repeats the photos over its cells
     m_angles.assign(size_t(placed), 0);
-    if (m_settings.RandAngle) {
+    if (m_settings.RandAngle && !m_settings.Rows) {
         RandSeed(AutoCollageAngleSeed(m_seed));
         for (int i = 1; i < placed; ++i)
             m_angles[size_t(i)] = m_settings.AngleAmp - Random(2 * m_settings.AngleAmp);
@@ -525,7 +631,7 @@ void TAutoCollageBuilder::PlaceNext()
                                           m_doc.Canvas.Height() / 2.0);
     int t = 0;
     const bool rows = !m_rects.empty();
-    if (m_settings.RandPos) {
+    if (m_settings.RandPos && !m_settings.Rows) {
         const int v = RoundEven(m_settings.PosAmp / 100.0 * (rows ? m_rects[size_t(i)].Width() : m_grid.CellWidth));
         t = v - Random(2 * v);
     }
@@ -544,8 +650,8 @@ void TAutoCollageBuilder::Finish(const std::function<void()>& between)
         TDocument& doc;
         ~TForgetSteps() { ClearHistory(doc); }
     } forget{m_doc};
-    if (!m_settings.RandAngle)
-        return;
+    if (!m_settings.RandAngle || m_settings.Rows)
+        return; // rows keep their photos straight
     for (int i = 1; i < std::min(Placed(), m_doc.LayerCount()); ++i) {
         TBitmapLayer* l = AsBitmapLayer(m_doc.Layer(i));
         if (!l)

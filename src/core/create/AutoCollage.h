@@ -19,7 +19,8 @@ struct TAutoCollageSettings {
     int PosAmp = 20; // 1...150 (per cent of the cell width)
     bool RandAngle = false;
     int AngleAmp = 15; // 1...100 degrees
-    // Beside the square grid: justified rows that keep every photo whole ("Keep whole photos").
+    // Beside the square grid: justified rows that keep every photo whole ("Keep whole photos");
+    // rows take no random shifts or turns (RandPos and RandAngle do not apply to them).
     bool Rows = false;
     // Or a collage in a shape: small square cells where this picture is white (a mask file),
     // about as many as photos times Density (1...4), the photos repeating over them.
@@ -60,18 +61,26 @@ TRect AutoCollageCell(const TAutoCollageGrid& g, int i, int t);
 
 // Justified rows: the photos, in order, in rows of equal height that span the canvas width less
 // the margins exactly, each photo at its own proportion (w / h in `aspects`), gaps between them;
-// the row count is the one whose rows fill the height less the margins most closely without
-// going over (or, when none fits, the lowest stack, made smaller and centred). A last row of
-// fewer photos is kept no higher than the others and centred. The rows are centred up and down.
+// the row count is the one whose photos cover the most of the canvas less the margins, a stack
+// too high for it being made smaller and centred (the fewer rows at a tie). A last row of fewer
+// photos is kept no higher than the others and centred. The rows are centred up and down.
 // Empty when the canvas is too small.
 std::vector<TRect> AutoCollageRows(int canvasWidth, int canvasHeight, const std::vector<double>& aspects,
                                    const TAutoCollageSettings& s);
-// A collage in a shape: the canvas is covered by a grid of square cells (centred, the cell side
-// chosen so that about `cells` cells have their centre on the white of `mask`, whose white part is
-// fitted into the canvas less the margins with its proportions kept, centred); those cells, less
-// the gaps, row by row. Empty when none.
+// A collage in a shape: the mask picture is laid over the canvas whole, fitted into it less the
+// margins with its proportions kept and centred; a grid of square cells centred on its white part
+// covers the room, and the cells whose centre is white (there, and with the picture fitted to the
+// whole canvas or stretched over it) are kept, less the gaps, row by row. The cell side is the one
+// whose count comes nearest `cells` among those giving at least `atLeast` cells (when any does).
+// Empty when none.
 std::vector<TRect> AutoCollageShapeCells(int canvasWidth, int canvasHeight, const TBitmap32& mask, int cells,
-                                         const TAutoCollageSettings& s);
+                                         const TAutoCollageSettings& s, int atLeast = 1);
+// The word for a shape of the data pack's Masks folder ("heart" for "M02"), or empty.
+std::string ShapeWord(const std::string& maskName);
+// The mask picture a shape named on the command line stands for: a picture file as given; else a
+// picture of <appFolder>Masks/ by its name, with or without its extension ("M02", "m02.png");
+// else a shape word ("heart", "triangle"). Empty when none is found.
+std::string FindShapeMask(const std::string& appFolder, const std::string& name);
 // The width and height of the picture in a file as it stands (EXIF orientation applied) from the
 // JPEG header alone, or by reading other pictures. Throws Error when it cannot be read.
 std::pair<int, int> PhotoSize(const std::string& path);
@@ -131,6 +140,8 @@ public:
     // each photo is turned, so the window can repaint.)
     void Finish(const std::function<void()>& between = {});
     int Count() const { return int(m_files.size()); }
+    // Photos a shape has no cell for (its cells run out first); 0 otherwise.
+    int LeftOut() const { return m_leftOut; }
     int Placed() const { return m_next; }
     bool AllPlaced() const { return m_next >= Count(); }
     // Whether the next photo is loaded (PlaceNext will not wait).
@@ -151,6 +162,7 @@ private:
     std::vector<std::unique_ptr<TJob>> m_jobs; // in file order, from m_next on
     std::vector<int> m_angles;                 // per photo; photo 0 keeps its angle
     std::vector<TBitmap32> m_turned;           // per photo, once placed, when turning
+    int m_leftOut = 0;
     std::vector<double> m_aspects;             // the rows layout: each photo's proportion
     std::vector<TRect> m_rects;                // and its place (empty: the grid)
 };
