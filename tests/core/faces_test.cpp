@@ -8,6 +8,8 @@
 #include "create/AutoCollage.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include "codecs/Picture.h"
 
 #include <map>
 
@@ -118,6 +120,46 @@ TEST(Faces, CropWindowKeepsTheFacesInView)
     }
 }
 
+// A slot whose mask shows only an oval: the window moves until the face lies on the oval.
+TEST(Faces, FacesGoWhereTheMaskShows)
+{
+    const auto oval = [](double fx, double fy) { return (fx - 0.5) * (fx - 0.5) + (fy - 0.5) * (fy - 0.5) <= 0.25; };
+    const auto onOval = [&](const TRect& window, const TRect& box) {
+        // The box's sample grid (7 x 7, cell centres) inside the oval of the window.
+        for (int j = 0; j < 7; ++j)
+            for (int i = 0; i < 7; ++i) {
+                const double px = box.Left + (i + 0.5) * box.Width() / 7, py = box.Top + (j + 0.5) * box.Height() / 7;
+                if (!oval((px - window.Left) / window.Width(), (py - window.Top) / window.Height()))
+                    return false;
+            }
+        return true;
+    };
+    // 1000 x 600, a square slot (the centre window 200..800): a face at the top right is inside the
+    // plain window, on its corner, where the oval does not show it.
+    const TRect crop{200, 0, 800, 600};
+    const std::vector<TFace> face{{{700, 100, 780, 180}, 1.0}};
+    const TRect plain = KeepFacesInCrop(1000, 600, crop, face);
+    EXPECT_EQ(plain, crop);
+    EXPECT_FALSE(onOval(plain, face[0].Box));
+    const TRect moved = KeepFacesInVisiblePart(1000, 600, crop, face, oval);
+    EXPECT_TRUE(onOval(moved, face[0].Box)) << moved.Left;
+    EXPECT_EQ(moved.Width(), 600);
+    EXPECT_EQ(moved.Top, 0);
+    EXPECT_GT(moved.Left, 200) << "moved right, towards the face";
+    EXPECT_LE(moved.Right, 1000);
+    // The nearest such place (in steps of 400 / 48 = 8): one step less does not show the face whole.
+    EXPECT_FALSE(onOval(TRect{moved.Left - 8, 0, moved.Right - 8, 600}, face[0].Box)) << moved.Left;
+    // No mask: the plain place; a face that shows already stays where it is.
+    EXPECT_EQ(KeepFacesInVisiblePart(1000, 600, crop, face, nullptr), plain);
+    const std::vector<TFace> middle{{{470, 270, 530, 330}, 1.0}};
+    EXPECT_EQ(KeepFacesInVisiblePart(1000, 600, crop, middle, oval), crop);
+    // A face the oval cannot show whole: as much of it as it can, with the window inside the photo.
+    const std::vector<TFace> huge{{{0, 0, 1000, 600}, 1.0}};
+    const TRect most = KeepFacesInVisiblePart(1000, 600, crop, huge, oval);
+    EXPECT_GE(most.Left, 0);
+    EXPECT_LE(most.Right, 1000);
+}
+
 // For every photo and cell shape, the auto collage's crop with faces contains the face found,
 // has the centre crop's size, and is the centre crop when there is no face.
 TEST(Faces, AutoCollageCropContainsTheFaceForEveryShape)
@@ -148,6 +190,65 @@ TEST(Faces, AutoCollageCropContainsTheFaceForEveryShape)
         const TBitmap32 blank = PhotoWithFaces(c.w, c.h, {});
         EXPECT_EQ(KeepFacesInCrop(c.w, c.h, centre, FindFaces(blank)), centre);
     }
+}
+
+// A collage slot with an oval mask and "Keep faces in view": the face found lies on the part of
+// the slot the oval shows (alpha of at least half at every sample of its box), not merely inside
+// the slot's rectangle.
+TEST(Faces, ATemplateSlotsMaskShowsTheFace)
+{
+    REQUIRE_FACE_FINDER();
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.File("Masks"));
+    TBitmap32 oval(200, 200, Color32(0, 0, 0));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if ((x - 99.5) * (x - 99.5) + (y - 99.5) * (y - 99.5) <= 100.0 * 100.0)
+                oval.SetPixel(x, y, Color32(255, 255, 255));
+    SavePng24(dir.File("Masks/oval.png"), oval);
+    TTemplate t;
+    t.X = t.Y = 1000;
+    TTemplateSlot slot;
+    slot.X0 = slot.Y0 = 0;
+    slot.X1 = slot.Y1 = 600;
+    slot.Mask = "oval.png";
+    t.Slots.push_back(slot);
+    // A face high at the right of a 1000 x 600 photo: the square window from the centre (200..800)
+    // holds it only in its corner.
+    const TBitmap32 photo = PhotoWithFaces(1000, 600, {{830, 200, 0.8}});
+    const std::vector<TFace> faces = FindFaces(photo);
+    ASSERT_EQ(faces.size(), 1u);
+    TTemplateApplySettings s;
+    s.AppFolder = dir.Path().string() + "/";
+    s.Collage = true;
+    s.KeepFaces = true;
+    TDocument doc;
+    doc.ResetCanvas(1000, 1000, Color32(255, 255, 255));
+    ApplyCollageTemplate(doc, t, {"face.png"}, s, TTemplateHost{}, [&](const std::string&) { return photo; });
+    const TBitmapLayer* l = AsBitmapLayer(doc.Layer(0));
+    ASSERT_NE(l, nullptr);
+    const TBitmap32& b = l->Bitmap;
+    ASSERT_EQ(b.Width(), 600);
+    // Where the window was taken: the one column of the photo from which the layer's rows through
+    // the face are copied.
+    int at = -1, matches = 0;
+    for (int x = 0; x <= 400; ++x) {
+        bool same = true;
+        for (const int y : {180, 210, 240})
+            for (int i = 0; i < 600 && same; ++i)
+                same = (b.Pixel(i, y) & 0xFFFFFFu) == (photo.Pixel(x + i, y) & 0xFFFFFFu);
+        if (same)
+            at = x, ++matches;
+    }
+    ASSERT_EQ(matches, 1);
+    ASSERT_GE(at, 0);
+    const TRect& f = faces[0].Box;
+    for (int j = 0; j < 7; ++j)
+        for (int i = 0; i < 7; ++i) {
+            const int px = int(f.Left + (i + 0.5) * f.Width() / 7) - at, py = int(f.Top + (j + 0.5) * f.Height() / 7);
+            ASSERT_TRUE(px >= 0 && px < 600 && py >= 0 && py < 600) << px << "," << py;
+            EXPECT_GE(AlphaOf(b.Pixel(px, py)), 128u) << "the face shows at " << px << "," << py << " (window at " << at << ")";
+        }
 }
 
 // The auto collage with "Keep faces in view": each cell's picture is the photo cropped around its

@@ -108,6 +108,25 @@ std::string SlotPhotoPath(const TTemplateSlot& slot, int k, const std::vector<st
     return slot.IsPhoto() && k >= 0 && size_t(k) < photos.size() ? photos[size_t(k)] : std::string();
 }
 
+// The mask whose light part is what shows of a photo slot: a collage slot's cover (applied last,
+// it replaces the mask) or mask, a layout's processing mask; empty when none.
+std::string SlotMaskPath(const TTemplateSlot& slot, const TTemplateApplySettings& s)
+{
+    if (s.Collage) {
+        if (slot.Cover != "no")
+            return DataFile(s.AppFolder, "Covers/Masks/", slot.Cover, "cover");
+        if (slot.Mask != "no")
+            return DataFile(s.AppFolder, "Masks/", slot.Mask, "mask");
+        return {};
+    }
+    switch (s.Processing) {
+    case TLayoutProcessing::BlurEdges: return s.AppFolder + "Masks/_mask016.jpg";
+    case TLayoutProcessing::OvalShape: return s.AppFolder + "Masks/M18.png";
+    case TLayoutProcessing::RoundCorners: return s.AppFolder + "Masks/M01.png";
+    default: return {};
+    }
+}
+
 // Every step of a slot that works on its own layer only: the crop, the decoration's background,
 // the layout processing and the collage keys (the page background and the black canvas of
 // "Halo Effect" are the caller's). `layer` is in `work` and gets selected. Returns how much
@@ -119,8 +138,21 @@ double DecorateSlot(TDocument& work, TBitmapLayer* layer, const TTemplateSlot& s
     if (s.Crop == TTemplateCrop::AutoCentre && slot.IsPhoto() && usableAspect) {
         const TBitmap32& b = layer->Bitmap;
         TRect crop = CentreCropRect(b.Width(), b.Height(), aspect);
-        if (s.KeepFaces)
-            crop = KeepFacesInCrop(b.Width(), b.Height(), crop, FacesInPhoto(photoPath, b));
+        if (s.KeepFaces) {
+            const std::vector<TFace> faces = FacesInPhoto(photoPath, b);
+            // A slot with a mask shows only the mask's light part: the faces go there.
+            const std::string maskPath = SlotMaskPath(slot, s);
+            if (!faces.empty() && !maskPath.empty()) {
+                const TBitmap32 mask = LoadMaskPicture(maskPath);
+                crop = KeepFacesInVisiblePart(b.Width(), b.Height(), crop, faces, [&mask](double fx, double fy) {
+                    const int x = std::clamp(int(fx * mask.Width()), 0, mask.Width() - 1);
+                    const int y = std::clamp(int(fy * mask.Height()), 0, mask.Height() - 1);
+                    return MaskIntensity(mask.Pixel(x, y)) >= 128;
+                });
+            } else {
+                crop = KeepFacesInCrop(b.Width(), b.Height(), crop, faces);
+            }
+        }
         TBitmap32 cut = CroppedBitmap(b, crop);
         cut.DrawMode = TDrawMode::Blend;
         layer->Bitmap = std::move(cut);

@@ -204,4 +204,52 @@ TRect KeepFacesInCrop(int w, int h, const TRect& crop, const std::vector<TFace>&
     return TRect{left, top, left + crop.Width(), top + crop.Height()};
 }
 
+TRect KeepFacesInVisiblePart(int w, int h, const TRect& crop, const std::vector<TFace>& faces,
+                             const std::function<bool(double fx, double fy)>& visible)
+{
+    const TRect plain = KeepFacesInCrop(w, h, crop, faces);
+    if (faces.empty() || crop.IsEmpty() || !visible)
+        return plain;
+    const int cw = crop.Width(), ch = crop.Height();
+    // How the faces show with the window's top left at (x, y): faces shown whole, then the shown
+    // share of all their sample points.
+    constexpr int kSamples = 7;
+    auto score = [&](int x, int y) {
+        int whole = 0, shown = 0;
+        for (const TFace& f : faces) {
+            int mine = 0;
+            for (int j = 0; j < kSamples; ++j)
+                for (int i = 0; i < kSamples; ++i) {
+                    const double px = f.Box.Left + (i + 0.5) * f.Box.Width() / kSamples;
+                    const double py = f.Box.Top + (j + 0.5) * f.Box.Height() / kSamples;
+                    const double fx = (px - x) / cw, fy = (py - y) / ch;
+                    mine += fx >= 0 && fx < 1 && fy >= 0 && fy < 1 && visible(fx, fy);
+                }
+            whole += mine == kSamples * kSamples;
+            shown += mine;
+        }
+        return std::pair<int, int>(whole, shown);
+    };
+    // Every place the window can take, in steps of about a 48th of the room it can move in, and
+    // the plain place itself.
+    const int roomX = std::max(0, w - cw), roomY = std::max(0, h - ch);
+    const int stepX = std::max(1, roomX / 48), stepY = std::max(1, roomY / 48);
+    TRect best = plain;
+    std::pair<int, int> bestScore = score(plain.Left, plain.Top);
+    long long bestDistance = 0;
+    for (int y = 0; y <= roomY; y = y < roomY && y + stepY > roomY ? roomY : y + stepY)
+        for (int x = 0; x <= roomX; x = x < roomX && x + stepX > roomX ? roomX : x + stepX) {
+            const std::pair<int, int> sc = score(x, y);
+            const long long d = 1LL * (x - plain.Left) * (x - plain.Left) + 1LL * (y - plain.Top) * (y - plain.Top);
+            if (sc > bestScore || (sc == bestScore && d < bestDistance)) {
+                bestScore = sc;
+                bestDistance = d;
+                best = TRect{x, y, x + cw, y + ch};
+            }
+            if (x == roomX)
+                break;
+        }
+    return best;
+}
+
 } // namespace tessaria

@@ -4,6 +4,7 @@
 #pragma once
 #include "raster/Bitmap32.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,11 @@ void ForgetFaces();
 // possible; when that box cannot fit, the most confident face's box; when even that cannot fit,
 // the window is centred on that face. Kept inside the photo. No faces: `crop` unchanged.
 TRect KeepFacesInCrop(int w, int h, const TRect& crop, const std::vector<TFace>& faces);
+// As KeepFacesInCrop, for a window of which only part will show (a slot with a mask): `visible`
+// says whether the point at (fx, fy), fractions 0..1 of the window's width and height, shows.
+// The window is placed where the most faces show whole, then where the most of them shows (each
+// face's box sampled evenly), and among those as close to KeepFacesInCrop's place as it can be.
+TRect KeepFacesInVisiblePart(int w, int h, const TRect& crop, const std::vector<TFace>& faces,
+                             const std::function<bool(double fx, double fy)>& visible);
 
 } // namespace tessaria
