@@ -260,8 +260,9 @@ BENCHMARK(BM_CliHelp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-// Faces: the 25 photos decoded at the DCT scale that still gives 800 pixels on the long side
-// (a quarter here) and looked at for faces, on 2 threads; the peer is the same decoding alone.
+// Faces: the 25 photos decoded at the DCT scale that still gives the finder's 1400 pixels on the
+// long side (a half here) and looked at for faces, on 2 threads; the peer is the same decoding
+// alone.
 void BM_FindFaces25x12MP(benchmark::State& state)
 {
     Files();
@@ -282,7 +283,7 @@ void BM_FindFaces25x12MP(benchmark::State& state)
         std::atomic<size_t> found{0};
         auto work = [&] {
             for (int i; (i = next++) < int(data.size());) {
-                const TBitmap32 small = DecodeJpeg(data[size_t(i)], "photo", 4);
+                const TBitmap32 small = DecodeJpeg(data[size_t(i)], "photo", 2);
                 if (detect)
                     found += FindFaces(small).size();
                 else
@@ -295,7 +296,7 @@ void BM_FindFaces25x12MP(benchmark::State& state)
         faces = found;
     }
     state.counters["faces"] = double(faces);
-    state.SetLabel(detect ? "decode 1/4 + find faces (target <= 1500 ms)" : "decode 1/4 only (peer)");
+    state.SetLabel(detect ? "decode 1/2 + find faces (target <= 1500 ms)" : "decode 1/2 only (peer)");
 }
 BENCHMARK(BM_FindFaces25x12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -7,6 +7,9 @@ install(TARGETS tessaria tessaria-metafile tessaria-cli RUNTIME DESTINATION ${CM
 if(TARGET tessaria-faces)
   install(TARGETS tessaria-faces LIBRARY DESTINATION ${TESSARIA_FACES_DIR})
 endif()
+if(TARGET tessaria-faces-avx2)
+  install(TARGETS tessaria-faces-avx2 LIBRARY DESTINATION ${TESSARIA_FACES_DIR})
+endif()
 
 foreach(folder Albums Captions Cards Compos Covers Decor Decos Help Icons Masks Patterns Plasma Prewe SFrames
                Samples Templates Textures)

@@ -32,7 +32,8 @@ bool Inside(const TRect& inner, const TRect& outer)
     } while (0)
 
 // Each drawn face is found once, its box around the face's centre and about the face's size, in
-// the photo's own pixels (photos larger than 800 pixels are looked at on a smaller copy).
+// the photo's own pixels (each photo is looked at on a copy 1400 pixels on its long side, a small
+// one enlarged at most twice).
 TEST(Faces, FindsDrawnFacesWhereTheyAre)
 {
     REQUIRE_FACE_FINDER();
@@ -45,7 +46,10 @@ TEST(Faces, FindsDrawnFacesWhereTheyAre)
         {333, 517, {{160, 180, 0.9}}},                     // a portrait, face high up
         {900, 401, {{200, 200, 1.0}, {680, 210, 1.0}}},    // two people
         {2400, 1601, {{400, 1100, 3.0}}},                  // a camera-sized photo, face low left
-        {1600, 800, {{1400, 400, 2.0}}},                   // exactly twice 800: the copy is 800 x 400
+        {1600, 800, {{1400, 400, 2.0}}},                   // the copy is 1400 x 700
+        {1536, 1024, {{1330, 420, 0.6}}},                  // a face of about 96 pixels at the side
+        {700, 467, {{200, 240, 0.3}}},                     // 48 pixels in a small photo, looked at twice as large
+        {2800, 1400, {{600, 700, 1.3}}},                   // brought down by exactly 2
     };
     for (const auto& c : cases) {
         TBitmap32 photo(c.w, c.h);

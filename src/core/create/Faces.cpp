@@ -24,7 +24,7 @@ namespace tessaria {
 namespace {
 
 using TFindFaces = int (*)(const unsigned char*, int, int, int, int*, int);
-constexpr int kSide = 800; // the long side of the copy the faces are looked for on
+constexpr int kSide = 1400; // the long side of the copy the faces are looked for on
 
 std::string OwnFolder()
 {
@@ -49,8 +49,16 @@ const TFaceFinder& Finder()
         std::vector<std::string> places;
         if (const char* env = getenv("TESSARIA_FACES_MODULE"); env && *env)
             places.emplace_back(env);
+        // The build for processors with AVX2 and FMA first, where this one has them.
+        const std::string installed = OwnFolder() + TESSARIA_FACES_INSTALLED;
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+            places.push_back(OwnFolder() + "tessaria-faces-avx2.so");
+            places.push_back(installed.substr(0, installed.size() - 3) + "-avx2.so");
+        }
+#endif
         places.push_back(OwnFolder() + "tessaria-faces.so");
-        places.push_back(OwnFolder() + TESSARIA_FACES_INSTALLED);
+        places.push_back(installed);
         std::string tried;
         for (const std::string& p : places) {
             if (void* lib = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL)) {
@@ -80,35 +88,58 @@ std::vector<TFace> FindFaces(const TBitmap32& photo)
     const int w = photo.Width(), h = photo.Height();
     if (w <= 0 || h <= 0)
         return {};
-    // A grey copy at most 800 pixels on the long side, each pixel the mean of the block of the
-    // photo it covers (blocks of whole pixels, their edges rounded down).
+    // The grey copy the detector looks at: kSide pixels on the long side (the detector finds
+    // faces of 80 pixels and up there, about 6 % of the long side). A larger photo is brought
+    // down, each pixel the mean of the block of the photo it covers (blocks of whole pixels, their
+    // edges rounded down); a smaller one is enlarged up to twice, by linear interpolation, so that
+    // its faces of 40 pixels and up are found too.
     const int longSide = std::max(w, h);
-    const int gw = longSide > kSide ? std::max(1, int(int64_t(w) * kSide / longSide)) : w;
-    const int gh = longSide > kSide ? std::max(1, int(int64_t(h) * kSide / longSide)) : h;
+    const int target = std::min(kSide, 2 * longSide);
+    const bool down = longSide > target;
+    const int gw = std::max(1, int(int64_t(w) * target / longSide));
+    const int gh = std::max(1, int(int64_t(h) * target / longSide));
     std::vector<int> xs(size_t(gw) + 1), ys(size_t(gh) + 1);
     for (int i = 0; i <= gw; ++i)
         xs[size_t(i)] = int(int64_t(i) * w / gw);
     for (int i = 0; i <= gh; ++i)
         ys[size_t(i)] = int(int64_t(i) * h / gh);
     std::vector<unsigned char> grey(size_t(gw) * gh);
-    std::vector<uint32_t> sums(static_cast<size_t>(gw), 0u);
-    for (int gy = 0; gy < gh; ++gy) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        for (int y = ys[size_t(gy)]; y < ys[size_t(gy) + 1]; ++y) {
-            const TColor32* row = photo.Row(y);
-            for (int gx = 0; gx < gw; ++gx) {
-                uint32_t sum = 0;
-                for (int x = xs[size_t(gx)]; x < xs[size_t(gx) + 1]; ++x) {
-                    const TColor32 c = row[x];
-                    sum += RedOf(c) * 77 + GreenOf(c) * 150 + BlueOf(c) * 29;
+    const auto luma = [](TColor32 c) { return RedOf(c) * 77 + GreenOf(c) * 150 + BlueOf(c) * 29; }; // x 256
+    if (down) {
+        std::vector<uint32_t> sums(static_cast<size_t>(gw), 0u);
+        for (int gy = 0; gy < gh; ++gy) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int y = ys[size_t(gy)]; y < ys[size_t(gy) + 1]; ++y) {
+                const TColor32* row = photo.Row(y);
+                for (int gx = 0; gx < gw; ++gx) {
+                    uint32_t sum = 0;
+                    for (int x = xs[size_t(gx)]; x < xs[size_t(gx) + 1]; ++x)
+                        sum += luma(row[x]);
+                    sums[size_t(gx)] += sum;
                 }
-                sums[size_t(gx)] += sum;
+            }
+            const uint32_t rows = uint32_t(ys[size_t(gy) + 1] - ys[size_t(gy)]);
+            for (int gx = 0; gx < gw; ++gx) {
+                const uint32_t n = rows * uint32_t(xs[size_t(gx) + 1] - xs[size_t(gx)]) * 256;
+                grey[size_t(gy) * gw + gx] = static_cast<unsigned char>((sums[size_t(gx)] + n / 2) / n);
             }
         }
-        const uint32_t rows = uint32_t(ys[size_t(gy) + 1] - ys[size_t(gy)]);
-        for (int gx = 0; gx < gw; ++gx) {
-            const uint32_t n = rows * uint32_t(xs[size_t(gx) + 1] - xs[size_t(gx)]) * 256;
-            grey[size_t(gy) * gw + gx] = static_cast<unsigned char>((sums[size_t(gx)] + n / 2) / n);
+    } else {
+        // Pixel centres to pixel centres, the four neighbours weighted by distance.
+        const double kx = double(w) / gw, ky = double(h) / gh;
+        for (int gy = 0; gy < gh; ++gy) {
+            const double sy = std::clamp((gy + 0.5) * ky - 0.5, 0.0, double(h - 1));
+            const int y0 = int(sy), y1 = std::min(y0 + 1, h - 1);
+            const double fy = sy - y0;
+            const TColor32 *r0 = photo.Row(y0), *r1 = photo.Row(y1);
+            for (int gx = 0; gx < gw; ++gx) {
+                const double sx = std::clamp((gx + 0.5) * kx - 0.5, 0.0, double(w - 1));
+                const int x0 = int(sx), x1 = std::min(x0 + 1, w - 1);
+                const double fx = sx - x0;
+                const double v = (luma(r0[x0]) * (1 - fx) + luma(r0[x1]) * fx) * (1 - fy) +
+                                 (luma(r1[x0]) * (1 - fx) + luma(r1[x1]) * fx) * fy;
+                grey[size_t(gy) * gw + gx] = static_cast<unsigned char>(std::clamp(int(v / 256 + 0.5), 0, 255));
+            }
         }
     }
     constexpr int kMaxFaces = 64;
@@ -123,7 +154,8 @@ std::vector<TFace> FindFaces(const TBitmap32& photo)
         f.Confidence = r[4] / 1000.0;
         if (f.Confidence < kMinFaceConfidence)
             continue;
-        // Back to the photo's pixels: the copy's edges are where its blocks begin.
+        // Back to the photo's pixels: the copy's edges are where its blocks (or its pixels'
+        // spans in the photo) begin.
         auto toX = [&](int x) { return x <= 0 ? 0 : x >= gw ? w : xs[size_t(x)]; };
         auto toY = [&](int y) { return y <= 0 ? 0 : y >= gh ? h : ys[size_t(y)]; };
         f.Box = Intersect(TRect{toX(r[0]), toY(r[1]), toX(r[2]), toY(r[3])}, TRect{0, 0, w, h});

@@ -20,8 +20,10 @@ struct TFace {
 bool FaceFinderAvailable();
 // Where the face finder was looked for when it is not available (for a message).
 std::string FaceFinderProblem();
-// The frontal faces in a photo, looked for on a grey copy at most 800 pixels on its long side;
-// boxes in the photo's own pixels, inside it, most confident first. Detections scored below
+// The frontal faces in a photo, looked for on a grey copy 1400 pixels on its long side (a larger
+// photo brought down, a smaller one enlarged up to twice), which finds faces of about 6 % of the
+// long side and up, and of 40 pixels in a photo of 700 or fewer; boxes in the photo's own pixels,
+// inside it, most confident first. Detections scored below
 // kMinFaceConfidence are left out. Throws Error when the face finder is not available.
 inline constexpr double kMinFaceConfidence = 0.2;
 std::vector<TFace> FindFaces(const TBitmap32& photo);
