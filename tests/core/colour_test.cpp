@@ -279,6 +279,58 @@ TEST(ColourReading, DamagedProfilesNeitherMisbehaveNorBreakThePixels)
     EXPECT_EQ(b.Width(), 37);
 }
 
+// A JPEG whose profile chunks are damaged opens as sRGB, as other readers open it: chunks missing,
+// repeated, numbered 0, counted 0, empty, or more than 255 of them.
+TEST(ColourReading, AJpegWithDamagedProfileChunksOpensAsSrgb)
+{
+    const TBitmap32 picture = Colourful();
+    const std::vector<uint8_t> plain = EncodeJpeg(picture, 95, TPictureMeta{});
+    const TBitmap32 expected = DecodeJpeg(plain, "plain.jpg");
+    const std::vector<uint8_t> profile = AdobeRgb();
+    // The file with APP2 "ICC_PROFILE" segments (sequence number, count, payload) after its SOI.
+    struct TChunk {
+        int seq, count;
+        size_t from, to; // the profile's bytes it carries
+    };
+    const auto withChunks = [&](const std::vector<TChunk>& chunks) {
+        std::vector<uint8_t> out(plain.begin(), plain.begin() + 2);
+        for (const TChunk& c : chunks) {
+            const size_t length = 2 + 12 + 2 + (c.to - c.from);
+            out.insert(out.end(), {0xFF, 0xE2, uint8_t(length >> 8), uint8_t(length & 0xFF)});
+            const char tag[] = "ICC_PROFILE";
+            out.insert(out.end(), tag, tag + 12);
+            out.push_back(uint8_t(c.seq));
+            out.push_back(uint8_t(c.count));
+            out.insert(out.end(), profile.begin() + std::ptrdiff_t(c.from), profile.begin() + std::ptrdiff_t(c.to));
+        }
+        out.insert(out.end(), plain.begin() + 2, plain.end());
+        return out;
+    };
+    const size_t n = profile.size(), half = n / 2;
+    const struct {
+        const char* what;
+        std::vector<TChunk> chunks;
+    } cases[] = {
+        {"chunk 2 of 2 alone", {{2, 2, half, n}}},
+        {"3 of 4 missing", {{1, 4, 0, n / 4}, {2, 4, n / 4, half}, {4, 4, 3 * n / 4, n}}},
+        {"a chunk twice", {{1, 2, 0, half}, {1, 2, 0, half}, {2, 2, half, n}}},
+        {"chunk number 0", {{0, 1, 0, n}}},
+        {"a count of 0", {{1, 0, 0, n}}},
+        {"an empty chunk", {{1, 1, 0, 0}}},
+        {"chunks that disagree on the count", {{1, 2, 0, half}, {2, 3, half, n}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = withChunks(c.chunks);
+        TBitmap32 got;
+        ASSERT_NO_THROW(got = DecodeJpeg(file, "damaged.jpg"));
+        EXPECT_EQ(got, expected) << "read as sRGB";
+    }
+    // The same profile whole (one chunk) is applied: the reader does read profiles.
+    const TBitmap32 managed = DecodeJpeg(withChunks({{1, 1, 0, n}}), "whole.jpg");
+    EXPECT_FALSE(managed == expected);
+}
+
 TEST(ColourReading, ProfilesMadeFromColourDescriptions)
 {
     // H.273 codes: BT.709 primaries need nothing; P3 and BT.2020 make profiles that move colours.

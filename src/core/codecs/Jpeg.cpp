@@ -49,11 +49,12 @@ void OnError(j_common_ptr cinfo)
 
 // A warning means damaged or missing data; decoding on would only make up pixels (and, for a
 // truncated file of a large picture, spend a minute doing so), so the first one ends the
-// decode. Extra bytes between markers are the one exception: some cameras write them, and
-// skipping them costs nothing.
+// decode. Two are exceptions: extra bytes between markers (some cameras write them, and
+// skipping them costs nothing) and a damaged colour profile (chunks missing, repeated or
+// misnumbered), whose picture is read as sRGB, as other readers do.
 void OnMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA)
+    if (level < 0 && cinfo->err->msg_code != JWRN_EXTRANEOUS_DATA && cinfo->err->msg_code != JWRN_BOGUS_ICC)
         OnError(cinfo);
 }
 
