@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
+#include <png.h>
+#include <zlib.h>
 #include <libheif/heif.h>
 #include <tiffio.h>
 #include <webp/encode.h>
@@ -331,6 +333,61 @@ TEST(ColourReading, AJpegWithDamagedProfileChunksOpensAsSrgb)
     EXPECT_FALSE(managed == expected);
 }
 
+// A profile of another colour space than the pixels' is ignored: a grey profile on a colour
+// picture would turn it grey (200, 60, 30 to 30, 30, 30), an RGB one on a grey picture would tint
+// it. The picture reads as sRGB, as libpng and Little CMS's tools read it.
+TEST(ColourReading, AProfileOfAnotherColourSpaceIsIgnored)
+{
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+    const std::vector<uint8_t> grey = SaveProfile(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+    cmsFreeToneCurve(gamma);
+    TBitmap32 picture(9, 5, Color32(200, 60, 30));
+    picture.FillRect(0, 0, 4, 5, Color32(20, 180, 90));
+    for (const Format& f : kFormats) {
+        const std::vector<uint8_t> plain = f.encode(picture, {}), tagged = f.encode(picture, grey);
+        if (plain.empty())
+            continue; // no HEVC encoder here
+        EXPECT_EQ(DecodePicture(tagged, "tagged"), DecodePicture(plain, "plain")) << f.name << ": a grey profile on colour";
+    }
+    // A grey PNG (colour type 0) with an Adobe RGB iCCP chunk after its header.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 7;
+    image.height = 3;
+    image.format = PNG_FORMAT_GRAY;
+    std::vector<uint8_t> levels(21);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = uint8_t(i * 12);
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, levels.data(), 0, nullptr));
+    std::vector<uint8_t> greyPng(size);
+    ASSERT_TRUE(png_image_write_to_memory(&image, greyPng.data(), &size, 0, levels.data(), 0, nullptr));
+    greyPng.resize(size);
+    const std::vector<uint8_t> rgb = AdobeRgb();
+    std::vector<uint8_t> packed(compressBound(uLong(rgb.size())));
+    uLongf packedSize = uLongf(packed.size());
+    ASSERT_EQ(compress(packed.data(), &packedSize, rgb.data(), uLong(rgb.size())), Z_OK);
+    packed.resize(packedSize);
+    std::vector<uint8_t> chunk{'i', 'C', 'C', 'P', 'a', 'd', 'o', 'b', 'e', 0, 0};
+    chunk.insert(chunk.end(), packed.begin(), packed.end());
+    std::vector<uint8_t> withProfile(greyPng.begin(), greyPng.begin() + 33); // signature and IHDR
+    const uint32_t length = uint32_t(chunk.size() - 4), crc = uint32_t(crc32(0, chunk.data(), uInt(chunk.size())));
+    for (const uint32_t v : {length})
+        withProfile.insert(withProfile.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    withProfile.insert(withProfile.end(), chunk.begin(), chunk.end());
+    withProfile.insert(withProfile.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    withProfile.insert(withProfile.end(), greyPng.begin() + 33, greyPng.end());
+    const TBitmap32 got = DecodePicture(withProfile, "grey.png");
+    ASSERT_EQ(got.Width(), 7);
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(got.Pixel(i % 7, i / 7), Color32(uint32_t(i * 12), uint32_t(i * 12), uint32_t(i * 12))) << i;
+    // An RGB profile on a colour picture is still applied, and a grey one on a grey picture.
+    EXPECT_TRUE(ProfileFitsPixels(rgb, TPixelModel::Rgb));
+    EXPECT_FALSE(ProfileFitsPixels(rgb, TPixelModel::Grey));
+    EXPECT_TRUE(ProfileFitsPixels(grey, TPixelModel::Grey));
+    EXPECT_FALSE(ProfileFitsPixels(grey, TPixelModel::Rgb));
+}
+
 TEST(ColourReading, ProfilesMadeFromColourDescriptions)
 {
     // H.273 codes: BT.709 primaries need nothing; P3 and BT.2020 make profiles that move colours.
@@ -350,7 +407,7 @@ TEST(ColourReading, ProfilesMadeFromColourDescriptions)
     const std::vector<uint8_t> linearGrey = SaveProfile(cmsCreateGrayProfile(cmsD50_xyY(), g));
     cmsFreeToneCurve(g);
     TBitmap32 grey(2, 2, Color32(50, 50, 50, 128));
-    EXPECT_TRUE(ConvertToSrgb(grey, linearGrey));
+    EXPECT_TRUE(ConvertToSrgb(grey, linearGrey, TPixelModel::Grey));
     EXPECT_GT(RedOf(grey.Pixel(1, 1)), 100u) << "linear 50 is a light grey in sRGB";
     EXPECT_EQ(RedOf(grey.Pixel(1, 1)), BlueOf(grey.Pixel(1, 1)));
     EXPECT_EQ(AlphaOf(grey.Pixel(1, 1)), 128u);

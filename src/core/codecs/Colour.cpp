@@ -180,14 +180,23 @@ bool IsSrgbProfile(std::span<const uint8_t> icc)
     return p && DescribesSrgb(p.get());
 }
 
-TSrgbConverter::TSrgbConverter(std::span<const uint8_t> icc)
+bool ProfileFitsPixels(std::span<const uint8_t> icc, TPixelModel model)
+{
+    const uint32_t space = HeaderColourSpace(icc);
+    return model == TPixelModel::Grey ? space == uint32_t(cmsSigGrayData) : space == uint32_t(cmsSigRgbData);
+}
+
+TSrgbConverter::TSrgbConverter(std::span<const uint8_t> icc, TPixelModel model)
 {
     if (icc.empty())
+        return;
+    const uint32_t space = HeaderColourSpace(icc);
+    // A profile of another colour space than the pixels' does not describe them.
+    if (!ProfileFitsPixels(icc, model))
         return;
     const TProfile p = Open(icc);
     if (!p || DescribesSrgb(p.get()))
         return;
-    const uint32_t space = HeaderColourSpace(icc);
     if (space == uint32_t(cmsSigGrayData)) {
         // A grey picture comes decoded with R = G = B: the 256 grey levels are converted once.
         TTransform t(cmsCreateTransform(p.get(), TYPE_GRAY_8, SrgbHandle().get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, kFlags));
@@ -230,11 +239,11 @@ void TSrgbConverter::ConvertRows(TBitmap32& bmp, int top, int bottom) const
         m_rows(bmp.Row(y), bmp.Width());
 }
 
-bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc)
+bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc, TPixelModel model)
 {
     if (icc.empty() || bmp.Empty())
         return false;
-    const TSrgbConverter converter(icc);
+    const TSrgbConverter converter(icc, model);
     if (!converter.Active())
         return false;
     ParallelFor(bmp.Height(), RowsPerTask(bmp.Width()),

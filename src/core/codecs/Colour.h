@@ -15,17 +15,26 @@ namespace tessaria {
 // True when an ICC profile describes sRGB, told by its description (no conversion is tried).
 bool IsSrgbProfile(std::span<const uint8_t> icc);
 
+// What the file's pixels were before decoding: colour or grey. A profile is used only for
+// pixels of its own colour space (a grey profile on a colour picture, or a colour profile on a
+// grey one, is ignored, as libpng and Little CMS's own tools ignore it).
+enum class TPixelModel { Rgb, Grey };
+
+// Whether a profile's colour space is the pixels' (RGB for colour, grey for grey).
+bool ProfileFitsPixels(std::span<const uint8_t> icc, TPixelModel model);
+
 // Converts a decoded RGB(A) picture from its embedded profile to sRGB in place, alpha kept, rows
 // split over the worker threads. Nothing happens (false) for an empty or sRGB profile, or one
-// that is damaged or not an RGB or grey profile: the picture is then taken as sRGB.
-bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc);
+// that is damaged, not an RGB or grey profile, or not of the pixels' model: the picture is then
+// taken as sRGB.
+bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc, TPixelModel model = TPixelModel::Rgb);
 
 // The conversion from one embedded profile to sRGB, prepared once and applied to bands of rows
 // (as a decoder makes them, or on several threads at once). Inactive for no, sRGB, damaged or
 // unsupported profiles.
 class TSrgbConverter {
 public:
-    explicit TSrgbConverter(std::span<const uint8_t> icc);
+    explicit TSrgbConverter(std::span<const uint8_t> icc, TPixelModel model = TPixelModel::Rgb);
     bool Active() const { return static_cast<bool>(m_rows); }
     // Rows top .. bottom - 1 of `bmp`, in place.
     void ConvertRows(TBitmap32& bmp, int top, int bottom) const;

@@ -88,7 +88,8 @@ struct Decoded {
 template <typename SizeFn>
 std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn size, TBitmap32& out,
                        std::vector<uint8_t>& exif, std::vector<uint8_t>& icc, std::vector<uint8_t>& cmykRow,
-                       std::unique_ptr<TCmykToSrgb>& inks, const std::function<void(int)>& rowsDone)
+                       std::unique_ptr<TCmykToSrgb>& inks, const std::function<void(int)>& rowsDone,
+                       TPixelModel* model = nullptr)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -122,6 +123,12 @@ std::string DecodeInto(std::span<const uint8_t> data, int scaleDenom, SizeFn siz
         }
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    // A profile that is not of the pixels' colour space does not describe them: read as sRGB.
+    const TPixelModel pixels = cinfo.jpeg_color_space == JCS_GRAYSCALE ? TPixelModel::Grey : TPixelModel::Rgb;
+    if (model)
+        *model = pixels;
+    if (!cmyk && !icc.empty() && !ProfileFitsPixels(icc, pixels))
+        icc.clear();
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
@@ -258,7 +265,10 @@ namespace {
 // picture whose profile needs converting; Finish waits for the last rows.
 class TColourPipeline {
 public:
-    TColourPipeline(TBitmap32& out, const std::vector<uint8_t>& icc) : m_out(out), m_icc(icc) {}
+    TColourPipeline(TBitmap32& out, const std::vector<uint8_t>& icc, const TPixelModel& model)
+        : m_out(out), m_icc(icc), m_model(model)
+    {
+    }
     ~TColourPipeline() { Finish(); }
 
     void RowsDecoded(int rows)
@@ -267,7 +277,7 @@ public:
             m_started = true;
             // The profile is known once the header is read: before the first band.
             if (int64_t(m_out.Width()) * m_out.Height() >= kPipelinePixels && !m_icc.empty()) {
-                m_converter = std::make_unique<TSrgbConverter>(m_icc);
+                m_converter = std::make_unique<TSrgbConverter>(m_icc, m_model);
                 if (m_converter->Active())
                     m_thread = std::thread([this] { Work(); });
                 else
@@ -318,6 +328,7 @@ private:
 
     TBitmap32& m_out;
     const std::vector<uint8_t>& m_icc;
+    const TPixelModel& m_model; // known once the header is read
     std::unique_ptr<TSrgbConverter> m_converter;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -350,16 +361,17 @@ TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int
     };
     // A large picture with a profile is brought to sRGB on a second thread, band by band, while
     // later rows are still being decoded; a small one after decoding.
-    TColourPipeline colour(out, icc);
+    TPixelModel model = TPixelModel::Rgb;
+    TColourPipeline colour(out, icc, model);
     const std::function<void(int)> rowsDone = [&](int rows) { colour.RowsDecoded(rows); };
-    const std::string error = DecodeInto(data, scaleDenom, sizeOk, out, exif, icc, cmykRow, inks, rowsDone);
+    const std::string error = DecodeInto(data, scaleDenom, sizeOk, out, exif, icc, cmykRow, inks, rowsDone, &model);
     const bool converted = colour.Finish();
     if (!sizeProblem.empty())
         CheckSize(name, badW, badH);
     if (!error.empty())
         Fail(name, "the JPEG data is damaged (" + error + ")");
     if (!inks && !converted)
-        ConvertToSrgb(out, icc); // nothing for no profile or sRGB
+        ConvertToSrgb(out, icc, model); // nothing for no profile or sRGB
 
     ApplyExifOrientation(out, OrientationFromExif(exif));
     return out;

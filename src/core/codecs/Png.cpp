@@ -92,6 +92,7 @@ TBitmap32 DecodePng(std::span<const uint8_t> data, const std::string& name)
         png_image_free(&image);
         CheckSize(name, w, h);
     }
+    const TPixelModel model = (image.format & PNG_FORMAT_FLAG_COLOR) ? TPixelModel::Rgb : TPixelModel::Grey;
     // B, G, R, A bytes are the little-endian layout of TColor32.
     image.format = PNG_FORMAT_BGRA;
     TBitmap32 out;
@@ -101,7 +102,7 @@ TBitmap32 DecodePng(std::span<const uint8_t> data, const std::string& name)
         png_image_free(&image);
         Fail(name, "the PNG data is damaged (" + msg + ")");
     }
-    ConvertToSrgb(out, PngProfile(data));
+    ConvertToSrgb(out, PngProfile(data), model);
     return out;
 }
 

@@ -165,7 +165,9 @@ TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
     uint16_t photometric = 0;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     if (photometric != PHOTOMETRIC_SEPARATED && TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
-        ConvertToSrgb(out, std::span(static_cast<const uint8_t*>(icc), iccSize));
+        ConvertToSrgb(out, std::span(static_cast<const uint8_t*>(icc), iccSize),
+                      photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ? TPixelModel::Grey
+                                                                                                      : TPixelModel::Rgb);
     return out;
 }
 
