@@ -60,10 +60,10 @@ struct CliTool : ::testing::Test {
         fs::permissions(dir, fs::perms::all, ec);
         fs::remove_all(dir, ec);
     }
-    TRun Run(const std::string& args) const
+    TRun Run(const std::string& args, const std::string& environment = {}) const
     {
         const fs::path o = dir / "stdout.txt", e = dir / "stderr.txt";
-        const std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + TESSARIA_CLI + " " + args + " --data " +
+        const std::string cmd = environment + " ASAN_OPTIONS=detect_leaks=0 " + TESSARIA_CLI + " " + args + " --data " +
                                 Quote(TESSARIA_DATA) + " > " + Quote(o.string()) + " 2> " + Quote(e.string());
         const int raw = std::system(cmd.c_str());
         TRun r;
@@ -364,6 +364,66 @@ TEST_F(CliTool, ABookIsMadeForPrintAndFillsItsPaper)
     }
     EXPECT_NE(list.find(" 1800 1200 rgb 3 8 jpeg no "), std::string::npos) << list;
     EXPECT_NE(list.find(" 165 165 "), std::string::npos) << list;
+}
+
+// A library opened on first use that is missing or damaged (an empty file in its place, found
+// first through LD_LIBRARY_PATH) is named in a message and ends the command with its input or
+// output status, not with an abort.
+TEST_F(CliTool, ADamagedLibraryIsNamedAndEndsTheCommandCleanly)
+{
+    const fs::path broken = dir / "broken-libs";
+    fs::create_directories(broken);
+    TBitmap32 small(12, 9, Color32(200, 60, 30));
+    SaveTiff24((dir / "in.tif").string(), small, TPictureMeta{});
+    SaveGif((dir / "in.gif").string(), small, TGifDepth::Bits8);
+    SaveWebp((dir / "in.webp").string(), small, 90, TPictureMeta{});
+    SaveJpeg((dir / "in.jpg").string(), small, 90, TPictureMeta{});
+    TDocument doc;
+    doc.ResetCanvas(20, 10, Color32(1, 2, 3));
+    WriteProject((dir / "p.tsa").string(), doc);
+    const struct {
+        const char* soname;
+        std::string args;
+        int status;
+    } cases[] = {
+        {"libtiff.so.6", "info " + P("in.tif"), 3},
+        {"libgif.so.7", "info " + P("in.gif"), 3},
+        {"libwebp.so.7", "info " + P("in.webp"), 3},
+        {"libjpeg.so.62", "info " + P("in.jpg"), 3},
+        {"libtiff.so.6", "export " + P("p.tsa") + " " + P("out.tif"), 4},
+        {"libcairo.so.2", "export " + P("p.tsa") + " " + P("out.pdf"), 4},
+        {"libimagequant.so.0", "export " + P("p.tsa") + " " + P("out.gif") + " --gif-colors 2", 4},
+        {"liblcms2.so.2", "export " + P("p.tsa") + " " + P("out.png"), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.soname);
+        fs::remove_all(broken);
+        fs::create_directories(broken);
+        std::ofstream(broken / c.soname).flush(); // an empty file where the library should be
+        const TRun r = Run(c.args + " --quiet", "LD_LIBRARY_PATH=" + Quote(broken.string()));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.soname) + " cannot be loaded"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Aborted"), std::string::npos);
+    }
+}
+
+// A truncated face finder module is passed over (dlopen would map it and touch its missing end)
+// and the whole one beside the program is used.
+TEST_F(CliTool, ATruncatedFaceModuleIsPassedOver)
+{
+    if (!TESSARIA_HAVE_FACES)
+        GTEST_SKIP() << "built without dlib";
+    const fs::path module = fs::path(TESSARIA_CLI).parent_path() / "tessaria-faces.so";
+    ASSERT_TRUE(fs::exists(module));
+    for (const int percent : {95, 50, 5}) {
+        std::ifstream in(module, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        bytes.resize(bytes.size() * size_t(percent) / 100);
+        std::ofstream(dir / "cut.so", std::ios::binary) << bytes;
+        const TRun r = Run("auto " + Quote(photos.string()) + " --crop faces --quiet -o " + P("f.png"),
+                           "TESSARIA_FACES_MODULE=" + P("cut.so"));
+        EXPECT_EQ(r.status, 0) << percent << "%: " << r.err;
+    }
 }
 
 // Each option's top value is taken, and a colour background shows.

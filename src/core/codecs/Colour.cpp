@@ -1,5 +1,7 @@
 #include "codecs/Colour.h"
 
+#include "common/LazyLibrary.h"
+
 #include "common/Parallel.h"
 #include "raster/Rounding.h"
 
@@ -13,6 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+TESSARIA_LAZY_LIBRARY(lcms2);
 
 namespace tessaria {
 
@@ -176,6 +180,7 @@ std::function<void(TColor32*, int)> MatrixShaperToSrgb(cmsHPROFILE in)
 
 bool IsSrgbProfile(std::span<const uint8_t> icc)
 {
+    TESSARIA_REQUIRE_LIBRARY(lcms2, "colour profile (Little CMS)");
     const TProfile p = Open(icc);
     return p && DescribesSrgb(p.get());
 }
@@ -190,6 +195,7 @@ TSrgbConverter::TSrgbConverter(std::span<const uint8_t> icc, TPixelModel model)
 {
     if (icc.empty())
         return;
+    TESSARIA_REQUIRE_LIBRARY(lcms2, "colour profile (Little CMS)");
     const uint32_t space = HeaderColourSpace(icc);
     // A profile of another colour space than the pixels' does not describe them.
     if (!ProfileFitsPixels(icc, model))
@@ -253,6 +259,7 @@ bool ConvertToSrgb(TBitmap32& bmp, std::span<const uint8_t> icc, TPixelModel mod
 
 TCmykToSrgb::TCmykToSrgb(std::span<const uint8_t> icc, bool inverted) : m_inverted(inverted)
 {
+    TESSARIA_REQUIRE_LIBRARY(lcms2, "colour profile (Little CMS)");
     const TProfile p = Open(icc);
     if (!p || HeaderColourSpace(icc) != uint32_t(cmsSigCmykData))
         return;
@@ -286,6 +293,7 @@ void TCmykToSrgb::Convert(const uint8_t* cmyk, TColor32* out, int count) const
 std::vector<uint8_t> MakeRgbProfile(const double white[2], const double red[2], const double green[2], const double blue[2],
                                     TTransfer transfer, double encodingGamma)
 {
+    TESSARIA_REQUIRE_LIBRARY(lcms2, "colour profile (Little CMS)");
     SilenceOnce();
     const cmsCIExyY wp{white[0], white[1], 1.0};
     const cmsCIExyYTRIPLE primaries{{red[0], red[1], 1.0}, {green[0], green[1], 1.0}, {blue[0], blue[1], 1.0}};
@@ -317,6 +325,7 @@ std::vector<uint8_t> MakeRgbProfile(const double white[2], const double red[2], 
 
 std::vector<uint8_t> ProfileForNclx(int colourPrimaries, int transferCharacteristics)
 {
+    TESSARIA_REQUIRE_LIBRARY(lcms2, "colour profile (Little CMS)");
     static const double d65[2] = {0.3127, 0.3290};
     const double* white = d65;
     const double* r = nullptr;
@@ -353,6 +362,7 @@ std::vector<uint8_t> ProfileForNclx(int colourPrimaries, int transferCharacteris
 
 const std::vector<uint8_t>& SrgbProfile()
 {
+    TESSARIA_REQUIRE_LIBRARY(lcms2, "colour profile (Little CMS)");
     static const std::vector<uint8_t> bytes = [] {
         SilenceOnce();
         return Save(SrgbHandle().get());

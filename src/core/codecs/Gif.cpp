@@ -1,5 +1,6 @@
 // GIF reading (first frame) and writing from 1, 4, 8 or 24-bit pictures, through giflib;
 // the palette by libimagequant, error diffusion of our own.
+#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
 #include "common/AtomicFile.h"
 #include "common/Parallel.h"
@@ -13,6 +14,9 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+
+TESSARIA_LAZY_LIBRARY(gif);
+TESSARIA_LAZY_LIBRARY(imagequant);
 
 namespace tessaria {
 
@@ -55,6 +59,7 @@ std::string GifProblem(int code)
 
 TBitmap32 DecodeGif(std::span<const uint8_t> data, const std::string& name)
 {
+    TESSARIA_REQUIRE_LIBRARY(gif, "GIF");
     MemoryReader reader{data.data(), data.size(), 0};
     int err = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFromMemory, &err));
@@ -354,6 +359,8 @@ Quantized Quantize(const TBitmap32& bmp, int maxColors, bool& dithered)
 
 std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
 {
+    TESSARIA_REQUIRE_LIBRARY(gif, "GIF");
+    TESSARIA_REQUIRE_LIBRARY(imagequant, "palette (imagequant)");
     if (bmp.Empty())
         FailWrite("GIF", "the picture is empty");
     if (bmp.Width() > 65535 || bmp.Height() > 65535)

@@ -1,5 +1,6 @@
 // JPEG reading (EXIF orientation applied, optional DCT down-scaling) and writing at a
 // quality of 1 to 100, through libjpeg-turbo; EXIF is read with libexif.
+#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
 #include "common/Parallel.h"
 #include "codecs/Colour.h"
@@ -22,6 +23,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <libexif/exif-data.h>
+
+TESSARIA_LAZY_LIBRARY(jpeg);
 
 namespace tessaria {
 
@@ -343,6 +346,7 @@ private:
 
 TBitmap32 DecodeJpeg(std::span<const uint8_t> data, const std::string& name, int scaleDenom)
 {
+    TESSARIA_REQUIRE_LIBRARY(jpeg, "JPEG");
     if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
         scaleDenom = 1;
     TBitmap32 out;
@@ -635,6 +639,7 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap32& bmp, int quality, const TPictur
 
 std::vector<uint8_t> EncodeJpegInStrips(const TBitmap32& bmp, int quality, const TPictureMeta& meta, int strips)
 {
+    TESSARIA_REQUIRE_LIBRARY(jpeg, "JPEG");
     CheckJpegSize(bmp);
     quality = std::clamp(quality, 1, 100);
     std::vector<uint8_t> out;
@@ -679,6 +684,7 @@ bool DecodesAsItStands(std::span<const uint8_t> d, int& w, int& h)
 bool TranscodeJpeg(std::span<const uint8_t> data, const std::string& name, const std::string& path, int quality,
                    const TPictureMeta& meta, bool* writing)
 {
+    TESSARIA_REQUIRE_LIBRARY(jpeg, "JPEG");
     bool ignored = false;
     if (!writing)
         writing = &ignored;

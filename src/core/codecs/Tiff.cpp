@@ -1,4 +1,5 @@
 // TIFF reading (any layout libtiff can turn into RGBA) and 24-bit writing, in memory.
+#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
 #include "codecs/Colour.h"
 #include "common/AtomicFile.h"
@@ -8,6 +9,8 @@
 #include <cstdarg>
 #include <memory>
 #include <tiffio.h>
+
+TESSARIA_LAZY_LIBRARY(tiff);
 
 namespace tessaria {
 
@@ -128,6 +131,7 @@ uint64_t StoredBytes(TIFF* tif, uint64_t fileSize)
 
 TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
 {
+    TESSARIA_REQUIRE_LIBRARY(tiff, "TIFF");
     Silence quiet;
     MemoryStream stream;
     stream.data = data.data();
@@ -173,6 +177,7 @@ TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
 
 int codec::TiffDpi(std::span<const uint8_t> data)
 {
+    TESSARIA_REQUIRE_LIBRARY(tiff, "TIFF");
     Silence quiet;
     MemoryStream stream;
     stream.data = data.data();
@@ -191,6 +196,7 @@ int codec::TiffDpi(std::span<const uint8_t> data)
 
 std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp, const TPictureMeta& meta)
 {
+    TESSARIA_REQUIRE_LIBRARY(tiff, "TIFF");
     if (bmp.Empty())
         FailWrite("TIFF", "the picture is empty");
     Silence quiet;

@@ -1,4 +1,5 @@
 // WebP pictures through libwebp: the size is checked before any pixel is decoded.
+#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
 #include "codecs/Colour.h"
 
@@ -11,12 +12,18 @@
 
 #include <algorithm>
 
+TESSARIA_LAZY_LIBRARY(webp);
+TESSARIA_LAZY_LIBRARY(webpdemux);
+TESSARIA_LAZY_LIBRARY(webpmux);
+
 namespace tessaria {
 
 using namespace codec;
 
 TBitmap32 DecodeWebp(std::span<const uint8_t> data, const std::string& name)
 {
+    TESSARIA_REQUIRE_LIBRARY(webp, "WebP");
+    TESSARIA_REQUIRE_LIBRARY(webpdemux, "WebP");
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data.data(), data.size(), &features) != VP8_STATUS_OK)
         Fail(name, "it is not a WebP picture, or it is damaged");
@@ -68,6 +75,8 @@ TBitmap32 DecodeWebp(std::span<const uint8_t> data, const std::string& name)
 
 std::vector<uint8_t> EncodeWebp(const TBitmap32& bmp, int quality, const TPictureMeta& meta)
 {
+    TESSARIA_REQUIRE_LIBRARY(webp, "WebP");
+    TESSARIA_REQUIRE_LIBRARY(webpmux, "WebP");
     if (bmp.Empty())
         FailWrite("WebP", "the picture is empty");
     if (bmp.Width() > WEBP_MAX_DIMENSION || bmp.Height() > WEBP_MAX_DIMENSION)

@@ -2,6 +2,8 @@
 // the first call of any of them opens the library and fills its table.
 #include "common/LazyLibrary.h"
 
+#include "common/Error.h"
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -24,23 +27,35 @@ std::mutex& Lock()
     std::abort();
 }
 
+// Opens the library and fills its table; the lock is held. False (with dlerror's text in
+// `problem`) when it cannot be loaded.
+bool OpenLocked(TLazyLibrary* library, std::string& problem)
+{
+    if (library->handle)
+        return true;
+    void* handle = dlopen(library->soname, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        problem = why ? why : "unknown reason";
+        return false;
+    }
+    // Every function at once, so that no later first call comes back here; one the library
+    // lacks (an older version at run time) keeps its thunk and is reported if it is called.
+    const char* name = library->names;
+    for (uint64_t i = 0; i < library->count; ++i, name += std::strlen(name) + 1)
+        if (void* f = dlsym(handle, name))
+            __atomic_store_n(&library->table[i], f, __ATOMIC_RELEASE);
+    __atomic_store_n(&library->handle, handle, __ATOMIC_RELEASE);
+    return true;
+}
+
 } // namespace
 
 extern "C" void* TessariaLazyResolve(TLazyLibrary* library, uint64_t index)
 {
     std::lock_guard lock(Lock());
-    if (!library->handle) {
-        void* handle = dlopen(library->soname, RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            Fail("cannot load the library", library->soname, dlerror());
-        // Every function at once, so that no later first call comes back here; one the library
-        // lacks (an older version at run time) keeps its thunk and is reported if it is called.
-        const char* name = library->names;
-        for (uint64_t i = 0; i < library->count; ++i, name += std::strlen(name) + 1)
-            if (void* f = dlsym(handle, name))
-                __atomic_store_n(&library->table[i], f, __ATOMIC_RELEASE);
-        __atomic_store_n(&library->handle, handle, __ATOMIC_RELEASE);
-    }
+    if (std::string problem; !OpenLocked(library, problem))
+        Fail("cannot load the library", library->soname, problem.c_str());
     const char* name = library->names;
     for (uint64_t i = 0; i < index; ++i)
         name += std::strlen(name) + 1;
@@ -51,6 +66,21 @@ extern "C" void* TessariaLazyResolve(TLazyLibrary* library, uint64_t index)
 }
 
 namespace tessaria {
+
+void RequireLazyLibrary(TLazyLibrary* library, const char* what)
+{
+    if (!library || __atomic_load_n(&library->handle, __ATOMIC_ACQUIRE))
+        return;
+    std::string problem;
+    {
+        std::lock_guard lock(Lock());
+        if (OpenLocked(library, problem))
+            return;
+    }
+    throw Error(std::string("The ") + what + " library " + library->soname +
+                " cannot be loaded, so this cannot be done (" + problem +
+                "). Reinstalling the program's package brings it back.");
+}
 
 bool LibraryIsLoaded(const char* namePrefix)
 {

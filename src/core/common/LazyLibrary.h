@@ -23,4 +23,15 @@ namespace tessaria {
 // Whether a library whose file name begins with `namePrefix` ("libtiff.so") is loaded.
 bool LibraryIsLoaded(const char* namePrefix);
 
+// Opens a library with stand-ins before its functions are called, so that a missing or damaged
+// library is an Error that names it ("the TIFF library libtiff.so.6 cannot be loaded: ...")
+// rather than the end of the program. Nothing for a library linked as usual (nullptr).
+void RequireLazyLibrary(TLazyLibrary* library, const char* what);
+
 } // namespace tessaria
+
+// The stand-ins' record of library `name` ("tiff" for libtiff), or nullptr where the library is
+// linked as usual (the record is a weak reference then left unresolved).
+#define TESSARIA_LAZY_LIBRARY(name)                                                                                    \
+    extern "C" __attribute__((weak, visibility("hidden"))) TLazyLibrary tessaria_lazy_##name##_library
+#define TESSARIA_REQUIRE_LIBRARY(name, what) ::tessaria::RequireLazyLibrary(&tessaria_lazy_##name##_library, what)

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <cstdio>
 #include <cstdint>
 #include <cmath>
 #include <map>
@@ -36,6 +38,43 @@ std::string OwnFolder()
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// Whether a file is a whole 64-bit ELF object: every part its headers point at lies inside the
+// file. dlopen maps a truncated module and dies of a bus error when it touches the missing end.
+bool WholeElfFile(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 64)
+        return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char h[64];
+    const bool headerRead = std::fread(h, 1, sizeof h, f) == sizeof h;
+    const auto u16 = [&](int at) { return uint64_t(h[at]) | uint64_t(h[at + 1]) << 8; };
+    const auto u64 = [](const unsigned char* p) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = v << 8 | p[i];
+        return v;
+    };
+    bool whole = headerRead && std::memcmp(h, "\x7f" "ELF", 4) == 0 && h[4] == 2 /* 64-bit */ && h[5] == 1 /* LE */;
+    const uint64_t size = uint64_t(st.st_size);
+    if (whole) {
+        const uint64_t phoff = u64(h + 32), shoff = u64(h + 40);
+        const uint64_t phentsize = u16(54), phnum = u16(56), shentsize = u16(58), shnum = u16(60);
+        whole = phoff + phnum * phentsize <= size && shoff + shnum * shentsize <= size && phentsize >= 56;
+        // Each segment the loader maps: its bytes in the file.
+        for (uint64_t i = 0; whole && i < phnum; ++i) {
+            unsigned char ph[56];
+            whole = std::fseek(f, long(phoff + i * phentsize), SEEK_SET) == 0 && std::fread(ph, 1, sizeof ph, f) == sizeof ph;
+            if (whole)
+                whole = u64(ph + 8) + u64(ph + 32) <= size; // p_offset + p_filesz
+        }
+    }
+    std::fclose(f);
+    return whole;
+}
+
 struct TFaceFinder {
     TFindFaces Find = nullptr;
     std::string Problem;
@@ -61,7 +100,7 @@ const TFaceFinder& Finder()
         places.push_back(installed);
         std::string tried;
         for (const std::string& p : places) {
-            if (void* lib = dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (void* lib = WholeElfFile(p) ? dlopen(p.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr) {
                 f.Find = reinterpret_cast<TFindFaces>(dlsym(lib, "tessaria_find_faces"));
                 if (f.Find)
                     return f;

@@ -1,5 +1,6 @@
 #include "files/Pdf.h"
 
+#include "common/LazyLibrary.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+TESSARIA_LAZY_LIBRARY(cairo);
 
 namespace tessaria {
 
@@ -143,6 +146,7 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
 // Writes a PDF whose pages `drawPage(pdf, i)` draws, i from 0 to count - 1.
 void WritePages(const std::string& path, int count, const std::function<void(cairo_surface_t*, int)>& drawPage)
 {
+    TESSARIA_REQUIRE_LIBRARY(cairo, "PDF (cairo)");
     if (count < 1)
         throw Error("Cannot write the PDF: it has no page.");
     AtomicFileWriter writer(path);
