@@ -32,11 +32,23 @@ void PaperMm(TPdfPaper paper, double& w, double& h)
     }
 }
 
+// Where cairo's bytes go, and why the file could not take them (cairo itself only knows that
+// a write failed).
+struct TPdfSink {
+    AtomicFileWriter& Writer;
+    std::string Problem;
+};
+
 cairo_status_t ToWriter(void* closure, const unsigned char* data, unsigned int length)
 {
+    auto* sink = static_cast<TPdfSink*>(closure);
     try {
-        static_cast<AtomicFileWriter*>(closure)->Write(std::span<const uint8_t>(data, length));
+        sink->Writer.Write(std::span<const uint8_t>(data, length));
         return CAIRO_STATUS_SUCCESS;
+    } catch (const std::exception& e) {
+        if (sink->Problem.empty())
+            sink->Problem = e.what();
+        return CAIRO_STATUS_WRITE_ERROR;
     } catch (...) {
         return CAIRO_STATUS_WRITE_ERROR;
     }
@@ -150,15 +162,28 @@ void WritePages(const std::string& path, int count, const std::function<void(cai
     if (count < 1)
         throw Error("Cannot write the PDF: it has no page.");
     AtomicFileWriter writer(path);
+    TPdfSink sink{writer, {}};
     {
-        std::unique_ptr<cairo_surface_t, TSurfaceDestroy> pdf(cairo_pdf_surface_create_for_stream(ToWriter, &writer, 72, 72));
+        std::unique_ptr<cairo_surface_t, TSurfaceDestroy> pdf(cairo_pdf_surface_create_for_stream(ToWriter, &sink, 72, 72));
         cairo_pdf_surface_set_metadata(pdf.get(), CAIRO_PDF_METADATA_CREATOR, "Tessaria");
-        for (int i = 0; i < count; ++i)
-            drawPage(pdf.get(), i);
+        // A failed write is told as the file said it (which file, and why), not as cairo's
+        // "error while writing to output stream".
+        const auto fail = [&](const std::string& cairoSays) {
+            throw Error(!sink.Problem.empty() ? sink.Problem : "Cannot write the PDF " + path + ": " + cairoSays + ".");
+        };
+        for (int i = 0; i < count; ++i) {
+            try {
+                drawPage(pdf.get(), i);
+            } catch (const Error& e) {
+                if (!sink.Problem.empty())
+                    fail(e.what());
+                throw;
+            }
+        }
         cairo_surface_finish(pdf.get());
         const cairo_status_t status = cairo_surface_status(pdf.get());
-        if (status != CAIRO_STATUS_SUCCESS)
-            throw Error(std::string("Cannot write the PDF: ") + cairo_status_to_string(status) + ".");
+        if (status != CAIRO_STATUS_SUCCESS || !sink.Problem.empty())
+            fail(cairo_status_to_string(status));
     }
     writer.Commit();
 }
