@@ -407,6 +407,30 @@ TEST_F(CliTool, ADamagedLibraryIsNamedAndEndsTheCommandCleanly)
     }
 }
 
+// The same document exports to the same bytes, however far apart the exports are: the embedded
+// sRGB profile is one fixed profile (no creation moment), with the date 2026-01-01.
+TEST_F(CliTool, TheSameDocumentExportsByteIdenticalFiles)
+{
+    TRun r = Run("auto " + Quote(photos.string()) + " --canvas 300x200 --seed 4 --quiet -o " + P("d.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* ext : {"jpg", "tif", "webp", "png"}) {
+        SCOPED_TRACE(ext);
+        ASSERT_EQ(Run("export " + P("d.tsa") + " " + P((std::string("a.") + ext).c_str())).status, 0);
+        ::sleep(1); // a second apart: a time stamp would change
+        ASSERT_EQ(Run("export " + P("d.tsa") + " " + P((std::string("b.") + ext).c_str())).status, 0);
+        const std::string a = ReadText(dir / (std::string("a.") + ext)), b = ReadText(dir / (std::string("b.") + ext));
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == b) << "the two exports differ";
+    }
+    // The profile in the JPEG: its header's date is the fixed one (bytes 24..35 of the profile,
+    // which starts 18 bytes into the APP2 segment's payload after "ICC_PROFILE\0", 1, 1).
+    const std::string jpg = ReadText(dir / "a.jpg");
+    const size_t at = jpg.find(std::string("ICC_PROFILE\0", 12));
+    ASSERT_NE(at, std::string::npos);
+    const std::string date = jpg.substr(at + 14 + 24, 12);
+    EXPECT_EQ(date, std::string("\x07\xEA\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00", 12)) << "2026-01-01 00:00:00";
+}
+
 // A truncated face finder module is passed over (dlopen would map it and touch its missing end)
 // and the whole one beside the program is used.
 TEST_F(CliTool, ATruncatedFaceModuleIsPassedOver)

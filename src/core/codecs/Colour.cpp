@@ -365,7 +365,19 @@ const std::vector<uint8_t>& SrgbProfile()
     TESSARIA_REQUIRE_LIBRARY(lcms2, "colour profile (Little CMS)");
     static const std::vector<uint8_t> bytes = [] {
         SilenceOnce();
-        return Save(SrgbHandle().get());
+        std::vector<uint8_t> b = Save(SrgbHandle().get());
+        // One fixed profile: Little CMS stamps the moment it saves, which would make two exports
+        // of one document differ. The date becomes 2026-01-01 00:00:00 and the optional profile
+        // ID, which covers it, is left uncomputed (zero).
+        if (b.size() >= 128) {
+            const uint16_t date[6] = {2026, 1, 1, 0, 0, 0};
+            for (int i = 0; i < 6; ++i) {
+                b[size_t(24 + 2 * i)] = uint8_t(date[i] >> 8);
+                b[size_t(25 + 2 * i)] = uint8_t(date[i] & 0xFF);
+            }
+            std::fill(b.begin() + 84, b.begin() + 100, uint8_t(0));
+        }
+        return b;
     }();
     return bytes;
 }
