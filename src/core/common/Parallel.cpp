@@ -129,7 +129,13 @@ private:
 
 std::atomic<int> g_limit{0};
 
-int Cores() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+// Asked once: the C++ library reads the system's files for it each time, which cost a fifth of
+// opening a project of ten thousand layers when every ParallelFor asked.
+int Cores()
+{
+    static const int cores = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    return cores;
+}
 
 TPool& Pool()
 {
