@@ -185,6 +185,56 @@ TEST(HistorySteps, StepsAndMemoryStayWithinTheirLimits)
     EXPECT_EQ(l->Location.Left, 9);
 }
 
+// Exact counts after trims. A 401 x 301 picture of noise is 482,804 bytes and does not
+// compress; the snapshot waiting to join the stack counts whole. By count: 3 steps keep 3. By a
+// 3 MiB budget (3,145,728 bytes): 5 stacked + the waiting one = 6 x 482,804 = 2,896,824 fit, 7
+// do not. A budget smaller than one snapshot keeps only the step waiting: the menu says 1, Undo
+// takes it back, and its redo survives the trim.
+TEST(HistorySteps, ExactStepCountsAfterTrimsAndARedoAfterABudgetTrim)
+{
+    const struct {
+        int steps;
+        uint64_t budget;
+        int records, want;
+    } cases[] = {{3, uint64_t(1) << 30, 5, 3}, {100, uint64_t(3) << 20, 30, 6}, {100, 400000, 2, 1}, {2, 400000, 7, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.steps) + " steps, " + std::to_string(c.budget) + " bytes");
+        TDocument doc;
+        doc.ResetCanvas(300, 200, 0xFF000000u);
+        Multi(doc, c.steps, c.budget);
+        TBitmapLayer* l = AddSelectedLayer(doc, RandomBitmap(401, 301, 7, true), {0, 0, 401, 301}); // all four bytes noise
+        std::vector<TBitmap32> before;
+        for (int i = 0; i < c.records; ++i) {
+            before.push_back(l->Bitmap);
+            RecordEffectUndo(doc);
+            l->Bitmap.SetPixel(i % 401, 1, Color32(uint32_t(i), 9, 9));
+        }
+        WaitForHistory(doc);
+        EXPECT_EQ(UndoStepCount(doc), c.want);
+        const TBitmap32 last = l->Bitmap;
+        // Every step counted can be undone, each to the picture before its change.
+        for (int k = 0; k < c.want; ++k) {
+            ASSERT_TRUE(CanUndo(doc)) << k;
+            PerformUndo(doc);
+            EXPECT_TRUE(l->Bitmap == before[size_t(c.records - 1 - k)]) << "undo " << k;
+        }
+        EXPECT_EQ(UndoStepCount(doc), 0);
+        EXPECT_FALSE(CanUndo(doc));
+        ASSERT_GE(RedoStepCount(doc), 1) << "the step just undone can be redone";
+        // Redo walks forward as far as the redo steps kept, the last one ending at `last`.
+        const int redo = RedoStepCount(doc);
+        for (int k = 0; k < redo; ++k)
+            PerformRedo(doc);
+        if (redo == c.want) {
+            EXPECT_TRUE(l->Bitmap == last);
+        }
+        if (c.budget == 400000) {
+            EXPECT_EQ(redo, 1);
+            EXPECT_TRUE(l->Bitmap == last) << "the redo of the step just undone is kept";
+        }
+    }
+}
+
 // A command that recorded and then failed takes its step back; the step before is kept.
 TEST(HistorySteps, ARolledBackRecordLeavesTheStepBefore)
 {

@@ -268,13 +268,19 @@ public:
 
     // The oldest steps go while there are more than allowed or they take more than the budget
     // (the newest always stays); `reserve`: room kept for a step being recorded.
-    void Trim(int reserve = 0)
+    // Keeps the steps within their count (`reserve` more to come) and the memory budget, the
+    // oldest going first. `pending`: the bytes of the snapshot waiting in doc.Undo, which is a
+    // step too and counts against the budget; the stack then gives way to it, so that the steps
+    // the menu counts are the steps Undo can take. `keepNewestRedo`: the step just undone stays
+    // redoable, however large.
+    void Trim(int reserve = 0, uint64_t pending = 0, bool keepNewestRedo = false)
     {
         while (!Undo.empty() && int(Undo.size()) + reserve > Settings.Steps)
             Undo.pop_front();
-        while (Undo.size() > 1 && Bytes() > Settings.BudgetBytes)
+        const auto over = [&] { return Bytes() + pending > Settings.BudgetBytes; };
+        while (!Undo.empty() && (Undo.size() > 1 || pending > 0 || keepNewestRedo) && over())
             Undo.pop_front();
-        while (!Redo.empty() && Bytes() > Settings.BudgetBytes)
+        while (Redo.size() > (keepNewestRedo ? 1u : 0u) && over())
             Redo.pop_front();
     }
 };
@@ -437,7 +443,7 @@ void Walk(TDocument& doc, bool backwards)
         from.pop_back();
         if (auto reverse = Apply(doc, *h, std::move(step), backwards)) {
             to.push_back(std::move(reverse));
-            h->Trim();
+            h->Trim(0, 0, backwards); // an undone step stays redoable
             return;
         }
     }
@@ -522,6 +528,9 @@ void AfterRecording(TDocument& doc)
     if (THistorySteps* h = StepsOf(doc)) {
         h->PendingName = std::move(h->NextName);
         h->NextName.clear();
+        // The snapshot just taken is held whole until it joins the stack: older steps give way.
+        if (doc.Undo.Kind != TUndoKind::None)
+            h->Trim(0, uint64_t(std::as_const(doc.Undo.Bitmap).Pixels().size_bytes()));
     }
 }
 
