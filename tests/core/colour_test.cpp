@@ -20,6 +20,7 @@
 #include <webp/mux.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -425,6 +426,93 @@ TEST(ColourReading, CmykWithoutAProfileSubtractsTheInks)
     EXPECT_EQ(a[1], Color32(128, 128, 128));
     EXPECT_EQ(b[0], a[0]);
     EXPECT_EQ(b[1], a[1]);
+}
+
+// A CMYK printer profile made here: A2B0 a table from the inks to Lab by a tinted subtraction
+// (each channel 0.9 x (1 - ink)(1 - black) + 0.05, taken as sRGB), so that it differs from the
+// plain subtraction a reader falls back on.
+std::vector<uint8_t> InkProfile()
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(p, 2.1);
+    cmsSetDeviceClass(p, cmsSigOutputClass);
+    cmsSetColorSpace(p, cmsSigCmykData);
+    cmsSetPCS(p, cmsSigLabData);
+    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        clut,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+            const double k = in[3] / 65535.0;
+            double rgb[3];
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = 0.9 * (1 - in[i] / 65535.0) * (1 - k) + 0.05;
+            cmsCIELab l;
+            cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), rgb, &l, 1);
+            cmsFloat2LabEncoded(out, &l);
+            return TRUE;
+        },
+        toLab, 0);
+    cmsPipelineInsertStage(a2b, cmsAT_END, clut);
+    cmsWriteTag(p, cmsSigAToB0Tag, a2b);
+    cmsPipelineFree(a2b);
+    cmsMLU* desc = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(desc, "en", "US", "Tessaria test inks");
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, desc);
+    cmsMLUfree(desc);
+    cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return SaveProfile(p);
+}
+
+// A CMYK TIFF goes through its embedded profile, as a CMYK JPEG does: the pixels equal Little
+// CMS's own conversion (within a level), not the plain subtraction of the inks.
+TEST(ColourReading, ACmykTiffGoesThroughItsProfile)
+{
+    const std::vector<uint8_t> icc = InkProfile();
+    ASSERT_FALSE(icc.empty());
+    const uint8_t inks[3][4] = {{0, 255, 0, 0}, {255, 0, 0, 0}, {40, 80, 120, 30}}; // magenta, cyan, a mix
+    const std::string path = (std::filesystem::temp_directory_path() / ("cmyk_" + std::to_string(::getpid()) + ".tif")).string();
+    {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 3);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.data());
+        TIFFWriteScanline(t, const_cast<uint8_t*>(&inks[0][0]), 0, 0);
+        TIFFClose(t);
+    }
+    const TBitmap32 got = LoadPicture(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(got.Width(), 3);
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_CMYK_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE);
+    ASSERT_NE(t, nullptr);
+    TColor32 want[3] = {};
+    cmsDoTransform(t, inks, want, 3);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(srgb);
+    for (int i = 0; i < 3; ++i) {
+        const TColor32 g = got.Pixel(i, 0), w = want[i];
+        EXPECT_LE(std::abs(int(RedOf(g)) - int(RedOf(w))), 1) << i;
+        EXPECT_LE(std::abs(int(GreenOf(g)) - int(GreenOf(w))), 1) << i;
+        EXPECT_LE(std::abs(int(BlueOf(g)) - int(BlueOf(w))), 1) << i;
+        EXPECT_EQ(AlphaOf(g), 255u);
+    }
+    EXPECT_NE(got.Pixel(0, 0) & 0xFFFFFFu, Color32(255, 0, 255) & 0xFFFFFFu) << "not the plain subtraction";
 }
 
 TEST(ColourWriting, ExportsSaySrgbAndCarryTheResolution)

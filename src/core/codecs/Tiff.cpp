@@ -157,18 +157,40 @@ TBitmap32 DecodeTiff(std::span<const uint8_t> data, const std::string& name)
     if (need / MaxExpansion(compression, w) > stored)
         Fail(name, "the file holds less pixel data than its header claims");
     TBitmap32 out(static_cast<int>(w), static_cast<int>(h));
+    uint32_t iccSize = 0;
+    const void* icc = nullptr;
+    uint16_t photometric = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool hasProfile = TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0;
+    // CMYK with its profile, as a JPEG's: 8-bit inks, one plane, in rows from the top. (Other CMYK
+    // layouts take libtiff's plain subtraction of the inks.)
+    if (photometric == PHOTOMETRIC_SEPARATED && hasProfile && !TIFFIsTiled(tif.get())) {
+        uint16_t spp = 1, bits = 1, planar = PLANARCONFIG_CONTIG, inkset = INKSET_CMYK, orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &spp);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkset);
+        TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+        const TCmykToSrgb inks(std::span(static_cast<const uint8_t*>(icc), iccSize), false);
+        if (inks.Managed() && spp == 4 && bits == 8 && planar == PLANARCONFIG_CONTIG && inkset == INKSET_CMYK &&
+            orientation == ORIENTATION_TOPLEFT && TIFFScanlineSize64(tif.get()) == int64_t(w) * 4) {
+            std::vector<uint8_t> row(size_t(w) * 4);
+            for (uint32_t y = 0; y < h; ++y) {
+                if (TIFFReadScanline(tif.get(), row.data(), y, 0) < 0)
+                    Fail(name, "the TIFF picture data is damaged or truncated");
+                inks.Convert(row.data(), out.Row(int(y)), int(w));
+            }
+            return out;
+        }
+    }
     if (!TIFFReadRGBAImageOriented(tif.get(), w, h, reinterpret_cast<uint32_t*>(out.Bits()), ORIENTATION_TOPLEFT, 1))
         Fail(name, "the TIFF picture data is damaged or truncated");
     // libtiff packs A B G R from the top byte down; TColor32 wants A R G B.
     for (TColor32& p : out.Pixels())
         p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-    // An embedded profile of an RGB or grey picture: its pixels to sRGB. (libtiff has already
-    // turned CMYK into RGB by the plain subtraction of the inks, so a CMYK profile is not used.)
-    uint32_t iccSize = 0;
-    const void* icc = nullptr;
-    uint16_t photometric = 0;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    if (photometric != PHOTOMETRIC_SEPARATED && TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+    // An embedded profile of an RGB or grey picture: its pixels to sRGB. (CMYK it could not take
+    // above has been turned into RGB by libtiff's plain subtraction of the inks.)
+    if (photometric != PHOTOMETRIC_SEPARATED && hasProfile)
         ConvertToSrgb(out, std::span(static_cast<const uint8_t*>(icc), iccSize),
                       photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ? TPixelModel::Grey
                                                                                                       : TPixelModel::Rgb);
