@@ -428,6 +428,99 @@ TEST(ColourReading, CmykWithoutAProfileSubtractsTheInks)
     EXPECT_EQ(b[1], a[1]);
 }
 
+// A PNG with gAMA and cHRM chunks and no profile: its white point and primaries make the profile
+// (Little CMS builds it), so Adobe RGB primaries move (40, 200, 60) as an Adobe RGB profile would.
+TEST(ColourReading, APngsGammaAndChromaticitiesMakeItsProfile)
+{
+    TBitmap32 picture(5, 3, Color32(40, 200, 60));
+    picture.SetPixel(0, 0, Color32(200, 60, 30));
+    const std::vector<uint8_t> plain = EncodePng24(picture, TPictureMeta{});
+    const auto chunk = [](const char* type, std::vector<uint32_t> values) {
+        std::vector<uint8_t> body(type, type + 4);
+        for (const uint32_t v : values)
+            body.insert(body.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        std::vector<uint8_t> out;
+        const uint32_t length = uint32_t(body.size() - 4), crc = uint32_t(crc32(0, body.data(), uInt(body.size())));
+        out.insert(out.end(), {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)});
+        out.insert(out.end(), body.begin(), body.end());
+        out.insert(out.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+        return out;
+    };
+    std::vector<uint8_t> tagged(plain.begin(), plain.begin() + 33); // signature and IHDR
+    for (const auto& c : {chunk("gAMA", {45455}),
+                          chunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000})})
+        tagged.insert(tagged.end(), c.begin(), c.end());
+    tagged.insert(tagged.end(), plain.begin() + 33, plain.end());
+    const TBitmap32 raw = DecodePicture(plain, "plain.png"), read = DecodePicture(tagged, "tagged.png");
+    const double white[2] = {0.3127, 0.3290}, red[2] = {0.64, 0.33}, green[2] = {0.21, 0.71}, blue[2] = {0.15, 0.06};
+    const std::vector<uint8_t> adobe = MakeRgbProfile(white, red, green, blue, TTransfer::Power, 1 / 2.2);
+    EXPECT_LE(MaxDifference(read, Expected(raw, adobe)), 1);
+    EXPECT_GE(MaxDifference(read, raw), 8) << "the colours did move";
+    EXPECT_LE(RedOf(read.Pixel(2, 1)), 8u) << "(40, 200, 60) in Adobe RGB has next to no sRGB red";
+    // An sRGB chunk (rendering intent 0) beside them says the picture is sRGB: nothing moves.
+    std::vector<uint8_t> srgb(tagged.begin(), tagged.begin() + 33);
+    const std::vector<uint8_t> intent{'s', 'R', 'G', 'B', 0};
+    const uint32_t crc = uint32_t(crc32(0, intent.data(), uInt(intent.size())));
+    srgb.insert(srgb.end(), {0, 0, 0, 1});
+    srgb.insert(srgb.end(), intent.begin(), intent.end());
+    srgb.insert(srgb.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    srgb.insert(srgb.end(), tagged.begin() + 33, tagged.end());
+    EXPECT_EQ(DecodePicture(srgb, "srgb.png"), raw);
+}
+
+// An AVIF whose colour is told by a colour description (nclx: P3 primaries, the sRGB transfer)
+// and no ICC profile is brought to sRGB by the profile those make, like one with a profile.
+TEST(ColourReading, AnAvifWithAColourDescriptionIsBroughtToSrgb)
+{
+    if (!heif_have_encoder_for_format(heif_compression_AV1))
+        GTEST_SKIP() << "no AV1 encoder here";
+    const auto encode = [](const TBitmap32& b, bool describe) {
+        heif_context* ctx = heif_context_alloc();
+        heif_encoder* enc = nullptr;
+        heif_context_get_encoder_for_format(ctx, heif_compression_AV1, &enc);
+        heif_encoder_set_lossy_quality(enc, 100);
+        heif_image* img = nullptr;
+        heif_image_create(b.Width(), b.Height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
+        heif_image_add_plane(img, heif_channel_interleaved, b.Width(), b.Height(), 8);
+        int stride = 0;
+        uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                uint8_t* d = p + size_t(y) * stride + 3 * x;
+                d[0] = uint8_t(RedOf(b.Pixel(x, y))), d[1] = uint8_t(GreenOf(b.Pixel(x, y))), d[2] = uint8_t(BlueOf(b.Pixel(x, y)));
+            }
+        heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+        nclx->color_primaries = describe ? heif_color_primaries_SMPTE_EG_432_1 : heif_color_primaries_ITU_R_BT_709_5;
+        nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+        nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(img, nclx);
+        heif_encoding_options* options = heif_encoding_options_alloc();
+        options->output_nclx_profile = nclx;
+        heif_image_handle* handle = nullptr;
+        std::vector<uint8_t> out;
+        if (heif_context_encode_image(ctx, img, enc, options, &handle).code == heif_error_Ok) {
+            out = test::HeifContextBytes(ctx);
+            heif_image_handle_release(handle);
+        }
+        heif_encoding_options_free(options);
+        heif_nclx_color_profile_free(nclx);
+        heif_image_release(img);
+        heif_encoder_release(enc);
+        heif_context_free(ctx);
+        return out;
+    };
+    const TBitmap32 picture(6, 4, Color32(40, 200, 60));
+    const std::vector<uint8_t> plain = encode(picture, false), p3 = encode(picture, true);
+    ASSERT_FALSE(plain.empty());
+    const TBitmap32 raw = DecodePicture(plain, "plain.avif");
+    const TBitmap32 read = DecodePicture(p3, "p3.avif");
+    const std::vector<uint8_t> icc = ProfileForNclx(12, 13);
+    ASSERT_FALSE(icc.empty());
+    EXPECT_LE(MaxDifference(read, Expected(raw, icc)), 1);
+    EXPECT_GE(MaxDifference(read, raw), 8) << "the colours did move";
+}
+
 // A CMYK printer profile made here: A2B0 a table from the inks to Lab by a tinted subtraction
 // (each channel 0.9 x (1 - ink)(1 - black) + 0.05, taken as sRGB), so that it differs from the
 // plain subtraction a reader falls back on.

@@ -24,12 +24,16 @@ namespace {
 uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // The ICC profile of the iCCP chunk before the picture data (inflated, at most 4 MB), or nothing:
-// also when an sRGB chunk says the picture is sRGB. A damaged chunk is nothing too.
+// also when an sRGB chunk says the picture is sRGB. A damaged chunk is nothing too. Without either,
+// a cHRM chunk's white point and primaries make the profile (the pixels come from libpng already
+// brought to a 2.2 power from the gAMA chunk's gamma, so that is its curve).
 std::vector<uint8_t> PngProfile(std::span<const uint8_t> data)
 {
     constexpr size_t kMaxProfile = size_t(4) << 20;
     size_t at = 8;
     std::vector<uint8_t> profile;
+    double chrm[8] = {};
+    bool hasChrm = false;
     while (data.size() >= at + 12) {
         const uint32_t length = Get32(data.data() + at);
         const uint8_t* type = data.data() + at + 4;
@@ -40,6 +44,13 @@ std::vector<uint8_t> PngProfile(std::span<const uint8_t> data)
             break;
         if (std::memcmp(type, "sRGB", 4) == 0)
             return {};
+        if (std::memcmp(type, "cHRM", 4) == 0 && length == 32) {
+            hasChrm = true;
+            for (int i = 0; i < 8; ++i) {
+                chrm[i] = Get32(body + 4 * i) / 100000.0;
+                hasChrm = hasChrm && chrm[i] > 0 && chrm[i] < 1; // every x and y inside the diagram
+            }
+        }
         if (std::memcmp(type, "iCCP", 4) == 0 && profile.empty()) {
             const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(body, 0, std::min<size_t>(length, 80)));
             if (nul && size_t(nul - body) + 2 <= length && nul[1] == 0) {
@@ -72,6 +83,11 @@ std::vector<uint8_t> PngProfile(std::span<const uint8_t> data)
             }
         }
         at += size_t(length) + 12;
+    }
+    if (profile.empty() && hasChrm) {
+        const double white[2] = {chrm[0], chrm[1]}, red[2] = {chrm[2], chrm[3]}, green[2] = {chrm[4], chrm[5]},
+                     blue[2] = {chrm[6], chrm[7]};
+        profile = MakeRgbProfile(white, red, green, blue, TTransfer::Power, 1 / 2.2);
     }
     return profile;
 }
