@@ -227,6 +227,10 @@ TEST_F(CliTool, BadUsageIsRefusedBeforeAnyWork)
         {"auto " + ph + " -o " + P("x.png") + " --seed -1", 2, "--seed takes a whole number"},
         {"auto " + ph + " -o " + P("x.png") + " --canvas 1x1", 2, "too small for 5 photos"},
         {"auto " + ph + " -o " + P("x.png") + " --canvas 32000x1", 2, "too small for 5 photos"},
+        {"auto " + Quote((photos / "p0.bmp").string()) + " " + Quote((photos / "p1.bmp").string()) + " " +
+             Quote((photos / "p2.bmp").string()) + " -o " + P("x.png") + " --canvas 2x1",
+         2, "too small for 3 photos"}, // 2 x 2 cells: round(1 / 2) = 0 rows high
+        {"book " + ph + " --templates 3, -o " + P("x.pdf"), 2, "--templates takes a whole number from 0 to 9999, not ''"},
         {"auto " + ph + " -o " + P("x.png") + " --canvas 32001x10", 2, "--canvas width"},
         {"auto " + ph + " -o " + P("x.png") + " --random-angle 101", 2, "from 1 to 100"},
         {"auto " + ph + " -o " + P("x.png") + " --canvas-spacing 0", 2, "from 1 to 150"},
@@ -429,6 +433,23 @@ TEST_F(CliTool, TheSameDocumentExportsByteIdenticalFiles)
     ASSERT_NE(at, std::string::npos);
     const std::string date = jpg.substr(at + 14 + 24, 12);
     EXPECT_EQ(date, std::string("\x07\xEA\x00\x01\x00\x01\x00\x00\x00\x00\x00\x00", 12)) << "2026-01-01 00:00:00";
+}
+
+// A picture exported keeps its own resolution unless --dpi says otherwise: a 150 dpi JPEG gives a
+// 150 dpi PNG, TIFF and JPEG; --dpi 72 gives 72.
+TEST_F(CliTool, AnInputPicturesResolutionIsKeptOnExport)
+{
+    TPictureMeta meta;
+    meta.Dpi = 150;
+    SaveJpeg((dir / "in.jpg").string(), TBitmap32(30, 20, Color32(9, 90, 200)), 90, meta);
+    const std::vector<uint8_t> in = ReadWholeFile((dir / "in.jpg").string());
+    ASSERT_EQ(PictureDpi(in), 150);
+    for (const char* out : {"o.png", "o.tif", "o.jpg"}) {
+        ASSERT_EQ(Run("export " + P("in.jpg") + " " + P(out)).status, 0) << out;
+        EXPECT_EQ(PictureDpi(ReadWholeFile((dir / out).string())), 150) << out;
+    }
+    ASSERT_EQ(Run("export " + P("in.jpg") + " " + P("s.png") + " --dpi 72").status, 0);
+    EXPECT_EQ(PictureDpi(ReadWholeFile((dir / "s.png").string())), 72);
 }
 
 // A truncated face finder module is passed over (dlopen would map it and touch its missing end)
