@@ -1419,7 +1419,10 @@ TEST(JpegEncode, StripsDecodeToTheSingleStreamsPixels)
         {64, 64, 70, 8},     // more strips than rows of blocks
         {301, 333, 85, 5},
         {640, 136, 89, 9},   // 89: the last quality with halved chroma
-        {1031, 2049, 92, -1} // past 2 megapixels: strips chosen when there are threads
+        {1031, 2049, 92, -1}, // past 2 megapixels: strips chosen when there are threads
+        {2048, 1024, 80, -1}, // exactly 2 x 2^20 pixels: the threshold itself takes strips
+        {2047, 1024, 80, -1}, // a column fewer: one stream
+        {16, 32, 70, 2},      // a small picture of two rows of blocks, one in each strip
     };
     for (const auto& c : cases) {
         tessaria::TBitmap32 b(c.w, c.h);
@@ -1438,7 +1441,8 @@ TEST(JpegEncode, StripsDecodeToTheSingleStreamsPixels)
             if (joined[i] == 0xFF && joined[i + 1] >= 0xD0 && joined[i + 1] <= 0xD7)
                 ++restarts;
         const int blockRows = (c.h + (c.quality >= 90 ? 7 : 15)) / (c.quality >= 90 ? 8 : 16);
-        const bool split = blockRows >= 2 && (c.strips > 1 || (c.strips < 0 && tessaria::WorkerCount() > 1));
+        const bool automatic = int64_t(c.w) * c.h >= (int64_t(2) << 20) && tessaria::WorkerCount() > 1;
+        const bool split = blockRows >= 2 && (c.strips > 1 || (c.strips < 0 && automatic));
         EXPECT_EQ(restarts, split ? blockRows - 1 : 0) << what << ": a restart marker between rows of blocks";
         if (!split) {
             EXPECT_EQ(joined, one) << what;
