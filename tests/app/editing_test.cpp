@@ -233,6 +233,24 @@ TEST(Editing, TheLayersPanelFollowsTheCanvasAndReorders)
     f.Undo();
     QApplication::processEvents();
     EXPECT_TRUE(list->item(0)->text().startsWith("Photo\n40")) << "undone";
+    // The bottom row dropped on the upper half of the top row goes before it (to the top, the
+    // highest index); on its lower half, after it (second from the top).
+    for (const bool upper : {true, false}) {
+        SCOPED_TRACE(upper ? "upper half" : "lower half");
+        list->setCurrentRow(2);
+        QApplication::processEvents();
+        TPositionedLayer* moved = d.SelectedLayer();
+        ASSERT_NE(moved, nullptr);
+        ASSERT_EQ(d.IndexOf(moved), 0);
+        const QRect top = list->visualItemRect(list->item(0));
+        list->DropCurrentRowAt(QPoint(top.center().x(), upper ? top.top() + 2 : top.bottom() - 2));
+        QApplication::processEvents();
+        EXPECT_EQ(list->currentRow(), upper ? 0 : 1);
+        EXPECT_EQ(d.IndexOf(moved), upper ? 2 : 1);
+        f.Undo();
+        QApplication::processEvents();
+        EXPECT_EQ(d.IndexOf(moved), 0) << "undone";
+    }
 }
 
 // A run of arrow-key nudges less than a second apart is one undo step; a pause, a click or another

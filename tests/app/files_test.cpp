@@ -189,6 +189,28 @@ TEST(Files, ExportToPdfKeepsTheDocumentAndWritesThePageChosen)
     }
 }
 
+// The export dialog opens in the folder of the last export, from one export to the next.
+TEST(Files, TheExportFolderIsRememberedFromOneExportToTheNext)
+{
+    Fixture f;
+    f.MakeCollage();
+    QDir(f.dir.path()).mkpath(QStringLiteral("out"));
+    const QString out = f.dir.path() + QStringLiteral("/out");
+    AnswerFileDialog(out + QStringLiteral("/first"));
+    f.form->ExportCommand(3); // PNG
+    ASSERT_TRUE(QFileInfo::exists(out + QStringLiteral("/first.png")));
+    QString shownIn;
+    tessaria::test::AnswerNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        shownIn = d->directory().absolutePath();
+        d->reject();
+    });
+    f.form->ExportCommand(1); // JPEG: the same dialog, another type
+    EXPECT_EQ(shownIn, QDir(out).absolutePath());
+    f.Doc().ChangeMark = kChangeMarkSaved;
+}
+
 TEST(Files, SaveRewritesTheProjectAndExportPresetsTheFilter)
 {
     Fixture f;
