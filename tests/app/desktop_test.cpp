@@ -298,7 +298,7 @@ TEST(Desktop, TabsStayWholeUnderALargeDesktopFont)
             ++tools;
             const QFontMetrics fm = b->fontMetrics();
             EXPECT_GE(b->height(), b->sizeHint().height()) << b->text().toStdString();
-            EXPECT_GE(b->height(), 48 + fm.height()) << b->text().toStdString();
+            EXPECT_GE(b->height(), b->iconSize().height() + fm.height()) << b->text().toStdString();
             EXPECT_GE(b->width(), fm.horizontalAdvance(b->text())) << b->text().toStdString();
         }
         EXPECT_GE(tools, 8);

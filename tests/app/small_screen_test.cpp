@@ -31,6 +31,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolBar>
 
 #include <cstdlib>
 #include <functional>
@@ -82,6 +83,11 @@ TEST(SmallScreen, TheWindowAndEveryDialogFitTheScreen)
     test::TestForm f;
     f.Start();
     ExpectFits(f.form.get(), "main window");
+    // The toolbar's icons are smaller on so low a screen: it leaves the canvas most of the height.
+    auto* toolbar = f.form->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
+    EXPECT_LE(toolbar->sizeHint().height(), 360 / 4);
     f.form->show();
     f.Doc().ResetCanvas(400, 300, Color32(255, 255, 255));
     TBitmapLayer* layer = f.Doc().AddBitmapLayer();

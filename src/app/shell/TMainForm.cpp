@@ -515,7 +515,12 @@ void TMainForm::BuildToolbar()
     tb->setObjectName(QStringLiteral("ToolBar"));
     tb->setMovable(false);
     tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tb->setIconSize(QSize(48, 48));
+    // 48-pixel icons; on a screen less than 600 pixels high (a laptop at 200 %) 32, so that the
+    // toolbar leaves the canvas its room.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const bool small = screen && screen->availableGeometry().height() < 600;
+    const int icon = small ? 32 : 48, least = small ? 52 : 68, narrowest = small ? 64 : 77;
+    tb->setIconSize(QSize(icon, icon));
     auto button = [&](const QString& text, const QString& mirrors) {
         QAction* a = AddAction(nullptr, "Toolbar/" + text.trimmed(), text, {}, !m_unbuilt.contains(Action(mirrors)));
         a->setIcon(ToolbarIcon(text.trimmed()));
@@ -524,8 +529,8 @@ void TMainForm::BuildToolbar()
         // the whole line of text (descenders included) and the style's margins.
         if (auto* w = qobject_cast<QToolButton*>(tb->widgetForAction(a))) {
             const QFontMetrics fm = w->fontMetrics();
-            const int height = std::max({68, w->sizeHint().height(), 48 + fm.height() + 12});
-            w->setFixedSize(std::max({77, w->sizeHint().width(), fm.horizontalAdvance(text.trimmed()) + 12}), height);
+            const int height = std::max({least, w->sizeHint().height(), icon + fm.height() + 12});
+            w->setFixedSize(std::max({narrowest, w->sizeHint().width(), fm.horizontalAdvance(text.trimmed()) + 12}), height);
         }
         // The button runs the menu command it mirrors.
         if (QAction* target = Action(mirrors))
