@@ -285,8 +285,7 @@ std::string Lower(std::string s)
 // The pictures named: files as they are, folders by their pictures in name order.
 std::vector<std::string> PhotoList(const std::vector<std::string>& names)
 {
-    static const std::vector<std::string> exts = {".bmp", ".jpg", ".jpeg", ".gif", ".png", ".tif", ".tiff",
-                                                  ".webp", ".heic", ".heif", ".avif"};
+    const std::vector<std::string>& exts = PhotoExtensions();
     std::vector<std::string> out;
     for (const std::string& n : names) {
         std::error_code ec;
@@ -366,14 +365,10 @@ bool IsPdf(const std::string& out) { return Lower(fs::path(out).extension().stri
 
 TSaveAsType OutputType(const std::string& out)
 {
-    static const std::map<std::string, TSaveAsType> types = {
-        {".tsa", TSaveAsType::Project}, {".bmp", TSaveAsType::Bmp},  {".jpg", TSaveAsType::Jpeg}, {".jpeg", TSaveAsType::Jpeg},
-        {".gif", TSaveAsType::Gif},     {".png", TSaveAsType::Png},  {".tif", TSaveAsType::Tiff}, {".tiff", TSaveAsType::Tiff},
-        {".webp", TSaveAsType::Webp},   {".avif", TSaveAsType::Avif}};
-    const auto found = types.find(Lower(fs::path(out).extension().string()));
-    if (found == types.end())
+    const std::optional<TSaveAsType> type = SaveAsTypeOf(fs::path(out).filename().string());
+    if (!type)
         throw TUsage("cannot tell the output type of " + out + " (tsa, bmp, jpg, gif, png, tif, webp, avif, pdf)");
-    return found->second;
+    return *type;
 }
 
 // Before any work: the output's type is known and its folder exists and can be written to.
@@ -454,11 +449,9 @@ void WriteOutput(TDocument& doc, const std::string& out, int quality, const std:
             depth = TGifDepth::Bits4;
         else if (gifColors == "256")
             depth = TGifDepth::Bits8;
-        else if (gifColors == "auto") {
-            // The fewest colours that keep every colour, else the quantiser's 256.
-            const int n = CountColors(doc.FlatImage);
-            depth = n <= 2 ? TGifDepth::Bits1 : n <= 16 ? TGifDepth::Bits4 : n <= 256 ? TGifDepth::Bits8 : TGifDepth::Bits24;
-        } else
+        else if (gifColors == "auto")
+            depth = GifAutoDepth(doc.FlatImage);
+        else
             throw TUsage("--gif-colors takes 2, 16, 256 or auto");
     }
     try {

@@ -448,3 +448,33 @@ TEST(DocumentFiles, ColourCountAndJpegQuality)
     EXPECT_EQ(q.SetText("250"), 100);
     EXPECT_EQ(q.Set(0), 1);
 }
+
+// The output type by the extension (any case, the last one, not a folder's), GIF's "auto" depth by
+// the colours the picture holds, and the photo extensions every listing takes.
+TEST(DocumentFiles, OutputTypesGifAutoDepthAndPhotoExtensions)
+{
+    const struct {
+        const char* path;
+        std::optional<TSaveAsType> type;
+    } names[] = {{"a.tsa", TSaveAsType::Project}, {"a.JPEG", TSaveAsType::Jpeg}, {"a.jpg", TSaveAsType::Jpeg},
+                 {"x.tar.Tiff", TSaveAsType::Tiff}, {"a.tif", TSaveAsType::Tiff},   {"a.webp", TSaveAsType::Webp},
+                 {"a.avif", TSaveAsType::Avif},     {"a.gif", TSaveAsType::Gif},    {"a.bmp", TSaveAsType::Bmp},
+                 {"a.png", TSaveAsType::Png},       {"a.pdf", std::nullopt},        {"noextension", std::nullopt},
+                 {"dir.v1/file", std::nullopt},     {"a.heic", std::nullopt}};
+    for (const auto& n : names)
+        EXPECT_EQ(SaveAsTypeOf(n.path), n.type) << n.path;
+    // 2 colours take 1 bit, 3 to 16 take 4, 17 to 256 take 8, more the quantiser's 256.
+    const struct {
+        int colours;
+        TGifDepth depth;
+    } depths[] = {{1, TGifDepth::Bits1}, {2, TGifDepth::Bits1}, {3, TGifDepth::Bits4},  {16, TGifDepth::Bits4},
+                  {17, TGifDepth::Bits8}, {256, TGifDepth::Bits8}, {257, TGifDepth::Bits24}};
+    for (const auto& d : depths) {
+        TBitmap32 b(300, 1, Color32(0, 0, 7)); // colour 0: the rest of the row
+        for (int i = 0; i < d.colours; ++i)
+            b.SetPixel(i, 0, Color32(uint32_t(i & 0xFF), uint32_t(i >> 8), 7));
+        EXPECT_EQ(GifAutoDepth(b), d.depth) << d.colours;
+    }
+    const std::vector<std::string> want{".bmp", ".jpg", ".jpeg", ".gif", ".png", ".tif", ".tiff", ".webp", ".heic", ".heif", ".avif"};
+    EXPECT_EQ(PhotoExtensions(), want);
+}

@@ -1,5 +1,7 @@
 #include "create/TPhotoGrid.h"
 
+#include "files/NameFilters.h"
+
 #include "backgrounds/Backgrounds.h"
 #include "codecs/ThumbnailLoader.h"
 #include "view/QtBitmap.h"
@@ -71,9 +73,7 @@ QStringList TPhotoGrid::PhotoFiles(const QString& folder)
     if (folder.isEmpty())
         return {};
     // Every picture type the loader reads, not only BMP, JPEG and GIF.
-    return QDir(folder).entryList({"*.bmp", "*.jpg", "*.jpeg", "*.gif", "*.png", "*.tif", "*.tiff", "*.webp", "*.heic",
-                                   "*.heif", "*.avif"},
-                                  QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryList(PhotoPatterns(), QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
 }
 
 QListWidgetItem* TPhotoGrid::MakeItem(const TPhoto& photo)

@@ -31,17 +31,25 @@ inline QStringList PhotoNameFilters();
 // (the first entry) and listed at the end.
 inline QStringList WithLoaderTypes(QStringList filters)
 {
-    static const char* const extra[][2] = {{"TIFF Image", "*.tif *.tiff"},
-                                           {"WebP Image", "*.webp"},
-                                           {"HEIF Image", "*.heic *.heif"},
-                                           {"AVIF Image", "*.avif"}};
-    for (const auto& e : extra) {
-        const QString pats = QString::fromLatin1(e[1]);
+    for (const TPictureType& t : FurtherPictureTypes()) {
+        QStringList patterns;
+        for (const std::string& e : t.Extensions)
+            patterns << QStringLiteral("*.") + QString::fromStdString(e);
+        const QString pats = patterns.join(QLatin1Char(' '));
         if (!filters.isEmpty() && filters[0].endsWith(')'))
             filters[0].insert(filters[0].size() - 1, QLatin1Char(' ') + pats);
-        filters << QString::fromLatin1(e[0]) + QStringLiteral(" (") + pats + QLatin1Char(')');
+        filters << QString::fromLatin1(t.Description) + QStringLiteral(" (") + pats + QLatin1Char(')');
     }
     return filters;
+}
+
+// Every photo file pattern ("*.jpg", ...), for folder listings.
+inline QStringList PhotoPatterns()
+{
+    QStringList patterns;
+    for (const std::string& e : PhotoExtensions())
+        patterns << QStringLiteral("*") + QString::fromStdString(e);
+    return patterns;
 }
 
 inline QStringList PhotoNameFilters() { return WithLoaderTypes(QtNameFilters(kPictureFilter)); }

@@ -179,4 +179,50 @@ int TJpegQuality::SetText(const std::string& text)
     return Set(std::stoi(text));
 }
 
+TGifDepth GifAutoDepth(const TBitmap32& bmp)
+{
+    const int n = CountColors(bmp);
+    return n <= 2 ? TGifDepth::Bits1 : n <= 16 ? TGifDepth::Bits4 : n <= 256 ? TGifDepth::Bits8 : TGifDepth::Bits24;
+}
+
+const std::vector<TPictureType>& FurtherPictureTypes()
+{
+    static const std::vector<TPictureType> types = {{"TIFF Image", {"tif", "tiff"}},
+                                                    {"WebP Image", {"webp"}},
+                                                    {"HEIF Image", {"heic", "heif"}},
+                                                    {"AVIF Image", {"avif"}}};
+    return types;
+}
+
+const std::vector<std::string>& PhotoExtensions()
+{
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> e = {".bmp", ".jpg", ".jpeg", ".gif", ".png"};
+        for (const TPictureType& t : FurtherPictureTypes())
+            for (const std::string& x : t.Extensions)
+                e.push_back("." + x);
+        return e;
+    }();
+    return extensions;
+}
+
+std::optional<TSaveAsType> SaveAsTypeOf(const std::string& path)
+{
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.')
+        return std::nullopt;
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, TSaveAsType> types[] = {
+        {".tsa", TSaveAsType::Project}, {".bmp", TSaveAsType::Bmp},   {".jpg", TSaveAsType::Jpeg},
+        {".jpeg", TSaveAsType::Jpeg},   {".gif", TSaveAsType::Gif},   {".png", TSaveAsType::Png},
+        {".tif", TSaveAsType::Tiff},    {".tiff", TSaveAsType::Tiff}, {".webp", TSaveAsType::Webp},
+        {".avif", TSaveAsType::Avif}};
+    for (const auto& [e, t] : types)
+        if (ext == e)
+            return t;
+    return std::nullopt;
+}
+
 } // namespace tessaria

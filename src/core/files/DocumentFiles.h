@@ -4,8 +4,10 @@
 #include "codecs/Picture.h"
 #include "document/Document.h"
 
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tessaria {
 
@@ -66,6 +68,21 @@ int PictureResolution(std::span<const uint8_t> data);
 
 // Number of distinct colours (red, green, blue) of a picture.
 int CountColors(const TBitmap32& bmp);
+// GIF's "auto" depth: the fewest colours that keep every colour of the picture (2, 16, 256), else
+// the quantiser's 256 from 24 bits.
+TGifDepth GifAutoDepth(const TBitmap32& bmp);
+
+// The picture types the loader reads beyond the first file dialogs' own list, each a description
+// and its extensions; and every extension a photo is read by, lower case with the dot (".jpg").
+// File dialogs, folder listings and the command line all take these.
+struct TPictureType {
+    const char* Description;
+    std::vector<std::string> Extensions; // "tif", "tiff"
+};
+const std::vector<TPictureType>& FurtherPictureTypes();
+const std::vector<std::string>& PhotoExtensions();
+// The type a file is written as by its extension (any case): ".jpeg" is JPEG; none for another.
+std::optional<TSaveAsType> SaveAsTypeOf(const std::string& path);
 
 // The JPEG options' quality, one value shared by the box, the arrows and the gauge.
 class TJpegQuality {
