@@ -389,6 +389,26 @@ TEST(ColourReading, AProfileOfAnotherColourSpaceIsIgnored)
     EXPECT_FALSE(ProfileFitsPixels(grey, TPixelModel::Rgb));
 }
 
+// A profile over 4 MB is not used (the memory its transform takes is bounded so); one just under
+// is. Both are Adobe RGB with a private tag making up the size.
+TEST(ColourReading, AProfileOver4MegabytesIsNotUsed)
+{
+    const auto padded = [](size_t size) {
+        const std::vector<uint8_t> base = AdobeRgb();
+        cmsHPROFILE p = cmsOpenProfileFromMem(base.data(), cmsUInt32Number(base.size()));
+        std::vector<uint8_t> filler(size - base.size() - 64, 0x5A);
+        cmsWriteRawTag(p, cmsTagSignature(0x74657374), filler.data(), cmsUInt32Number(filler.size())); // 'test'
+        return SaveProfile(p);
+    };
+    const std::vector<uint8_t> small = padded((size_t(4) << 20) - 4096), large = padded((size_t(4) << 20) + 4096);
+    ASSERT_LE(small.size(), size_t(4) << 20);
+    ASSERT_GT(large.size(), size_t(4) << 20);
+    TBitmap32 a = Colourful(), b = Colourful();
+    EXPECT_TRUE(ConvertToSrgb(a, small));
+    EXPECT_FALSE(ConvertToSrgb(b, large));
+    EXPECT_EQ(b, Colourful()) << "read as sRGB";
+}
+
 TEST(ColourReading, ProfilesMadeFromColourDescriptions)
 {
     // H.273 codes: BT.709 primaries need nothing; P3 and BT.2020 make profiles that move colours.

@@ -42,8 +42,11 @@ struct TTransformDelete {
 };
 using TTransform = std::unique_ptr<void, TTransformDelete>;
 
-// Profiles are read from at most this many bytes; larger ones are taken as damaged.
-constexpr size_t kMaxProfileBytes = size_t(16) << 20;
+// Profiles are read from at most this many bytes; larger ones are not used (the picture reads as
+// sRGB). A table profile's transform takes about a dozen times its size while it is made (a 16 MB
+// one took 201 MB), so this bounds that memory to some 50 MB; the profiles of cameras, screens
+// and printers are well under it.
+constexpr size_t kMaxProfileBytes = size_t(4) << 20;
 
 TProfile Open(std::span<const uint8_t> icc)
 {
