@@ -250,6 +250,7 @@ TEST(TemplatesWizard, PortraitPageOfTheLastSizeAndTheCollageItMakes)
     // collage keeps no undo step of that inner work.
     EXPECT_EQ(f.Doc().Undo.Kind, TUndoKind::None);
     EXPECT_FALSE(f.form->Action("Edit/Undo")->isEnabled()) << f.form->Action("Edit/Undo")->text().toStdString();
+    EXPECT_FALSE(f.form->DecorationDialogsMade()) << "the settings come without making the decoration dialogs";
     // A new, untitled document: "Save" asks for a name.
     EXPECT_TRUE(test::IsUntitledAndSaveAsksForAName(*f.form)) << f.form->windowTitle().toStdString();
     f.Doc().ChangeMark = kChangeMarkSaved;

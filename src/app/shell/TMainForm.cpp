@@ -741,6 +741,8 @@ void TMainForm::BuildSideSections()
         apply->setObjectName(QStringLiteral("Button13"));
         auto* round = new QCheckBox(QStringLiteral("Round corners"));
         round->setObjectName(QStringLiteral("PRound"));
+        s.PerspectiveApply = apply;
+        s.PerspectiveRound = round;
         prow->addWidget(apply);
         prow->addWidget(round);
         pl->addLayout(prow);

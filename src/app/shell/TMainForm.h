@@ -1,6 +1,7 @@
 // The main window: toolbar, canvas view, side panel, status bar and menus over the one
 // collage document. It shows the document and turns commands into document operations.
 #pragma once
+#include "decorations/Geometry.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
 #include "files/Settings.h"
@@ -85,6 +86,8 @@ struct TSideSections {
     // Crop Layer
     QComboBox* CropProportions = nullptr;
     QCheckBox* CropPortrait = nullptr;
+    QPushButton* PerspectiveApply = nullptr; // the Perspective tab's "Apply effect"
+    QCheckBox* PerspectiveRound = nullptr;   // and its "Round corners"
     // Layers
     TLayersPanel* LayersList = nullptr;
 };
@@ -234,6 +237,7 @@ public:
     class TMaski* MasksDialog();
     // The decoration dialogs are made together, the first time one of them is wanted.
     void MakeDecorationDialogs();
+    bool DecorationDialogsMade() const { return m_frama != nullptr; }
     class TFrama* FramesDialog() { MakeDecorationDialogs(); return m_frama; }
     class TNadSha* ShadowDialog() { MakeDecorationDialogs(); return m_nadSha; }
     class TSVCH* HaloDialog() { MakeDecorationDialogs(); return m_svch; }
@@ -402,6 +406,12 @@ private:
     QWidget* m_sidePanel = nullptr;
     QVBoxLayout* m_sideLayout = nullptr;
     std::unique_ptr<TSideSections> m_side;
+    // "Crop manually" for the templates: the crop dialog, made when first asked to crop.
+    struct TLockedCropOnDemand : ILockedCrop {
+        explicit TLockedCropOnDemand(TMainForm* f) : form(f) {}
+        TMainForm* form;
+        void CropLocked(TDocument& doc, double ratio) override;
+    } m_lockedCrop{this};
     // The window's place as read (or designed) and as fitted to the screen at start.
     TPdfOptions* m_pdfOptions = nullptr;
     QFileDialog* m_pdfDialog = nullptr;

@@ -276,6 +276,11 @@ void TMainForm::AddCaption()
     m_view->viewport()->update();
 }
 
+void TMainForm::TLockedCropOnDemand::CropLocked(TDocument& doc, double ratio)
+{
+    form->CropDialog()->CropLocked(doc, ratio);
+}
+
 void TMainForm::CollageTemplates()
 {
     if (m_doc.HasDocument() && !AskSaveChanges())
@@ -283,21 +288,24 @@ void TMainForm::CollageTemplates()
     if (!m_colw) {
         m_colw = new TColw(m_doc, this);
         m_colw->SetApplySettings([this] {
+            // The decoration dialogs' settings as the user left them; dialogs not made yet (they
+            // are made together) hold the settings' defaults, which need no dialog to be read.
             TTemplateApplySettings s;
             s.AppFolder = AppFolder();
-            s.Shadow = ShadowDialog()->Settings();
-            s.Halo = HaloDialog()->Settings();
-            s.Frame = FramesDialog()->Settings();
-            s.Button = ButtonDialog()->Settings();
-            s.RotateBilinear = RotateDialog()->Bilinear()->isChecked();
-            auto* round = Side().PropertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
-            if (round && round->isChecked())
+            if (m_frama) {
+                s.Shadow = m_nadSha->Settings();
+                s.Halo = m_svch->Settings();
+                s.Frame = m_frama->Settings();
+                s.Button = m_eButos->Settings();
+                s.RotateBilinear = m_povor->Bilinear()->isChecked();
+            }
+            if (m_side && m_side->PerspectiveRound && m_side->PerspectiveRound->isChecked())
                 s.GeometryRoundMask = AppFolder() + "Masks/M01.png";
             s.OreolColor = ResolveSystemColor(m_sColor);
             return s;
         });
         TTemplateHost host;
-        host.Crop = CropDialog();
+        host.Crop = &m_lockedCrop; // the crop dialog is made only when a slot is cropped by hand
         host.Step = [this] { m_view->viewport()->update(); };
         host.GradientChosen = [this](int kind, uint32_t start, uint32_t end) {
             SetGradientColors(start, end);
@@ -467,8 +475,8 @@ void TMainForm::WireSideSections()
         });
     }
     // The Perspective tab: a ready distortion by the chosen thumbnail's position.
-    if (auto* apply = s.PropertyTabs->findChild<QPushButton*>(QStringLiteral("Button13"))) {
-        auto* round = s.PropertyTabs->findChild<QCheckBox*>(QStringLiteral("PRound"));
+    if (QPushButton* apply = s.PerspectiveApply) {
+        QCheckBox* round = s.PerspectiveRound;
         connect(apply, &QPushButton::clicked, this, [this, round] {
             QListWidget* presets = Gallery(QStringLiteral("Captions"));
             if (!m_doc.HasDocument() || !presets || !presets->currentItem())
