@@ -137,14 +137,9 @@ std::vector<uint8_t> WebpWithProfile(const TBitmap32& b, const std::vector<uint8
     return bytes;
 }
 
-std::vector<uint8_t> HeicWithProfile(const TBitmap32& b, const std::vector<uint8_t>& icc)
+// The picture as libheif's interleaved 8-bit RGB image (the caller releases it).
+heif_image* HeifImageOf(const TBitmap32& b)
 {
-    if (!heif_have_encoder_for_format(heif_compression_HEVC))
-        return {};
-    heif_context* ctx = heif_context_alloc();
-    heif_encoder* enc = nullptr;
-    heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &enc);
-    heif_encoder_set_lossy_quality(enc, 90);
     heif_image* img = nullptr;
     heif_image_create(b.Width(), b.Height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
     heif_image_add_plane(img, heif_channel_interleaved, b.Width(), b.Height(), 8);
@@ -155,6 +150,18 @@ std::vector<uint8_t> HeicWithProfile(const TBitmap32& b, const std::vector<uint8
             uint8_t* d = p + size_t(y) * stride + 3 * x;
             d[0] = uint8_t(RedOf(b.Pixel(x, y))), d[1] = uint8_t(GreenOf(b.Pixel(x, y))), d[2] = uint8_t(BlueOf(b.Pixel(x, y)));
         }
+    return img;
+}
+
+std::vector<uint8_t> HeicWithProfile(const TBitmap32& b, const std::vector<uint8_t>& icc)
+{
+    if (!heif_have_encoder_for_format(heif_compression_HEVC))
+        return {};
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* enc = nullptr;
+    heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &enc);
+    heif_encoder_set_lossy_quality(enc, 90);
+    heif_image* img = HeifImageOf(b);
     if (!icc.empty())
         heif_image_set_raw_color_profile(img, "prof", icc.data(), icc.size());
     heif_image_handle* handle = nullptr;
@@ -499,16 +506,7 @@ TEST(ColourReading, AnAvifWithAColourDescriptionIsBroughtToSrgb)
         heif_encoder* enc = nullptr;
         heif_context_get_encoder_for_format(ctx, heif_compression_AV1, &enc);
         heif_encoder_set_lossy_quality(enc, 100);
-        heif_image* img = nullptr;
-        heif_image_create(b.Width(), b.Height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
-        heif_image_add_plane(img, heif_channel_interleaved, b.Width(), b.Height(), 8);
-        int stride = 0;
-        uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-        for (int y = 0; y < b.Height(); ++y)
-            for (int x = 0; x < b.Width(); ++x) {
-                uint8_t* d = p + size_t(y) * stride + 3 * x;
-                d[0] = uint8_t(RedOf(b.Pixel(x, y))), d[1] = uint8_t(GreenOf(b.Pixel(x, y))), d[2] = uint8_t(BlueOf(b.Pixel(x, y)));
-            }
+        heif_image* img = HeifImageOf(b);
         heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
         nclx->color_primaries = describe ? heif_color_primaries_SMPTE_EG_432_1 : heif_color_primaries_ITU_R_BT_709_5;
         nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
