@@ -9,6 +9,7 @@
 #include "decorations/Masks.h"
 #include "files/Settings.h"
 #include "history/History.h"
+#include "history/Steps.h"
 #include "raster/Draw.h"
 #include "raster/Rounding.h"
 
@@ -297,10 +298,8 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
                 doc.Changed();
                 step();
                 doc.SelectLayer(layer);
-                if (made.Undo.Kind != TUndoKind::None) {
-                    doc.Undo = std::move(made.Undo);
-                    doc.Undo.LayerIndex = doc.IndexOf(layer);
-                }
+                if (made.Undo.Kind != TUndoKind::None)
+                    AdoptUndoSnapshot(doc, std::move(made.Undo), doc.IndexOf(layer));
             }
             if (!s.Collage && s.Processing == TLayoutProcessing::HaloEffect)
                 doc.Canvas.Clear(Color32(0, 0, 0));
@@ -335,7 +334,7 @@ void CreatePage(TDocument& doc, int index, bool portrait)
     int w = 0, h = 0;
     CollagePageSize(index, portrait, w, h);
     doc.ResetCanvas(w, h, Color32(255, 255, 255));
-    doc.Undo.Kind = doc.Redo.Kind = TUndoKind::None;
+    ClearHistory(doc);
 }
 
 std::string TemplatePreviewFolder(const std::string& appFolder, bool collage, bool portrait)

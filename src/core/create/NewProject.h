@@ -1,6 +1,8 @@
 // The rules of the new project dialog: page presets, pixels or inches at a resolution, the
 // delayed recomputation of the pixel size, orientation, the preview rectangle and the memory label.
 #pragma once
+#include "common/Units.h"
+
 #include <string>
 
 namespace tessaria {
@@ -9,23 +11,6 @@ inline constexpr const char* kPagePresets[] = {
     "Custom", "A4", "A3", "Letter", "Photo 2 x 3", "Photo 4 x 6", "Photo 5 x 7", "640 x 480", "800 x 600",
     "720 x 576 (PAL DV)", "720 x 480 (NTSC DV)", "1024 x 768"};
 inline constexpr int kPagePresetCount = 12;
-
-// Pixels show whole numbers, Inches numbers rounded to 0.01, Centimetres and Millimetres (added
-// after them) numbers rounded to 0.1.
-enum class TSizeUnit { Pixels = 0, Inches = 1, Centimetres = 2, Millimetres = 3 };
-inline constexpr int kSizeUnitCount = 4;
-const char* SizeUnitName(TSizeUnit unit);
-// Decimals a unit's numbers are shown with.
-int SizeUnitDecimals(TSizeUnit unit);
-// How many of the unit make an inch (0 for Pixels, which are no length).
-double UnitsPerInch(TSizeUnit unit);
-// A pixel count shown in a unit at a resolution: Pixels the count itself, Inches px / dpi to
-// 0.01, Centimetres and Millimetres to 0.1 (ties to even on the last place).
-double PixelsInUnit(int pixels, TSizeUnit unit, int dpi);
-// A number in a unit back to pixels: round(number x dpi / units per inch), at least 1.
-int UnitToPixels(double number, TSizeUnit unit, int dpi);
-// A typed number brought to the unit's step (whole, hundredths or tenths).
-double RoundToUnitStep(double number, TSizeUnit unit);
 
 struct TPreviewRect {
     int Left = 0, Top = 0, Width = 0, Height = 0;

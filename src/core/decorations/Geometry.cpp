@@ -164,9 +164,7 @@ void CropLayer(TDocument& doc, TFloatRect rect, bool locked)
 void CutCanvas(TDocument& doc, TFloatRect rect)
 {
     const TRect keep = HeldInside(rect, doc.Canvas.Width(), doc.Canvas.Height(), "cut");
-    RecordCropUndo(doc);
-    doc.Undo.CropOffsetX = keep.Left;
-    doc.Undo.CropOffsetY = keep.Top;
+    RecordCropUndo(doc, keep.Left, keep.Top);
     TBitmap32 canvas(keep.Width(), keep.Height());
     Draw(canvas, 0, 0, keep, doc.Canvas, TDrawSettings{});
     canvas.DrawMode = doc.Canvas.DrawMode;

@@ -1,7 +1,7 @@
 // "Image Size": the three linked numbers (width, height, memory size) and the resampling of the
 // whole collage, whose layers keep their bitmaps and follow with their locations.
 #pragma once
-#include "create/NewProject.h"
+#include "common/Units.h"
 #include "document/Document.h"
 
 namespace tessaria {

@@ -125,11 +125,19 @@ void RecordSizeUndo(TDocument& doc)
     AfterRecording(doc);
 }
 
-void RecordCropUndo(TDocument& doc)
+void RecordCropUndo(TDocument& doc, int offsetX, int offsetY)
 {
     BeforeRecording(doc);
     FillCropUndo(doc);
+    doc.Undo.CropOffsetX = offsetX;
+    doc.Undo.CropOffsetY = offsetY;
     AfterRecording(doc);
+}
+
+void AdoptUndoSnapshot(TDocument& doc, TSnapshot&& snapshot, int layerIndex)
+{
+    doc.Undo = std::move(snapshot);
+    doc.Undo.LayerIndex = layerIndex;
 }
 
 void RestoreLayerBitmap(TDocument& doc, const TBitmap32& bitmap, int index, const TFloatRect& location)

@@ -13,8 +13,11 @@ void RecordCanvasUndo(TDocument& doc);
 void RecordGeometryUndo(TDocument& doc);
 // "size": the canvas before an image resize.
 void RecordSizeUndo(TDocument& doc);
-// "crop": the canvas before a canvas cut; the caller stores the cut offset in doc.Undo.
-void RecordCropUndo(TDocument& doc);
+// "crop": the canvas before a canvas cut, with the cut's top left (where the kept part began).
+void RecordCropUndo(TDocument& doc, int offsetX = 0, int offsetY = 0);
+// A snapshot recorded elsewhere (a slot made in a document of its own) becomes the one to undo,
+// for the layer now at `layerIndex`.
+void AdoptUndoSnapshot(TDocument& doc, TSnapshot&& snapshot, int layerIndex);
 // Puts a dialog's backup back without touching the snapshots: index 999 means the canvas,
 // otherwise the layer at `index` takes the bitmap and the location.
 void RestoreLayerBitmap(TDocument& doc, const TBitmap32& bitmap, int index, const TFloatRect& location);

@@ -1,0 +1,82 @@
+// The core's layers, read from its sources: no Qt header anywhere in it, and a module includes
+// only raster/, common/, itself and the modules before it in the order below. Nothing outside
+// history/ (and the document that holds them) writes the undo and redo snapshots.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kOrder = {"raster",      "common",      "codecs",  "document", "history",
+                                         "edit",        "files",       "backgrounds", "decorations", "effects",
+                                         "captions",    "create",      "recipes"};
+
+std::string Text(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<fs::path> CoreFiles()
+{
+    std::vector<fs::path> out;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TESSARIA_SOURCE_DIR) / "src" / "core"))
+        if (e.is_regular_file() && (e.path().extension() == ".h" || e.path().extension() == ".cpp"))
+            out.push_back(e.path());
+    return out;
+}
+
+TEST(Layering, EachCoreModuleIncludesOnlyTheModulesBeforeIt)
+{
+    std::map<std::string, size_t> rank;
+    for (size_t i = 0; i < kOrder.size(); ++i)
+        rank[kOrder[i]] = i;
+    const std::regex include("#include \"([a-z]+)/[^\"]+\"");
+    const std::vector<fs::path> files = CoreFiles();
+    ASSERT_GT(files.size(), 50u) << "the core's sources are found";
+    for (const fs::path& f : files) {
+        const std::string module = f.parent_path().filename().string();
+        const auto own = rank.find(module);
+        ASSERT_NE(own, rank.end()) << "a module missing from the order: " << module;
+        const std::string text = Text(f);
+        EXPECT_EQ(text.find("#include <Q"), std::string::npos) << f << ": the core includes no Qt header";
+        for (std::sregex_iterator it(text.begin(), text.end(), include), end; it != end; ++it) {
+            const std::string other = (*it)[1];
+            const auto r = rank.find(other);
+            if (r == rank.end() || other == "raster" || other == "common")
+                continue;
+            EXPECT_LE(r->second, own->second) << f.filename() << " (" << module << ") includes " << other << ", a module above it";
+        }
+    }
+}
+
+TEST(Layering, OnlyTheHistoryWritesTheSnapshots)
+{
+    // An assignment to doc.Undo or doc.Redo (or one of their fields) outside history/: the
+    // document's own reset and the history are the places that own them.
+    const std::regex write(R"(\b(doc|m_doc|work|d)\s*\.\s*(Undo|Redo)(\.[A-Za-z]+)?\s*=[^=])");
+    for (const fs::path& f : CoreFiles()) {
+        const std::string module = f.parent_path().filename().string();
+        if (module == "history" || module == "document")
+            continue;
+        const std::string text = Text(f);
+        std::smatch m;
+        std::string::const_iterator from = text.begin();
+        while (std::regex_search(from, text.end(), m, write)) {
+            ADD_FAILURE() << f.filename() << " writes " << m.str();
+            from = m.suffix().first;
+        }
+    }
+}
+
+} // namespace
