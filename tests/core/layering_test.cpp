@@ -1,6 +1,7 @@
 // The core's layers, read from its sources: no Qt header anywhere in it, and a module includes
-// only raster/, common/, itself and the modules before it in the order below. Nothing outside
-// history/ (and the document that holds them) writes the undo and redo snapshots.
+// only raster/, common/, itself and the modules before it in the order below. Nothing outside the
+// core's history/ (and the document that holds them) writes the undo and redo snapshots, the
+// window and the command line included.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,10 +28,10 @@ std::string Text(const fs::path& p)
     return s.str();
 }
 
-std::vector<fs::path> CoreFiles()
+std::vector<fs::path> SourceFiles(const char* folder = "core")
 {
     std::vector<fs::path> out;
-    for (const auto& e : fs::recursive_directory_iterator(fs::path(TESSARIA_SOURCE_DIR) / "src" / "core"))
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(TESSARIA_SOURCE_DIR) / "src" / folder))
         if (e.is_regular_file() && (e.path().extension() == ".h" || e.path().extension() == ".cpp"))
             out.push_back(e.path());
     return out;
@@ -42,7 +43,7 @@ TEST(Layering, EachCoreModuleIncludesOnlyTheModulesBeforeIt)
     for (size_t i = 0; i < kOrder.size(); ++i)
         rank[kOrder[i]] = i;
     const std::regex include("#include \"([a-z]+)/[^\"]+\"");
-    const std::vector<fs::path> files = CoreFiles();
+    const std::vector<fs::path> files = SourceFiles();
     ASSERT_GT(files.size(), 50u) << "the core's sources are found";
     for (const fs::path& f : files) {
         const std::string module = f.parent_path().filename().string();
@@ -65,9 +66,14 @@ TEST(Layering, OnlyTheHistoryWritesTheSnapshots)
     // An assignment to doc.Undo or doc.Redo (or one of their fields) outside history/: the
     // document's own reset and the history are the places that own them.
     const std::regex write(R"(\b(doc|m_doc|work|d)\s*\.\s*(Undo|Redo)(\.[A-Za-z]+)?\s*=[^=])");
-    for (const fs::path& f : CoreFiles()) {
+    std::vector<fs::path> files = SourceFiles();
+    for (const char* other : {"app", "cli"}) {
+        const std::vector<fs::path> more = SourceFiles(other);
+        files.insert(files.end(), more.begin(), more.end());
+    }
+    for (const fs::path& f : files) {
         const std::string module = f.parent_path().filename().string();
-        if (module == "history" || module == "document")
+        if (f.string().find("/src/core/") != std::string::npos && (module == "history" || module == "document"))
             continue;
         const std::string text = Text(f);
         std::smatch m;

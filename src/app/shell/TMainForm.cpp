@@ -185,8 +185,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         row->insertWidget(0, m_sidePanel);
     }
     // 4. The undo and redo snapshots start empty; the history keeps as many steps as chosen.
-    m_doc.Undo.Kind = TUndoKind::None;
-    m_doc.Redo.Kind = TUndoKind::None;
+    ClearHistory(m_doc);
     {
         const QSettings settings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat);
         THistorySettings h;

@@ -167,12 +167,7 @@ void TMainForm::UpdateBackgroundControls()
     s.Col1->setEnabled(s.BackgroundRadios[4]->isChecked());
 }
 
-void TMainForm::RecordBackgroundUndo()
-{
-    NameNextStep(m_doc, "Background");
-    RecordCanvasUndo(m_doc);
-    m_doc.Undo.LayerIndex = kCanvasIndex;
-}
+void TMainForm::RecordBackgroundUndo() { tessaria::RecordBackgroundUndo(m_doc); }
 
 bool TMainForm::PickColor(uint32_t& winColor)
 {

@@ -109,6 +109,13 @@ void RecordCanvasUndo(TDocument& doc)
     AfterRecording(doc);
 }
 
+void RecordBackgroundUndo(TDocument& doc)
+{
+    NameNextStep(doc, "Background");
+    RecordCanvasUndo(doc);
+    doc.Undo.LayerIndex = kCanvasIndex;
+}
+
 void RecordGeometryUndo(TDocument& doc)
 {
     if (!AsBitmapLayer(doc.SelectedLayer()))

@@ -9,6 +9,9 @@ namespace tessaria {
 void RecordEffectUndo(TDocument& doc);
 // "holst": the canvas.
 void RecordCanvasUndo(TDocument& doc);
+// The background commands' snapshot: "holst" with the canvas's layer index (777), named
+// "Background" in a longer history.
+void RecordBackgroundUndo(TDocument& doc);
 // "geom": bitmap and location of the selected content layer (nothing without one).
 void RecordGeometryUndo(TDocument& doc);
 // "size": the canvas before an image resize.
