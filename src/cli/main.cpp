@@ -60,6 +60,9 @@ const char* const kHelp =
     "-- ends the options (for a file named -x.png).\n"
     "Exit status: 0 done, 2 bad usage, 3 an input cannot be read, 4 the output cannot be written.\n";
 
+// "(1..150)": a setting's range as the help gives it.
+std::string Range(const TIntSetting& s) { return "(" + std::to_string(s.Minimum) + ".." + std::to_string(s.Maximum) + ")"; }
+
 const std::map<std::string, std::string> kCommandHelp = {
     {"info", "tessaria-cli info FILE [--json]\n"
              "  Prints the canvas size and each layer of a project or picture: index, kind, tag, location,\n"
@@ -75,14 +78,16 @@ const std::map<std::string, std::string> kCommandHelp = {
              "                        texture:NAME, card:FOLDER/NAME, picture:FILE\n"
              "  --preset NAME         \"Simple Collage\", \"Max Spacing\", \"Minimal Spacing\", \"Scatter Photos\",\n"
              "                        \"Random Collage\", \"Chaotic Collage\"\n"
-             "  --canvas-spacing N, --photo-spacing N (1..150), --random-location N (1..150),\n"
-             "  --random-angle N (1..100): the settings one by one, after the preset\n"
+             "  --canvas-spacing N, --photo-spacing N " + Range(kPhotoSpacing) + ", --random-location N " +
+                 Range(kRandomLocation) + ",\n"
+             "  --random-angle N " + Range(kRandomAngle) + ": the settings one by one, after the preset\n"
              "  --seed N              the random shifts and angles, reproducibly\n"
              "  --layout grid|rows    the square grid (default), or rows that keep every photo whole\n"
              "  --shape MASK          a collage in a shape: small square cells on the mask picture's white\n"
              "                        (a picture file, a mask of the data pack: M02, or a word: heart, star,\n"
              "                        circle, triangle, oval, ...), the photos repeating over them;\n"
-             "                        --density 1..4 cells per photo; every photo gets a cell where it can\n"
+             "                        --density " + std::to_string(kCellsPerPhoto.Minimum) + ".." +
+                 std::to_string(kCellsPerPhoto.Maximum) + " cells per photo; every photo gets a cell where it can\n"
              "  --crop auto|faces     photos cropped to their cells from the centre (default), or with the\n"
              "                        crop moved to keep the faces found in the photo in view\n"},
     {"template", "tessaria-cli template PHOTO|FOLDER... -o OUT [options]\n"
@@ -681,13 +686,13 @@ int Auto(const TArgs& a)
         ApplyAutoCollagePreset(int(it - std::begin(kAutoCollagePresets)), s);
     }
     if (a.Has("--canvas-spacing"))
-        s.CanvasPole = ToInt(a.Get("--canvas-spacing"), "--canvas-spacing", 1, 150);
+        s.CanvasPole = ToInt(a.Get("--canvas-spacing"), "--canvas-spacing", kCanvasSpacing.Minimum, kCanvasSpacing.Maximum);
     if (a.Has("--photo-spacing"))
-        s.PhotoPole = ToInt(a.Get("--photo-spacing"), "--photo-spacing", 1, 150);
+        s.PhotoPole = ToInt(a.Get("--photo-spacing"), "--photo-spacing", kPhotoSpacing.Minimum, kPhotoSpacing.Maximum);
     if (a.Has("--random-location"))
-        s.RandPos = true, s.PosAmp = ToInt(a.Get("--random-location"), "--random-location", 1, 150);
+        s.RandPos = true, s.PosAmp = ToInt(a.Get("--random-location"), "--random-location", kRandomLocation.Minimum, kRandomLocation.Maximum);
     if (a.Has("--random-angle"))
-        s.RandAngle = true, s.AngleAmp = ToInt(a.Get("--random-angle"), "--random-angle", 1, 100);
+        s.RandAngle = true, s.AngleAmp = ToInt(a.Get("--random-angle"), "--random-angle", kRandomAngle.Minimum, kRandomAngle.Maximum);
     const std::string layout = a.Get("--layout", "grid");
     if (layout != "grid" && layout != "rows")
         throw TUsage("--layout takes grid or rows");
@@ -703,7 +708,7 @@ int Auto(const TArgs& a)
         std::fprintf(stderr, "tessaria-cli: rows keep their photos straight and in line: the random location and "
                              "angle are not used with --layout rows\n");
     if (a.Has("--density"))
-        s.Density = ToInt(a.Get("--density"), "--density", 1, 4);
+        s.Density = ToInt(a.Get("--density"), "--density", kCellsPerPhoto.Minimum, kCellsPerPhoto.Maximum);
     const std::string crop = a.Get("--crop", "auto");
     if (crop != "auto" && crop != "faces")
         throw TUsage("--crop takes auto or faces");

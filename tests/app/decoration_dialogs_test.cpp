@@ -406,6 +406,56 @@ TEST(DecorationDialogs, AControlChangePreviewsByItself)
     }
 }
 
+// Each dialog's controls take their captions, ranges and defaults from the settings the core
+// describes once (the same the command line checks against).
+TEST(DecorationDialogs, ControlsTakeTheSettingsDescriptions)
+{
+    Fixture f;
+    const auto label = [](QWidget* d, const TIntSetting& s) {
+        for (QLabel* l : d->findChildren<QLabel*>())
+            if (l->text() == QString::fromUtf8(s.Caption))
+                return true;
+        return false;
+    };
+    const auto sliderFor = [](QWidget* d, const TIntSetting& s) -> QSlider* {
+        for (QSlider* g : d->findChildren<QSlider*>())
+            if (g->minimum() == s.Minimum && g->maximum() == s.Maximum)
+                return g;
+        return nullptr;
+    };
+    const auto spinFor = [](QWidget* d, const TIntSetting& s) -> QSpinBox* {
+        for (QSpinBox* b : d->findChildren<QSpinBox*>())
+            if (b->minimum() == s.Minimum && b->maximum() == s.Maximum)
+                return b;
+        return nullptr;
+    };
+    for (const auto& [dialog, setting] : {std::pair<QWidget*, TIntSetting>{f.form->ShadowDialog(), kShadowSize},
+                                          {f.form->ShadowDialog(), kShadowBlur},
+                                          {f.form->HaloDialog(), kHaloSize}}) {
+        SCOPED_TRACE(setting.Caption);
+        QSlider* g = sliderFor(dialog, setting);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->value(), setting.Default);
+        EXPECT_TRUE(label(dialog, setting));
+    }
+    for (const auto& [dialog, setting] : {std::pair<QWidget*, TIntSetting>{f.form->FramesDialog(), kFramePercent},
+                                          {f.form->ButtonDialog(), kButtonWidth},
+                                          {f.form->ButtonDialog(), kButtonDepth},
+                                          {f.form->BordersDialog(), kBorderWidth}}) {
+        SCOPED_TRACE(setting.Caption);
+        QSpinBox* b = spinFor(dialog, setting);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->value(), setting.Default);
+        EXPECT_TRUE(label(dialog, setting));
+    }
+    // The settings structs start at the same defaults.
+    EXPECT_EQ(TShadowSettings{}.Size, 8);
+    EXPECT_EQ(TShadowSettings{}.Blur, 15);
+    EXPECT_EQ(TFrameSettings{}.Percent, 10);
+    EXPECT_EQ(TButtonSettings{}.Depth, 2);
+    EXPECT_EQ(f.form->ShadowDialog()->Settings().Size, TShadowSettings{}.Size);
+}
+
 // Typed numbers preview without Tab or Enter (brought into range as OK will), Enter in a number
 // box previews instead of closing the dialog, and a colour chosen previews by itself.
 TEST(DecorationDialogs, TypedNumbersColoursAndEnterPreview)

@@ -39,34 +39,34 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     for (const char* p : kAutoCollagePresets)
         m_preset->addItem(QString::fromLatin1(p));
     form->addRow(QStringLiteral("Presets"), m_preset);
-    auto spin = [this](const char* name, int max, int value) {
+    auto spin = [this](const char* name, const TIntSetting& setting) {
         auto* s = new QSpinBox(this);
         s->setObjectName(QString::fromLatin1(name));
-        s->setRange(1, max);
-        s->setValue(value);
+        s->setRange(setting.Minimum, setting.Maximum);
+        s->setValue(setting.Default);
         return s;
     };
-    m_canvasPole = spin("CanvasPole", 150, 20);
-    m_photoPole = spin("PhotoPole", 150, 20);
-    form->addRow(QStringLiteral("Canvas spacing"), m_canvasPole);
-    form->addRow(QStringLiteral("Spacing between photos"), m_photoPole);
+    m_canvasPole = spin("CanvasPole", kCanvasSpacing);
+    m_photoPole = spin("PhotoPole", kPhotoSpacing);
+    form->addRow(QString::fromUtf8(kCanvasSpacing.Caption), m_canvasPole);
+    form->addRow(QString::fromUtf8(kPhotoSpacing.Caption), m_photoPole);
     outer->addLayout(form);
 
     auto* location = new QGroupBox(QStringLiteral("Location"), this);
     auto* lf = new QFormLayout(location);
     m_randPos = new QCheckBox(QStringLiteral("Enable random location"), location);
     m_randPos->setObjectName(QStringLiteral("RandPos"));
-    m_posAmp = spin("PosAmp", 150, 20);
+    m_posAmp = spin("PosAmp", kRandomLocation);
     lf->addRow(m_randPos);
-    lf->addRow(QStringLiteral("Amplitude from 1 to..."), m_posAmp);
+    lf->addRow(QString::fromUtf8(kRandomLocation.Caption), m_posAmp);
     outer->addWidget(location);
     auto* angle = new QGroupBox(QStringLiteral("Angle"), this);
     auto* af = new QFormLayout(angle);
     m_randAngle = new QCheckBox(QStringLiteral("Enable random angle"), angle);
     m_randAngle->setObjectName(QStringLiteral("RandAngle"));
-    m_angleAmp = spin("AngleAmp", 100, 15);
+    m_angleAmp = spin("AngleAmp", kRandomAngle);
     af->addRow(m_randAngle);
-    af->addRow(QStringLiteral("Amplitude from 1 to..."), m_angleAmp);
+    af->addRow(QString::fromUtf8(kRandomAngle.Caption), m_angleAmp);
     outer->addWidget(angle);
     // Beside the square grid: photos kept whole in justified rows.
     m_rows = new QCheckBox(QStringLiteral("Keep whole photos (rows)"), this);
@@ -93,9 +93,9 @@ TSetupCollage::TSetupCollage(QWidget* parent) : QDialog(parent)
     const QDir masks(QString::fromStdString(AppFolder()) + QStringLiteral("Masks"));
     for (const QFileInfo& f : masks.entryInfoList({"*.png", "*.jpg", "*.bmp"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
         m_shape->addItem(f.completeBaseName(), f.absoluteFilePath()); // named by its picture's file
-    m_density = spin("Density", 4, 1);
+    m_density = spin("Density", kCellsPerPhoto);
     shapeForm->addRow(QStringLiteral("Shape"), m_shape);
-    shapeForm->addRow(QStringLiteral("Cells per photo"), m_density);
+    shapeForm->addRow(QString::fromUtf8(kCellsPerPhoto.Caption), m_density);
     outer->addLayout(shapeForm);
     connect(m_shape, &QComboBox::currentIndexChanged, this, &TSetupCollage::FollowChecks);
 

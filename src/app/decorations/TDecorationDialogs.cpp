@@ -44,6 +44,11 @@ QSpinBox* AddSpin(QVBoxLayout* layout, const QString& caption, int minimum, int 
     return box;
 }
 
+QSpinBox* AddSpin(QVBoxLayout* layout, const TIntSetting& s)
+{
+    return AddSpin(layout, QString::fromUtf8(s.Caption), s.Minimum, s.Maximum, s.Default);
+}
+
 QColor FromWin(uint32_t win) { return QColor(win & 0xFF, (win >> 8) & 0xFF, (win >> 16) & 0xFF); }
 
 } // namespace
@@ -65,6 +70,11 @@ QSlider* AddGauge(QVBoxLayout* layout, const QString& caption, int minimum, int 
     layout->addWidget(label);
     layout->addLayout(row);
     return gauge;
+}
+
+QSlider* AddGauge(QVBoxLayout* layout, const TIntSetting& s)
+{
+    return AddGauge(layout, QString::fromUtf8(s.Caption), s.Minimum, s.Maximum, s.Default);
 }
 
 QFrame* AddColourRow(QVBoxLayout* layout, const QString& caption, QColor colour, const std::function<QColor(QColor)>& choose)
@@ -109,7 +119,7 @@ TFrama::TFrama(TDocument& doc, const QString& folder, QWidget* parent)
     m_gallery = new TThumbnailGrid(kGalleryThumb, this);
     m_gallery->setViewMode(QListView::IconMode);
     Body()->addWidget(m_gallery, 1);
-    m_size = AddSpin(Body(), QStringLiteral("Size (%)"), 1, 35, 10);
+    m_size = AddSpin(Body(), kFramePercent);
     connect(m_gallery, &QListWidget::itemDoubleClicked, this, &TFrama::Preview);
 }
 
@@ -133,8 +143,8 @@ void TFrama::BuildFrame()
 TNadSha::TNadSha(TDocument& doc, QWidget* parent)
     : TDecorationDialog(doc, QStringLiteral("Add Shadow"), TUndo::Geometry, parent)
 {
-    m_size = AddGauge(Body(), QStringLiteral("Size and distance"), 1, 25, 8);
-    m_blur = AddGauge(Body(), QStringLiteral("Blur level"), 0, 100, 15);
+    m_size = AddGauge(Body(), kShadowSize);
+    m_blur = AddGauge(Body(), kShadowBlur);
     Body()->addStretch();
     resize(300, sizeHint().height());
 }
@@ -152,7 +162,7 @@ TSVCH::TSVCH(TDocument& doc, std::function<QColorDialog*()> shared, QWidget* par
         dialog->setCurrentColor(current);
         return dialog->exec() == QDialog::Accepted ? dialog->currentColor() : QColor();
     });
-    m_size = AddGauge(Body(), QStringLiteral("Size"), 5, 20, 12);
+    m_size = AddGauge(Body(), kHaloSize);
     Body()->addStretch();
     resize(300, sizeHint().height());
 }
@@ -169,7 +179,7 @@ void TSVCH::Draw()
 TSbor::TSbor(TDocument& doc, const QString& patterns, QWidget* parent)
     : TDecorationDialog(doc, QStringLiteral("Simple Borders"), TUndo::GeometryOrEffect, parent), m_folder(patterns)
 {
-    m_width = AddSpin(Body(), QStringLiteral("Main border width"), 1, 1000, 20);
+    m_width = AddSpin(Body(), kBorderWidth);
     auto* own = new QColorDialog(this);
     own->setOption(QColorDialog::DontUseNativeDialog);
     auto choose = [own](QColor current) {
@@ -177,7 +187,7 @@ TSbor::TSbor(TDocument& doc, const QString& patterns, QWidget* parent)
         return own->exec() == QDialog::Accepted ? own->currentColor() : QColor();
     };
     m_mainPanel = AddColourRow(Body(), QStringLiteral("Main color..."), FromWin(14898176), choose);
-    m_inner = AddSpin(Body(), QStringLiteral("Inner border width"), 0, 19, 3);
+    m_inner = AddSpin(Body(), kBorderInner);
     m_innerPanel = AddColourRow(Body(), QStringLiteral("Inner color..."), Qt::white, choose);
     connect(m_width, &QSpinBox::valueChanged, this, [this](int w) { m_inner->setMaximum(w - 1); });
     m_ornament = new QCheckBox(QStringLiteral("Use ornament"), this);
@@ -231,8 +241,8 @@ void TSbor::Draw() { DrawSimpleBorder(Doc(), Settings()); }
 TEButos::TEButos(TDocument& doc, QWidget* parent)
     : TDecorationDialog(doc, QStringLiteral("Button Effect"), TUndo::None, parent)
 {
-    m_width = AddSpin(Body(), QStringLiteral("Width"), 1, 9, 2);
-    m_depth = AddSpin(Body(), QStringLiteral("Depth"), 1, 16, 2);
+    m_width = AddSpin(Body(), kButtonWidth);
+    m_depth = AddSpin(Body(), kButtonDepth);
     m_relief = new QCheckBox(QStringLiteral("Relief contour"), this);
     Body()->addWidget(m_relief);
     Body()->addStretch();

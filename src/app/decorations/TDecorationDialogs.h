@@ -24,6 +24,8 @@ class TThumbnailGrid;
 
 // A gauge with its caption and the value shown beside it.
 QSlider* AddGauge(QVBoxLayout* layout, const QString& caption, int minimum, int maximum, int value);
+// The same for a setting: its caption, its range, its default.
+QSlider* AddGauge(QVBoxLayout* layout, const TIntSetting& setting);
 // A colour panel with the button that changes it; returns the panel.
 QFrame* AddColourRow(QVBoxLayout* layout, const QString& caption, QColor colour, const std::function<QColor(QColor)>& choose);
 // The Windows colour value a panel shows.

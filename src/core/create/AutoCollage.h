@@ -2,6 +2,7 @@
 // optionally shifted and turned at random; the recommendation on how many photos to choose; and
 // the favourite photo folders.
 #pragma once
+#include "common/Setting.h"
 #include "create/Faces.h"
 #include "document/Document.h"
 
@@ -12,20 +13,26 @@
 
 namespace tessaria {
 
+inline constexpr TIntSetting kCanvasSpacing{"Canvas spacing", 1, 150, 20};         // thousandths of the canvas width
+inline constexpr TIntSetting kPhotoSpacing{"Spacing between photos", 1, 150, 20}; // thousandths of the cell width
+inline constexpr TIntSetting kRandomLocation{"Amplitude from 1 to...", 1, 150, 20}; // per cent of the cell width
+inline constexpr TIntSetting kRandomAngle{"Amplitude from 1 to...", 1, 100, 15};    // degrees
+inline constexpr TIntSetting kCellsPerPhoto{"Cells per photo", 1, 4, 1};
+
 struct TAutoCollageSettings {
-    int CanvasPole = 20; // "Canvas spacing", 1...150 (thousandths of the canvas width)
-    int PhotoPole = 20;  // "Spacing between photos", 1...150 (thousandths of the cell width)
+    int CanvasPole = kCanvasSpacing.Default;
+    int PhotoPole = kPhotoSpacing.Default;
     bool RandPos = false;
-    int PosAmp = 20; // 1...150 (per cent of the cell width)
+    int PosAmp = kRandomLocation.Default;
     bool RandAngle = false;
-    int AngleAmp = 15; // 1...100 degrees
+    int AngleAmp = kRandomAngle.Default;
     // Beside the square grid: justified rows that keep every photo whole ("Keep whole photos");
     // rows take no random shifts or turns (RandPos and RandAngle do not apply to them).
     bool Rows = false;
     // Or a collage in a shape: small square cells where this picture is white (a mask file),
     // about as many as photos times Density (1...4), the photos repeating over them.
     std::string ShapeMask{};
-    int Density = 1;
+    int Density = kCellsPerPhoto.Default;
     // Crops that keep the faces in view ("Keep faces in view"): the crop window, of the same size,
     // moved from the centre so that it shows the faces found in the photo.
     bool KeepFaces = false;

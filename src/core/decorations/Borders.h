@@ -1,15 +1,19 @@
 // Simple borders (a main band of a colour or an ornament pattern, and a thin inner band) and
 // the white contour band that templates draw round a picture.
 #pragma once
+#include "common/Setting.h"
 #include "document/Document.h"
 
 #include <string>
 
 namespace tessaria {
 
+inline constexpr TIntSetting kBorderWidth{"Main border width", 1, 1000, 20}; // pixels
+inline constexpr TIntSetting kBorderInner{"Inner border width", 0, 19, 3};   // pixels, at most Width - 1
+
 struct TBorderSettings {
-    int Width = 20;                    // main band, 1..1000 pixels
-    int Inner = 3;                     // inner band, 0..Width - 1 pixels
+    int Width = kBorderWidth.Default;
+    int Inner = kBorderInner.Default;
     uint32_t MainColor = 14898176;     // Windows colour value (red 0, green 84, blue 227)
     uint32_t InnerColor = 0x00FFFFFFu; // white
     bool UseOrnament = false;

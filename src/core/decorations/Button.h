@@ -1,13 +1,17 @@
 // The button effect: nested one-pixel rectangles along the edges, light on the top and left and
 // dark on the bottom and right, fading inwards (or turning at the middle for a relief).
 #pragma once
+#include "common/Setting.h"
 #include "document/Document.h"
 
 namespace tessaria {
 
+inline constexpr TIntSetting kButtonWidth{"Width", 1, 9, 2}; // the band as a share of the width
+inline constexpr TIntSetting kButtonDepth{"Depth", 1, 16, 2};
+
 struct TButtonSettings {
-    int WidthPercent = 2; // "Width", 1..9: the band as a share of the width
-    int Depth = 2;        // "Depth", 1..16
+    int WidthPercent = kButtonWidth.Default;
+    int Depth = kButtonDepth.Default;
     bool Relief = false;  // "Relief contour"
 };
 

@@ -1,14 +1,18 @@
 // Picture frames: a square tile holding a piece of a frame's top side becomes four mitred
 // sides round the selected layer (or the canvas), which grows by the frame's thickness.
 #pragma once
+#include "common/Setting.h"
 #include "document/Document.h"
 
 #include <string>
 
 namespace tessaria {
 
+// The thickness as a share of the target's width.
+inline constexpr TIntSetting kFramePercent{"Size (%)", 1, 35, 10};
+
 struct TFrameSettings {
-    int Percent = 10; // "Size (%)", 1..35: the thickness as a share of the target's width
+    int Percent = kFramePercent.Default;
 };
 
 // Loads a frame tile: every pixel opaque, except that a 32-bit BMP keeps its alpha. Throws

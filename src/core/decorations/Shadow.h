@@ -1,13 +1,18 @@
 // Drop shadows and halos: a blurred copy of a layer's silhouette drawn into the layer's own,
 // enlarged bitmap (black below and to the right, or a colour all round).
 #pragma once
+#include "common/Setting.h"
 #include "document/Document.h"
 
 namespace tessaria {
 
+inline constexpr TIntSetting kShadowSize{"Size and distance", 1, 25, 8}; // percent of the width
+inline constexpr TIntSetting kShadowBlur{"Blur level", 0, 100, 15};
+inline constexpr TIntSetting kHaloSize{"Size", 5, 20, 12}; // percent of the width
+
 struct TShadowSettings {
-    int Size = 8;  // "Size and distance", 1..25: percent of the width
-    int Blur = 15; // "Blur level", 0..100
+    int Size = kShadowSize.Default;
+    int Blur = kShadowBlur.Default;
 };
 
 // The shadowed picture of L (W x H): (W + a) x (H + a), a = round(W * s / 100), the photo at
@@ -24,7 +29,7 @@ double ShadowHeightFactor(int W, int H, const TShadowSettings& settings);
 void DrawLayerShadow(TDocument& doc, const TShadowSettings& settings);
 
 struct THaloSettings {
-    int Size = 12;                 // "Size", 5..20: percent of the width
+    int Size = kHaloSize.Default;
     uint32_t Color = 0x00FFFFFFu;  // a Windows colour (red in the low byte); white
 };
 
