@@ -5,6 +5,8 @@
 #include "document/Zoom.h"
 
 #include <benchmark/benchmark.h>
+#include <string>
+#include <map>
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,6 +36,34 @@ void BM_RenderViewFitToWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RenderViewFitToWindow)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A first paint over many layers (1,000 and 10,000 small opaque photos scattered over a 6000 x
+// 4000 canvas, fitted to a 1600 x 1000 window): the plan of what each hides must stay near
+// linear in the layers; ten times the layers should cost about ten times, not a hundred.
+void BM_RenderViewManyLayers(benchmark::State& state)
+{
+    static std::map<int, std::unique_ptr<TDocument>> docs;
+    const int n = int(state.range(0));
+    auto& doc = docs[n];
+    if (!doc) {
+        doc = std::make_unique<TDocument>();
+        doc->ResetCanvas(6000, 4000, Color32(255, 255, 255));
+        for (int i = 0; i < n; ++i) {
+            TBitmapLayer* l = doc->AddBitmapLayer();
+            l->Bitmap.SetSize(40, 30, Color32(uint32_t(i * 37 & 0xFF), uint32_t(i * 11 & 0xFF), 90));
+            const float x = float((i * 7919) % 5900), y = float((i * 104729) % 3950);
+            l->Location = TFloatRect{x, y, x + 80, y + 60};
+        }
+    }
+    const float scale = *FitToWindowScale(6000, 4000, 1600, 1000);
+    TBitmap32 viewport(1600, 1000);
+    for (auto _ : state) {
+        FillChessBoard(viewport);
+        RenderView(*doc, viewport, scale, 3, 2);
+    }
+    state.SetLabel(std::to_string(n) + " layers");
+}
+BENCHMARK(BM_RenderViewManyLayers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with every layer half see-through (master alpha 200): nothing hides anything, so
 // every layer is sampled whole.

@@ -653,3 +653,26 @@ TEST(Render, SkippingHiddenPartsChangesNoPixel)
     doc.BuildFlatImage();
     EXPECT_EQ(doc.FlatImage, flat);
 }
+
+// Hundreds of small opaque layers heaped over each other (and a few see-through ones): the plan's
+// cutting stops once a picture is in many pieces, and the view is still the plain drawing of
+// everything, also where the pieces would have been cut further.
+TEST(Render, ACrowdOfLayersGivesThePlainPicture)
+{
+    TDocument doc;
+    doc.ResetCanvas(301, 203, 0);
+    doc.Canvas = tessaria::test::MixedAlphaBitmap(301, 203, 3);
+    for (int i = 0; i < 600; ++i) {
+        TBitmapLayer* l = doc.AddBitmapLayer();
+        const bool opaque = i % 9 != 4;
+        l->Bitmap = opaque ? RandomBitmap(7 + i % 5, 5 + i % 3, 100 + i, false)
+                           : tessaria::test::MixedAlphaBitmap(7 + i % 5, 5 + i % 3, 100 + i);
+        const float x = float((i * 37) % 280) - 5.5f, y = float((i * 53) % 190) - 3.25f;
+        l->Location = TFloatRect{x, y, x + 14 + i % 7, y + 9 + i % 4};
+    }
+    TRenderCache cache;
+    for (const double scale : {1.0, 2.3, 0.55}) {
+        ASSERT_EQ(Fresh(doc, 400, 300, scale, 4, 3), PlainRender(doc, 400, 300, scale, 4, 3)) << scale;
+        ASSERT_EQ(Kept(doc, cache, 400, 300, scale, 4, 3), PlainRender(doc, 400, 300, scale, 4, 3)) << scale;
+    }
+}

@@ -18,6 +18,7 @@ namespace tessaria {
 
 namespace {
 constexpr qint64 kNudgeRunMs = 1000;
+constexpr int kMostLayersPreparedAhead = 500;
 } // namespace
 
 namespace {
@@ -77,6 +78,10 @@ QPointF TImgView32::OriginAt(double s) const
 void TImgView32::PrepareNextZoomSteps()
 {
     if (!m_doc.HasDocument() || m_doc.Canvas.Empty())
+        return;
+    // Copies made ahead serve a wheel step over a few large pictures; over thousands of layers
+    // each copy would plan the whole frame again. Such a view draws each zoom when it comes.
+    if (m_doc.LayerCount() > kMostLayersPreparedAhead)
         return;
     const double s = m_doc.Scale();
     if (m_prepareStep == 0) {

@@ -149,13 +149,31 @@ void Subtract(std::vector<TRect>& parts, const TRect& hole)
     parts.swap(out);
 }
 
+constexpr size_t kMostParts = 32;
+
 // plans[0] is the canvas (when `withCanvas`), plans[i + 1] layer i (no bitmap: not drawn).
 std::vector<TPicturePlan> PlanFrame(const TDocument& doc, double scale, double ox, double oy, const TRect& target,
                                     bool withCanvas, const TDoubleRect& canvasRect)
 {
     std::vector<TPicturePlan> plans(static_cast<size_t>(doc.LayerCount()) + 1);
     const TRect canvasArea = Intersect(CanvasArea(doc, scale, ox, oy), target);
-    std::vector<TRect> hiders; // what the pictures above hide
+    std::vector<TRect> hiders; // what the pictures above hide, top first
+    // The hiders by the tiles of the target they touch (at most 64 x 64 tiles), so that a picture
+    // is cut only by those near it: with thousands of layers, testing every pair is quadratic.
+    const int tile = std::max({64, (target.Width() + 63) / 64, (target.Height() + 63) / 64});
+    const int tilesX = std::max(1, (target.Width() + tile - 1) / tile), tilesY = std::max(1, (target.Height() + tile - 1) / tile);
+    std::vector<std::vector<int>> byTile(size_t(tilesX) * size_t(tilesY));
+    std::vector<int> seen, near;
+    int round = 0;
+    const auto tilesOf = [&](const TRect& r, auto&& each) {
+        const int x0 = std::clamp((r.Left - target.Left) / tile, 0, tilesX - 1);
+        const int x1 = std::clamp((r.Right - 1 - target.Left) / tile, 0, tilesX - 1);
+        const int y0 = std::clamp((r.Top - target.Top) / tile, 0, tilesY - 1);
+        const int y1 = std::clamp((r.Bottom - 1 - target.Top) / tile, 0, tilesY - 1);
+        for (int ty = y0; ty <= y1; ++ty)
+            for (int tx = x0; tx <= x1; ++tx)
+                each(byTile[size_t(ty) * size_t(tilesX) + size_t(tx)]);
+    };
     auto plan = [&](TPicturePlan& p, const TBitmap32& b, const TDoubleRect& r, const TRect& clip) {
         p.bitmap = &b;
         p.rect = r;
@@ -163,13 +181,34 @@ std::vector<TPicturePlan> PlanFrame(const TDocument& doc, double scale, double o
         if (drawn.IsEmpty())
             return;
         p.parts = {drawn};
-        for (const TRect& h : hiders) {
+        // The hiders that may touch it, once each, in the order they came (top first).
+        ++round;
+        near.clear();
+        tilesOf(drawn, [&](const std::vector<int>& list) {
+            for (const int k : list)
+                if (seen[size_t(k)] != round) {
+                    seen[size_t(k)] = round;
+                    near.push_back(k);
+                }
+        });
+        std::sort(near.begin(), near.end());
+        for (const int k : near) {
+            const TRect& h = hiders[size_t(k)];
+            if (h.Left >= drawn.Right || h.Right <= drawn.Left || h.Top >= drawn.Bottom || h.Bottom <= drawn.Top)
+                continue;
             Subtract(p.parts, h);
-            if (p.parts.empty())
+            // Each cut may split a part in four; past a few dozen pieces the cutting costs more
+            // than drawing the rest would (what is drawn under a picture above is drawn over
+            // again, so stopping early changes no pixel).
+            if (p.parts.empty() || p.parts.size() > kMostParts)
                 break;
         }
-        if (HidesWhatIsBelow(b))
+        if (HidesWhatIsBelow(b)) {
+            const int k = int(hiders.size());
             hiders.push_back(drawn);
+            seen.push_back(0);
+            tilesOf(drawn, [&](std::vector<int>& list) { list.push_back(k); });
+        }
     };
     for (int i = doc.LayerCount() - 1; i >= 0; --i) {
         const TBitmapLayer* bl = AsBitmapLayer(doc.Layer(i));
