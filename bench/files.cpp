@@ -180,8 +180,10 @@ void BM_UndoRedo24MP(benchmark::State& state)
 }
 BENCHMARK(BM_UndoRedo24MP)->ArgName("steps100")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-// 100 steps on that layer, each a different picture (a brightness step), within the default
-// 1 GB budget: the memory the history holds and the peak of the session.
+// 100 steps on that layer, each a different picture (a brightness step), within a budget of
+// the argument's megabytes (the default 1 GB and the 64 MB minimum): the memory the history
+// holds, the peak of the session, and the peak beyond the document's own pictures (the canvas
+// and the layer) in multiples of the budget.
 void BM_Memory100Steps24MP(benchmark::State& state)
 {
     double held = 0, peak = 0;
@@ -192,7 +194,7 @@ void BM_Memory100Steps24MP(benchmark::State& state)
         bench::ResetPeakMemory();
         TDocument doc;
         doc.ResetCanvas(6000, 4000, 0xFFFFFFFFu);
-        SetHistorySettings(doc, THistorySettings{100, uint64_t(1) << 30});
+        SetHistorySettings(doc, THistorySettings{100, uint64_t(state.range(0)) << 20});
         TBitmapLayer* l = doc.AddBitmapLayer();
         l->Bitmap = bench::PhotoLike(6000, 4000, 12);
         l->Location = TFloatRect{0, 0, 6000, 4000};
@@ -210,6 +212,8 @@ void BM_Memory100Steps24MP(benchmark::State& state)
     state.counters["history MB"] = held / 1e6;
     state.counters["steps kept"] = kept;
     state.counters["peak MB"] = peak / 1e6;
+    const double document = 2.0 * 6000 * 4000 * 4;
+    state.counters["beyond doc / budget"] = (peak - document) / double(uint64_t(state.range(0)) << 20);
 }
-BENCHMARK(BM_Memory100Steps24MP)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Memory100Steps24MP)->ArgName("budgetMB")->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -301,3 +301,62 @@ TEST(HistorySteps, UndoBeforeAndAfterCompressionGiveTheSamePicture)
         EXPECT_TRUE(l->Bitmap == before);
     }
 }
+
+// Compression runs a few megabytes at a time into chunks of its own: pictures that are not a
+// whole number of pieces or chunks, noise that hardly compresses and a flat picture come back
+// exactly, before and after the compression, and a compressed flat picture takes less room.
+TEST(HistorySteps, PicturesComeBackExactlyWhateverTheirSizeInPieces)
+{
+    const struct {
+        int w, h;
+        bool noise;
+    } cases[] = {{1201, 1001, true}, {1024, 1024, true}, {1025, 1023, false}, {1, 1, true}, {2049, 1, true}};
+    for (const auto& c : cases)
+        for (const bool wait : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + (wait ? " compressed" : ""));
+            TDocument doc;
+            doc.ResetCanvas(64, 48, 0xFF000000u);
+            Multi(doc, 10);
+            TBitmap32 picture = c.noise ? RandomBitmap(c.w, c.h, 5, true) : TBitmap32(c.w, c.h, 0xFF336699u);
+            TBitmapLayer* l = AddSelectedLayer(doc, picture, {0, 0, float(c.w), float(c.h)});
+            RecordEffectUndo(doc);
+            Invert(l->Bitmap);
+            const TBitmap32 changed = l->Bitmap;
+            RecordEffectUndo(doc); // the first snapshot joins the stack and is compressed
+            l->Bitmap.SetPixel(0, 0, 0xFF010203u);
+            if (wait) {
+                WaitForHistory(doc);
+                if (!c.noise) {
+                    EXPECT_LT(HistoryBytes(doc), 2 * uint64_t(c.w) * c.h * 4);
+                }
+            }
+            PerformUndo(doc);
+            EXPECT_TRUE(l->Bitmap == changed);
+            PerformUndo(doc);
+            EXPECT_TRUE(l->Bitmap == picture);
+            PerformRedo(doc);
+            EXPECT_TRUE(l->Bitmap == changed);
+        }
+}
+
+// Once a snapshot is compressed or dropped its raw picture is let go: of the pixel blocks kept
+// for reuse no more than two stay (a 1500 x 1000 picture: 6,000,000 bytes in three 2 MiB pages).
+// Whether one or two stay depends on when the worker finishes, hence the bound.
+TEST(HistorySteps, CompressedSnapshotsLeaveOneBlockForReuse)
+{
+    ReleaseCachedPixels();
+    TDocument doc;
+    doc.ResetCanvas(64, 48, 0xFF000000u);
+    Multi(doc, 20);
+    TBitmapLayer* l = AddSelectedLayer(doc, RandomBitmap(1500, 1000, 3), {0, 0, 1500, 1000});
+    for (int i = 0; i < 7; ++i) { // faster than the compression: most are dropped raw
+        RecordEffectUndo(doc);
+        l->Bitmap.SetPixel(i, 0, 0xFF000000u | uint32_t(i));
+    }
+    // Fewer steps: those dropped, compressed or not yet, leave no more blocks behind.
+    SetHistorySettings(doc, THistorySettings{3, uint64_t(1) << 30});
+    WaitForHistory(doc);
+    EXPECT_EQ(UndoStepCount(doc), 3);
+    EXPECT_LE(CachedPixelBytes(), 2 * (uint64_t(3) << 21));
+    EXPECT_EQ(CachedPixelBytes() % (uint64_t(3) << 21), 0u);
+}

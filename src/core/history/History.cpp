@@ -93,18 +93,28 @@ void FillCropUndo(TDocument& doc)
     doc.Undo.Bitmap = doc.Canvas;
 }
 
+uint64_t BytesOf(const TBitmap32& b) { return b.Pixels().size_bytes(); }
+
+// The picture an effect snapshot takes: the selected content layer's, or the canvas.
+const TBitmap32& EffectTarget(const TDocument& doc)
+{
+    if (const TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer()))
+        return l->Bitmap;
+    return doc.Canvas;
+}
+
 } // namespace
 
 void RecordEffectUndo(TDocument& doc)
 {
-    BeforeRecording(doc);
+    BeforeRecording(doc, BytesOf(EffectTarget(doc)));
     FillEffectUndo(doc);
     AfterRecording(doc);
 }
 
 void RecordCanvasUndo(TDocument& doc)
 {
-    BeforeRecording(doc);
+    BeforeRecording(doc, BytesOf(doc.Canvas));
     FillCanvasUndo(doc);
     AfterRecording(doc);
 }
@@ -120,21 +130,21 @@ void RecordGeometryUndo(TDocument& doc)
 {
     if (!AsBitmapLayer(doc.SelectedLayer()))
         return;
-    BeforeRecording(doc);
+    BeforeRecording(doc, BytesOf(AsBitmapLayer(doc.SelectedLayer())->Bitmap));
     FillGeometryUndo(doc);
     AfterRecording(doc);
 }
 
 void RecordSizeUndo(TDocument& doc)
 {
-    BeforeRecording(doc);
+    BeforeRecording(doc, BytesOf(doc.Canvas));
     FillSizeUndo(doc);
     AfterRecording(doc);
 }
 
 void RecordCropUndo(TDocument& doc, int offsetX, int offsetY)
 {
-    BeforeRecording(doc);
+    BeforeRecording(doc, BytesOf(doc.Canvas));
     FillCropUndo(doc);
     doc.Undo.CropOffsetX = offsetX;
     doc.Undo.CropOffsetY = offsetY;

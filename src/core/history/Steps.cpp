@@ -36,16 +36,22 @@ uint64_t Fingerprint(const TBitmap32& b)
     return h;
 }
 
-// Compressed pixels. The compression runs on one worker thread, snapshot after snapshot; until
-// it is done the raw picture is kept (it counts against the budget at its full size, and Undo
-// copies from it without waiting).
+// Large pixel blocks freed by the history that stay for reuse (more cost page faults on the
+// next Undo; fewer hold on to memory the budget no longer counts).
+constexpr size_t kBlocksKept = 2;
+
+// Compressed pixels. The compression runs on one worker thread, snapshot after snapshot, a
+// piece at a time into chunks of its own size (never a buffer as large as the picture); until
+// it is done the raw picture is kept (it counts against the budget at its full size, the chunks
+// made so far too, and Undo copies from it without waiting). A snapshot dropped while it is
+// being compressed is let go at the next piece.
 class TPackedPixels {
 public:
     explicit TPackedPixels(TBitmap32 picture) : m_raw(std::make_unique<TBitmap32>(std::move(picture))) {}
     uint64_t Bytes() const
     {
         std::lock_guard lock(m_mutex);
-        return m_raw ? m_raw->Pixels().size_bytes() : m_data.size();
+        return (m_raw ? m_raw->Pixels().size_bytes() : 0) + m_packedBytes;
     }
     void Wait() const
     {
@@ -62,45 +68,119 @@ public:
             std::copy(raw.begin(), raw.end(), px.begin());
             return;
         }
-        const size_t n = ZSTD_decompress(px.data(), px.size_bytes(), m_data.data(), m_data.size());
-        if (ZSTD_isError(n) || n != px.size_bytes())
+        std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> dx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+        if (!dx)
+            throw std::bad_alloc();
+        ZSTD_outBuffer out{px.data(), px.size_bytes(), 0};
+        size_t left = 1;
+        for (const std::vector<uint8_t>& chunk : m_chunks) {
+            ZSTD_inBuffer in{chunk.data(), chunk.size(), 0};
+            while (in.pos < in.size) {
+                left = ZSTD_decompressStream(dx.get(), &out, &in);
+                if (ZSTD_isError(left))
+                    throw std::bad_alloc();
+                if (left == 0)
+                    break;
+            }
+        }
+        if (left != 0 || out.pos != px.size_bytes())
             throw std::bad_alloc();
     }
-    // Run by the worker.
-    void Compress()
+    // Run by the worker: compresses the next piece of the picture, from `done` bytes on, with
+    // `cx` (its session started for this picture). True when there is nothing more to do.
+    bool CompressPiece(ZSTD_CCtx* cx, size_t& done)
     {
         const TBitmap32* raw = nullptr;
         {
             std::lock_guard lock(m_mutex);
-            raw = m_raw.get();
+            raw = m_raw.get(); // only the worker lets go of it
         }
         const std::span<const TColor32> px = raw->Pixels();
-        std::vector<uint8_t> out(ZSTD_compressBound(px.size_bytes()));
-        const size_t n = ZSTD_compress(out.data(), out.size(), px.data(), px.size_bytes(), 1);
-        std::unique_ptr<TBitmap32> done;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(px.data());
+        const size_t total = px.size_bytes();
+        if (done == 0)
+            ZSTD_CCtx_setPledgedSrcSize(cx, total);
+        const size_t piece = std::min(kPiece, total - done);
+        const bool last = done + piece == total;
+        ZSTD_inBuffer in{bytes + done, piece, 0};
+        uint64_t made = 0;
+        for (;;) {
+            if (m_chunks.empty() || m_used == m_chunks.back().size()) {
+                m_chunks.emplace_back(kChunk);
+                m_used = 0;
+            }
+            std::vector<uint8_t>& chunk = m_chunks.back();
+            ZSTD_outBuffer out{chunk.data(), chunk.size(), m_used};
+            const size_t left = ZSTD_compressStream2(cx, &out, &in, last ? ZSTD_e_end : ZSTD_e_continue);
+            made += out.pos - m_used;
+            m_used = out.pos;
+            if (ZSTD_isError(left)) {
+                Finish(false);
+                return true;
+            }
+            if (in.pos == in.size && (!last || left == 0) && out.pos < out.size)
+                break;
+        }
+        done += piece;
+        {
+            std::lock_guard lock(m_mutex);
+            m_packedBytes += made;
+        }
+        if (last)
+            Finish(true);
+        return last;
+    }
+
+    // Run by the worker when it cannot compress: the raw picture stays.
+    void GiveUp() { Finish(false); }
+
+private:
+    static constexpr size_t kPiece = size_t(4) << 20;
+    static constexpr size_t kChunk = size_t(1) << 20;
+
+    // The worker is done: with the chunks the raw picture goes, else the chunks go.
+    void Finish(bool packed)
+    {
+        if (packed && !m_chunks.empty()) {
+            m_chunks.back().resize(m_used);
+            m_chunks.back().shrink_to_fit();
+        }
+        std::unique_ptr<TBitmap32> freed;
+        std::vector<std::vector<uint8_t>> dropped;
         {
             std::lock_guard lock(m_mutex);
             m_finished = true;
-            if (!ZSTD_isError(n)) { // else the raw picture stays
-                out.resize(n);
-                out.shrink_to_fit();
-                m_data = std::move(out);
-                done = std::move(m_raw); // freed outside the lock
+            if (packed)
+                freed = std::move(m_raw);
+            else {
+                dropped = std::move(m_chunks);
+                m_chunks.clear();
+                m_packedBytes = 0;
             }
         }
+        // The buffers are freed outside the lock, before the waiters hear of it. The raw
+        // picture's block is kept for the next snapshot's copy or an Undo's picture, but no
+        // more than two blocks: pictures the history has let go of are not held on to.
+        if (freed) {
+            freed.reset();
+            KeepCachedPixels(kBlocksKept);
+        }
+        dropped.clear();
         m_done.notify_all();
     }
 
-private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_done;
     std::unique_ptr<TBitmap32> m_raw;
-    std::vector<uint8_t> m_data;
+    // Written by the worker alone while m_raw is there, read only once it has gone.
+    std::vector<std::vector<uint8_t>> m_chunks;
+    size_t m_used = 0; // bytes used in the last chunk
+    uint64_t m_packedBytes = 0;
     bool m_finished = false;
 };
 
 // The one worker that compresses snapshots, oldest first; a snapshot dropped before its turn is
-// skipped.
+// skipped, one dropped during it is let go at its next piece.
 class TPackQueue {
 public:
     static TPackQueue& Get()
@@ -124,10 +204,16 @@ public:
         }
         m_wake.notify_one();
         m_thread.join();
+        ZSTD_freeCCtx(m_cx);
     }
 
 private:
-    TPackQueue() : m_thread([this] { Run(); }) {}
+    TPackQueue() : m_cx(ZSTD_createCCtx()), m_thread([this] { Run(); }) {}
+    bool Stopping()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stop;
+    }
     void Run()
     {
         for (;;) {
@@ -140,14 +226,26 @@ private:
                 job = m_jobs.front();
                 m_jobs.pop_front();
             }
-            if (std::shared_ptr<TPackedPixels> p = job.lock())
-                p->Compress();
+            if (!m_cx) { // no compressor: the raw pictures stay
+                if (std::shared_ptr<TPackedPixels> p = job.lock())
+                    p->GiveUp();
+                continue;
+            }
+            ZSTD_CCtx_reset(m_cx, ZSTD_reset_session_only);
+            ZSTD_CCtx_setParameter(m_cx, ZSTD_c_compressionLevel, 1);
+            size_t done = 0;
+            for (;;) {
+                std::shared_ptr<TPackedPixels> p = job.lock();
+                if (!p || Stopping() || p->CompressPiece(m_cx, done))
+                    break;
+            }
         }
     }
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::weak_ptr<TPackedPixels>> m_jobs;
     bool m_stop = false;
+    ZSTD_CCtx* m_cx = nullptr;
     std::thread m_thread;
 };
 
@@ -275,6 +373,7 @@ public:
     // redoable, however large.
     void Trim(int reserve = 0, uint64_t pending = 0, bool keepNewestRedo = false)
     {
+        const size_t before = Undo.size() + Redo.size();
         while (!Undo.empty() && int(Undo.size()) + reserve > Settings.Steps)
             Undo.pop_front();
         const auto over = [&] { return Bytes() + pending > Settings.BudgetBytes; };
@@ -282,6 +381,8 @@ public:
             Undo.pop_front();
         while (Redo.size() > (keepNewestRedo ? 1u : 0u) && over())
             Redo.pop_front();
+        if (Undo.size() + Redo.size() < before)
+            KeepCachedPixels(kBlocksKept); // the blocks of raw pictures dropped are not held on to either
     }
 };
 
@@ -461,7 +562,9 @@ void SetHistorySettings(TDocument& doc, const THistorySettings& settings)
     }
     if (THistorySteps* h = StepsOf(doc)) {
         h->Settings = s;
-        h->Trim();
+        // The snapshot waiting to join the stack is one of the steps, and counts in full.
+        const bool pending = doc.Undo.Kind != TUndoKind::None;
+        h->Trim(pending ? 1 : 0, pending ? uint64_t(std::as_const(doc.Undo.Bitmap).Pixels().size_bytes()) : 0);
         return;
     }
     auto h = std::make_unique<THistorySteps>(s);
@@ -514,12 +617,14 @@ void NameNextStep(TDocument& doc, std::string name)
         h->NextName = std::move(name);
 }
 
-void BeforeRecording(TDocument& doc)
+void BeforeRecording(TDocument& doc, uint64_t comingBytes)
 {
     if (THistorySteps* h = StepsOf(doc)) {
         Flush(doc, *h);
         h->Redo.clear();
-        h->Trim(1); // the snapshot about to be taken counts as a step
+        // The snapshot about to be taken counts as a step, and its size against the budget:
+        // older steps give way before it is copied, not after.
+        h->Trim(1, comingBytes);
     }
 }
 

@@ -57,7 +57,8 @@ int RedoStepCount(const TDocument& doc);
 void WaitForHistory(const TDocument& doc);
 
 // Used by the recording operations and by PerformUndo / PerformRedo.
-void BeforeRecording(TDocument& doc);
+// `comingBytes`: the size of the snapshot about to be taken.
+void BeforeRecording(TDocument& doc, uint64_t comingBytes = 0);
 void AfterRecording(TDocument& doc);
 void StackUndo(TDocument& doc);
 void StackRedo(TDocument& doc);

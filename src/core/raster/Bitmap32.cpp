@@ -97,6 +97,18 @@ size_t CachedPixelBytes()
     return cache.bytes;
 }
 
+void KeepCachedPixels(size_t blocks)
+{
+    TBlockCache& cache = Blocks();
+    std::lock_guard lock(cache.mutex);
+    while (cache.blocks.size() > blocks) {
+        TESSARIA_UNPOISON(cache.blocks.front().first, cache.blocks.front().second);
+        std::free(cache.blocks.front().first);
+        cache.bytes -= cache.blocks.front().second;
+        cache.blocks.erase(cache.blocks.begin());
+    }
+}
+
 void ReleaseCachedPixels()
 {
     TBlockCache& cache = Blocks();

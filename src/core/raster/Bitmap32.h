@@ -45,6 +45,8 @@ void FreePixels(void* p, size_t bytes) noexcept;
 // and give it all back to the system (when a document closes, or the program has been idle).
 size_t CachedPixelBytes();
 void ReleaseCachedPixels();
+// Gives back all but the newest `blocks` kept blocks.
+void KeepCachedPixels(size_t blocks);
 
 template <class T>
 T* TPixelAllocator<T>::allocate(size_t n)
