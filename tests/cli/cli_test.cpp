@@ -370,6 +370,46 @@ TEST_F(CliTool, ABookIsMadeForPrintAndFillsItsPaper)
     EXPECT_NE(list.find(" 165 165 "), std::string::npos) << list;
 }
 
+// A PDF at the collage's own size is as many points as its pixels at --dpi: for `export` a
+// 1800 x 1200 collage at 150 dpi is 12 x 8 in = 864 x 576 pt; for `book` the 640 x 480 page of
+// size 3 at 160 dpi is 4 x 3 in = 288 x 216 pt. The picture fills the page, so poppler reads the
+// same pixels an inch back.
+TEST_F(CliTool, APdfAtItsOwnSizeTakesTheResolutionAsked)
+{
+    if (std::system("command -v pdfimages >/dev/null 2>&1") != 0 || std::system("command -v pdfinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const auto output = [](const std::string& command) {
+        std::string text;
+        std::FILE* f = ::popen((command + " | tr -s ' '").c_str(), "r");
+        if (!f)
+            return text;
+        char buf[512] = {};
+        while (std::fgets(buf, sizeof buf, f))
+            text += buf;
+        ::pclose(f);
+        return text;
+    };
+    TDocument flat;
+    flat.ResetCanvas(1800, 1200, Color32(20, 90, 200));
+    WriteProject((dir / "p.tsa").string(), flat);
+    TRun r = Run("export " + P("p.tsa") + " " + P("p.pdf") + " --dpi 150");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string info = output("pdfinfo " + P("p.pdf"));
+    EXPECT_NE(info.find("Page size: 864 x 576 pts"), std::string::npos) << info;
+    std::string list = output("pdfimages -list " + P("p.pdf") + " | tail -1");
+    EXPECT_NE(list.find(" 1800 1200 rgb 3 8 jpeg no "), std::string::npos) << list;
+    EXPECT_NE(list.find(" 150 150 "), std::string::npos) << list;
+
+    r = Run("book " + Quote((photos / "p1.bmp").string()) + " --templates 0 --size 3 --dpi 160 --quiet -o " + P("book.pdf"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    info = output("pdfinfo " + P("book.pdf"));
+    EXPECT_NE(info.find("Pages: 1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size: 288 x 216 pts"), std::string::npos) << info;
+    list = output("pdfimages -list " + P("book.pdf") + " | tail -1");
+    EXPECT_NE(list.find(" 640 480 rgb 3 8 jpeg no "), std::string::npos) << list;
+    EXPECT_NE(list.find(" 160 160 "), std::string::npos) << list;
+}
+
 // A library opened on first use that is missing or damaged (an empty file in its place, found
 // first through LD_LIBRARY_PATH) is named in a message and ends the command with its input or
 // output status, not with an abort.

@@ -94,6 +94,8 @@ TEST(Pdf, OnePageWithThePictureAtItsPixelSize)
         if (Have("pdfimages")) {
             const std::string list = Squeeze(Output("pdfimages -list " + path));
             EXPECT_NE(list.find(" 301 201 rgb"), std::string::npos) << list;
+            // 301 pixels over 216.72 pt (3.01 in): 100 an inch, the resolution asked.
+            EXPECT_NE(list.find(" 100 100 "), std::string::npos) << list;
             EXPECT_NE(list.find(lossless ? "image" : "jpeg"), std::string::npos) << list;
         }
     }
