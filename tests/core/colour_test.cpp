@@ -207,7 +207,8 @@ TEST(ColourReading, EachReaderBringsAnEmbeddedProfileToSrgb)
 }
 
 // The matrix-and-curves profiles take a faster path than Little CMS's own; across the colour
-// cube (every third level, and both ends) it stays within one level of it.
+// cube (every third level, and both ends) it stays within one level of it, for wide gamuts, a
+// plain power curve on sRGB's primaries and a curve whose black is raised.
 TEST(ColourReading, TheMatrixPathAgreesWithLittleCms)
 {
     // ProPhoto-like: D50 white, very wide primaries, a power of 1.8.
@@ -220,12 +221,26 @@ TEST(ColourReading, TheMatrixPathAgreesWithLittleCms)
                 cube.SetPixel(ri * 86 + gi, bi, Color32(uint32_t(std::min(255, ri * 3)), uint32_t(std::min(255, gi * 3)),
                                                         uint32_t(std::min(255, bi * 3)), uint32_t(ri)));
     cube.FillRect(86 * 86, 0, 86 * 86 + 2, 86, Color32(255, 255, 255, 77));
+    // sRGB's primaries with a plain 2.2 power: not sRGB, whose curve has a linear toe.
+    const cmsCIExyYTRIPLE srgbPrimaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    const std::vector<uint8_t> gamma22 = TestProfile(srgbPrimaries, cmsBuildGamma(nullptr, 2.2), "gamma 2.2 test");
+    // A raised black: Y = (aX)^2.2 + 0.05, with a = 0.95^(1/2.2) so that white stays 1.
+    const cmsFloat64Number raised[4] = {2.2, std::pow(0.95, 1 / 2.2), 0, 0.05};
+    const std::vector<uint8_t> raisedBlack =
+        TestProfile(srgbPrimaries, cmsBuildParametricToneCurve(nullptr, 2, raised), "raised black test");
     for (const auto& [name, icc] : {std::pair("Adobe RGB", AdobeRgb()), std::pair("Display P3", DisplayP3()),
-                                    std::pair("ProPhoto", proPhoto)}) {
+                                    std::pair("ProPhoto", proPhoto), std::pair("gamma 2.2", gamma22),
+                                    std::pair("raised black", raisedBlack)}) {
         TBitmap32 ours = cube;
         ASSERT_TRUE(ConvertToSrgb(ours, icc)) << name;
         EXPECT_LE(MaxDifference(ours, Expected(cube, icc)), 1) << name;
-        EXPECT_EQ(ours.Pixel(86 * 86, 3), Color32(255, 255, 255, 77)) << name << ": white stays white, alpha kept";
+        // Little CMS's perceptual rendering of the raised black does not keep white at 255 (it
+        // gives 249); the agreement above is what counts there.
+        if (std::string(name) != "raised black") {
+            EXPECT_EQ(ours.Pixel(86 * 86, 3), Color32(255, 255, 255, 77)) << name << ": white stays white, alpha kept";
+        } else {
+            EXPECT_EQ(ours.Pixel(86 * 86, 3) >> 24, 77u) << name << ": alpha kept";
+        }
     }
 }
 
