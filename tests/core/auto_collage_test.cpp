@@ -2,8 +2,10 @@
 // their shifts and angles, turning a layer about its centre, and the favourite folders file.
 #include "create/AutoCollage.h"
 
+#include "codecs/Picture.h"
 #include "common/Error.h"
 #include "DocUtil.h"
+#include "TestUtil.h"
 #include "raster/Random.h"
 #include "raster/Rounding.h"
 
@@ -161,6 +163,76 @@ TEST(AutoCollage, RowsLayoutBuildsLayersAtThePhotosProportions)
         EXPECT_NEAR(placed / (double(w) / h), 1.0, 0.005) << files[size_t(i)];
         EXPECT_EQ(l->Bitmap.Width(), int(l->Location.Right - l->Location.Left)) << "the whole photo, resampled to its place";
     }
+}
+
+// A JPEG's size for the rows is read from its first segments, turned by its EXIF orientation:
+// 5 to 8 stand the 301 x 200 photo up (200 x 301), in either byte order, as loading it does; the
+// rows then place each photo at its upright proportion.
+TEST(AutoCollage, PhotoSizesFollowTheExifOrientation)
+{
+    test::TempDir dir;
+    const std::vector<uint8_t> plain = EncodeJpeg(TBitmap32(301, 200, Color32(90, 120, 30)), 90);
+    const auto withOrientation = [&](int o, bool bigEndian) {
+        const std::vector<uint8_t> tiff =
+            bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, uint8_t(o), 0, 0, 0, 0, 0, 0}
+                      : std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(o), 0, 0, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+        payload.insert(payload.end(), tiff.begin(), tiff.end());
+        std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
+        out.insert(out.end(), payload.begin(), payload.end());
+        out.insert(out.end(), plain.begin() + 2, plain.end());
+        return out;
+    };
+    std::vector<std::string> files;
+    std::vector<std::pair<int, int>> want;
+    for (int o = 1; o <= 8; ++o)
+        for (const bool bigEndian : {false, true}) {
+            const std::string path = dir.File("o" + std::to_string(o) + (bigEndian ? "m" : "i") + ".jpg");
+            const std::vector<uint8_t> bytes = withOrientation(o, bigEndian);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            const std::pair<int, int> upright = o >= 5 ? std::pair(200, 301) : std::pair(301, 200);
+            EXPECT_EQ(PhotoSize(path), upright) << path;
+            const TBitmap32 loaded = LoadPicture(path);
+            EXPECT_EQ(std::pair(loaded.Width(), loaded.Height()), upright) << path << ": as loading it gives";
+            if (!bigEndian) {
+                files.push_back(path);
+                want.push_back(upright);
+            }
+        }
+    TDocument doc;
+    doc.ResetCanvas(2401, 1600, Color32(255, 255, 255));
+    TAutoCollageSettings s;
+    s.Rows = true;
+    BuildAutoCollage(doc, files, s, 1, [](const std::string& f) { return LoadPicture(f); });
+    ASSERT_EQ(doc.LayerCount(), 8);
+    for (int i = 0; i < 8; ++i) {
+        const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i));
+        ASSERT_NE(l, nullptr);
+        const double placed = double(l->Location.Right - l->Location.Left) / (l->Location.Bottom - l->Location.Top);
+        EXPECT_NEAR(placed / (double(want[size_t(i)].first) / want[size_t(i)].second), 1.0, 0.01) << files[size_t(i)];
+    }
+}
+
+// White is a brightness of 128 and up (0.299 R + 0.587 G + 0.114 B): a mask of grey 128 is all
+// white, one of grey 127 all black, and in a mask 128 on its left half and 127 on its right the
+// cells' centres lie on the left half.
+TEST(AutoCollage, AShapesWhiteBeginsExactlyAtTheThreshold)
+{
+    TAutoCollageSettings s;
+    const int W = 1501, H = 1001;
+    EXPECT_FALSE(AutoCollageShapeCells(W, H, TBitmap32(41, 21, Color32(128, 128, 128)), 12, s).empty());
+    EXPECT_TRUE(AutoCollageShapeCells(W, H, TBitmap32(41, 21, Color32(127, 127, 127)), 12, s).empty());
+    // 299 x 129 + 587 x 127 + 114 x 128 = 127,712: under the threshold though red is over it.
+    EXPECT_TRUE(AutoCollageShapeCells(W, H, TBitmap32(41, 21, Color32(129, 127, 128)), 12, s).empty());
+    TBitmap32 mask(40, 21, Color32(127, 127, 127));
+    mask.FillRect(0, 0, 20, 21, Color32(128, 128, 128));
+    const int m = int(std::lround(W * s.CanvasPole / 1000.0));
+    const double scale = std::min((W - 2 * m) / 40.0, (H - 2 * m) / 21.0);
+    const double ox = m + ((W - 2 * m) - 40 * scale) / 2;
+    const std::vector<TRect> cells = AutoCollageShapeCells(W, H, mask, 12, s);
+    ASSERT_FALSE(cells.empty());
+    for (const TRect& c : cells)
+        EXPECT_LT(((c.Left + c.Right) / 2.0 - ox) / scale, 20.0) << c.Left << "," << c.Top;
 }
 
 // A collage in a shape: every cell's centre on the mask's white, about photos x density cells.
@@ -335,6 +407,10 @@ TEST(AutoCollage, CentreCropKeepsTheHeightOfWidePhotos)
     EXPECT_EQ(CentreCropRect(301, 100, 1.0), (TRect{100, 0, 200, 100})) << "offset 100.5 -> 100";
     EXPECT_EQ(CentreCropRect(303, 100, 1.0), (TRect{102, 0, 202, 100})) << "offset 101.5 -> 102";
     EXPECT_EQ(CentreCropRect(400, 300, 4.0 / 3), (TRect{0, 0, 400, 300}));
+    // A tall photo in a wide cell keeps its width: 200 / 1.5 = 133.3 rows from (301 - 133) / 2 = 84.
+    EXPECT_EQ(CentreCropRect(200, 301, 1.5), (TRect{0, 84, 200, 217}));
+    // 201 / 2 = 100.5 rows -> 100 (to even), from (303 - 100) / 2 = 101.5 -> 102.
+    EXPECT_EQ(CentreCropRect(201, 303, 2.0), (TRect{0, 102, 201, 202}));
 }
 
 // The crop compares the photo with the grid cell before the gaps (384 x 284 here, gap 8), not
