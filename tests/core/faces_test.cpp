@@ -8,6 +8,7 @@
 #include "create/AutoCollage.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <filesystem>
 #include "codecs/Picture.h"
 
@@ -107,6 +108,12 @@ TEST(Faces, CropWindowKeepsTheFacesInView)
         // Two faces too far apart for the window: the more confident one is shown.
         {"two faces, far apart", 400, 100, {150, 0, 250, 100}, {{{0, 0, 40, 40}, 0.5}, {{350, 0, 390, 40}, 1.5}},
          {290, 0, 390, 100}},
+        // The same with the more confident face listed first: still that one.
+        {"two faces, far apart, the confident one first", 400, 100, {150, 0, 250, 100},
+         {{{0, 0, 40, 40}, 1.5}, {{350, 0, 390, 40}, 0.5}}, {0, 0, 100, 100}},
+        // Far apart on a tall photo, the less confident one nearer the window.
+        {"two faces, far apart, tall", 100, 400, {0, 150, 100, 250}, {{{0, 200, 40, 240}, 0.4}, {{10, 0, 50, 30}, 1.1}},
+         {0, 0, 100, 100}},
         // Two faces that fit together.
         {"two faces together", 400, 100, {150, 0, 250, 100}, {{{20, 0, 60, 40}, 0.5}, {{90, 0, 110, 40}, 1.5}},
          {20, 0, 120, 100}},
@@ -284,6 +291,32 @@ TEST(Faces, AutoCollageKeepsFacesInItsCells)
         EXPECT_TRUE(got == want) << files[size_t(i)];
         EXPECT_FALSE(got == AsBitmapLayer(plain.Layer(i))->Bitmap) << files[size_t(i)];
     }
+}
+
+// The faces found in a file are remembered while the file stays as it was: the same file given
+// another picture gives the faces found first. A file written again, with the same size in
+// bytes (a BMP of the same dimensions) and a later time, is looked at again.
+TEST(Faces, AFileWrittenAgainIsLookedAtAgain)
+{
+    REQUIRE_FACE_FINDER();
+    ForgetFaces();
+    test::TempDir dir;
+    const std::string path = dir.File("photo.bmp");
+    TBitmap32 face(400, 400);
+    face.Clear(Color32(80, 90, 100));
+    test::DrawFace(face, 200, 210, 1.0);
+    const TBitmap32 blank(400, 400, Color32(80, 90, 100));
+    SaveBmp32(path, face);
+    const auto bytes = std::filesystem::file_size(path);
+    const std::vector<TFace> first = FacesInPhoto(path, face);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(FacesInPhoto(path, blank), first) << "remembered: the file has not changed";
+    SaveBmp32(path, blank);
+    ASSERT_EQ(std::filesystem::file_size(path), bytes);
+    // A time of change a second on, whatever the file system's clock steps are.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(1));
+    EXPECT_TRUE(FacesInPhoto(path, blank).empty()) << "the file was written again";
+    ForgetFaces();
 }
 
 } // namespace
