@@ -5,6 +5,7 @@
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
+#include "files/Pdf.h"
 #include "raster/Draw.h"
 
 #include <benchmark/benchmark.h>
@@ -352,5 +353,48 @@ void BM_VipsGifSave(benchmark::State& state)
     state.counters["PSNR"] = bench::PsnrBlocks(Photo(), back, 1);
 }
 BENCHMARK(BM_VipsGifSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The memory each writer takes for a 6000 x 4000 picture: the peak of the process while it
+// writes, in multiples of the picture's own 96 MB (the picture itself included, so 1.0 is a
+// writer that takes nothing more).
+void BM_ExportPeak(benchmark::State& state)
+{
+    static const char* const kinds[] = {"bmp", "png", "gif", "jpg", "tif", "webp", "avif", "pdf", "pdf-lossless"};
+    const std::string kind = kinds[state.range(0)];
+    state.SetLabel(kind);
+    const TBitmap32 picture = bench::PhotoLike(6000, 4000, 5);
+    const double pictureBytes = double(picture.Pixels().size_bytes());
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "tessaria-peak";
+    path.replace_extension(kind.substr(0, kind.find('-')));
+    double ratio = 0;
+    for (auto _ : state) {
+        ReleaseCachedPixels();
+        const size_t before = bench::CurrentMemoryBytes();
+        bench::ResetPeakMemory();
+        if (kind == "bmp")
+            SaveBmp32(path.string(), picture);
+        else if (kind == "png")
+            SavePng24(path.string(), picture);
+        else if (kind == "gif")
+            SaveGif(path.string(), picture, TGifDepth::Bits8);
+        else if (kind == "jpg")
+            SaveJpeg(path.string(), picture, 90);
+        else if (kind == "tif")
+            SaveTiff24(path.string(), picture);
+        else if (kind == "webp")
+            SaveWebp(path.string(), picture, 90);
+        else if (kind == "avif")
+            SaveAvif(path.string(), picture, 60);
+        else {
+            TPdfSettings s;
+            s.Lossless = kind == "pdf-lossless";
+            WritePdf(path.string(), picture, s);
+        }
+        ratio = (double(bench::PeakMemoryBytes()) - double(before) + pictureBytes) / pictureBytes;
+    }
+    std::filesystem::remove(path);
+    state.counters["peak / picture"] = ratio;
+}
+BENCHMARK(BM_ExportPeak)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

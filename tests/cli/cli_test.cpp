@@ -618,18 +618,24 @@ TEST_F(CliTool, AnOutputThatCannotBeWrittenLeavesTheOldFileIntact)
     // message names the file and the cause, as the other writers' do, and the old file stays.
     TRun big = Run("auto " + Quote(photos.string()) + " -o " + P("big.tsa") + " --canvas 1500x1000 --quiet");
     ASSERT_EQ(big.status, 0) << big.err;
-    std::ofstream(dir / "old.pdf") << "the old page";
-    const fs::path err = dir / "pdf-err.txt";
-    const std::string cmd = "sh -c \"trap '' XFSZ; ulimit -f 10; ASAN_OPTIONS=detect_leaks=0 " + std::string(TESSARIA_CLI) +
-                            " export " + P("big.tsa") + " " + P("old.pdf") + " --lossless --data " + Quote(TESSARIA_DATA) +
-                            "\" 2> " + Quote(err.string());
-    const int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 4);
-    const std::string said = ReadText(err);
-    EXPECT_NE(said.find("Cannot write the file " + (dir / "old.pdf").string() + ": File too large"), std::string::npos) << said;
-    EXPECT_EQ(said.find("output stream"), std::string::npos) << said;
-    EXPECT_TRUE(ReadText(dir / "old.pdf") == "the old page") << "the old file is kept";
+    // The same for the writers that stream into the file as they encode (BMP, TIFF).
+    for (const auto& [name, options] : {std::pair<std::string, std::string>("old.pdf", " --lossless"),
+                                        std::pair<std::string, std::string>("old.tif", ""),
+                                        std::pair<std::string, std::string>("old.bmp", "")}) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir / name) << "the old page";
+        const fs::path err = dir / "write-err.txt";
+        const std::string cmd = "sh -c \"trap '' XFSZ; ulimit -f 10; ASAN_OPTIONS=detect_leaks=0 " + std::string(TESSARIA_CLI) +
+                                " export " + P("big.tsa") + " " + P(name.c_str()) + options + " --data " + Quote(TESSARIA_DATA) +
+                                "\" 2> " + Quote(err.string());
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 4);
+        const std::string said = ReadText(err);
+        EXPECT_NE(said.find("Cannot write the file " + (dir / name).string() + ": File too large"), std::string::npos) << said;
+        EXPECT_EQ(said.find("output stream"), std::string::npos) << said;
+        EXPECT_TRUE(ReadText(dir / name) == "the old page") << "the old file is kept";
+    }
 }
 
 // --layout rows keeps every photo whole: each layer at its photo's proportion (the photos are

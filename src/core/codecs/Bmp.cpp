@@ -5,6 +5,8 @@
 #include "common/AtomicFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <cmath>
 #include <bit>
 
@@ -293,78 +295,97 @@ TBitmap32 DecodeBmp(std::span<const uint8_t> data, const std::string& name, cons
     return DecodeDib(data, 14, offBits, true, false, name, rowsRead);
 }
 
+namespace {
+
+// A bottom-up BMP with a BITMAPINFOHEADER, its rows `stride` bytes (`rowBytes` of them filled
+// by `row(y, out)`, the rest zero), handed to `sink` a megabyte of rows at a time.
+void WriteBmp(uint32_t w, uint32_t h, uint16_t bits, uint32_t perMetre, size_t rowBytes, size_t stride,
+              const std::function<void(uint32_t y, uint8_t* out)>& row, const std::function<void(std::span<const uint8_t>)>& sink)
+{
+    const uint32_t imageSize = static_cast<uint32_t>(stride * h);
+    std::vector<uint8_t> head;
+    head.push_back('B');
+    head.push_back('M');
+    PutLe32(head, 54 + imageSize); // file size
+    PutLe32(head, 0);              // reserved
+    PutLe32(head, 54);             // offset of the pixels
+    PutLe32(head, 40);             // BITMAPINFOHEADER
+    PutLe32(head, w);
+    PutLe32(head, h); // positive: bottom-up
+    PutLe16(head, 1); // planes
+    PutLe16(head, bits);
+    PutLe32(head, kBiRgb);
+    PutLe32(head, imageSize);
+    PutLe32(head, perMetre); // resolution, pixels per metre (0: none given)
+    PutLe32(head, perMetre);
+    PutLe32(head, 0); // colours used
+    PutLe32(head, 0); // important colours
+    sink(head);
+    const size_t rowsPerBatch = std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(stride, 1));
+    std::vector<uint8_t> batch(std::min<size_t>(rowsPerBatch, h) * stride, 0);
+    for (uint32_t y = 0; y < h;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(rowsPerBatch, h - y));
+        for (uint32_t k = 0; k < n; ++k) {
+            uint8_t* out = batch.data() + size_t(k) * stride;
+            row(h - 1 - (y + k), out);
+            std::fill(out + rowBytes, out + stride, uint8_t(0));
+        }
+        sink(std::span<const uint8_t>(batch.data(), size_t(n) * stride));
+        y += n;
+    }
+}
+
+uint32_t PerMetre(const TPictureMeta& meta)
+{
+    return meta.Dpi > 0 ? static_cast<uint32_t>(std::lround(meta.Dpi / 0.0254)) : 0;
+}
+
+// B G R A is the little-endian layout of TColor32.
+void WriteBmp32(const TBitmap32& bmp, const TPictureMeta& meta, const std::function<void(std::span<const uint8_t>)>& sink)
+{
+    const size_t rowBytes = size_t(bmp.Width()) * 4;
+    WriteBmp(uint32_t(bmp.Width()), uint32_t(bmp.Height()), 32, PerMetre(meta), rowBytes, rowBytes,
+             [&](uint32_t y, uint8_t* out) { std::memcpy(out, bmp.Row(static_cast<int>(y)), rowBytes); }, sink);
+}
+
+void WriteBmp24(const TWorkBitmap& bmp, const std::function<void(std::span<const uint8_t>)>& sink)
+{
+    const size_t rowBytes = size_t(bmp.Width()) * 3;
+    WriteBmp(uint32_t(bmp.Width()), uint32_t(bmp.Height()), 24, 0, rowBytes, (rowBytes + 3) / 4 * 4,
+             [&](uint32_t y, uint8_t* out) { std::memcpy(out, bmp.Row(static_cast<int>(y)), rowBytes); }, sink);
+}
+
+} // namespace
+
 std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    const uint32_t perMetre = meta.Dpi > 0 ? static_cast<uint32_t>(std::lround(meta.Dpi / 0.0254)) : 0;
-    const uint32_t w = bmp.Width(), h = bmp.Height();
-    const uint32_t imageSize = w * h * 4;
     std::vector<uint8_t> out;
-    out.reserve(54 + static_cast<size_t>(imageSize));
-    out.push_back('B');
-    out.push_back('M');
-    PutLe32(out, 54 + imageSize); // file size
-    PutLe32(out, 0);              // reserved
-    PutLe32(out, 54);             // offset of the pixels
-    PutLe32(out, 40);             // BITMAPINFOHEADER
-    PutLe32(out, w);
-    PutLe32(out, h); // positive: bottom-up
-    PutLe16(out, 1); // planes
-    PutLe16(out, 32);
-    PutLe32(out, kBiRgb);
-    PutLe32(out, imageSize);
-    PutLe32(out, perMetre); // resolution, pixels per metre (0: none given)
-    PutLe32(out, perMetre);
-    PutLe32(out, 0); // colours used
-    PutLe32(out, 0); // important colours
-    const size_t header = out.size();
-    out.resize(header + imageSize);
-    for (uint32_t y = 0; y < h; ++y) // B G R A is the little-endian layout of TColor32
-        std::memcpy(out.data() + header + static_cast<size_t>(y) * w * 4, bmp.Row(static_cast<int>(h - 1 - y)),
-                    static_cast<size_t>(w) * 4);
+    out.reserve(54 + size_t(bmp.Width()) * bmp.Height() * 4);
+    WriteBmp32(bmp, meta, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
     return out;
 }
 
 std::vector<uint8_t> EncodeBmp24(const TWorkBitmap& bmp)
 {
-    const uint32_t w = bmp.Width(), h = bmp.Height();
-    const uint32_t stride = ((w * 3 + 3) / 4) * 4;
-    const uint32_t imageSize = stride * h;
     std::vector<uint8_t> out;
-    out.reserve(54 + static_cast<size_t>(imageSize));
-    out.push_back('B');
-    out.push_back('M');
-    PutLe32(out, 54 + imageSize);
-    PutLe32(out, 0);
-    PutLe32(out, 54);
-    PutLe32(out, 40);
-    PutLe32(out, w);
-    PutLe32(out, h);
-    PutLe16(out, 1);
-    PutLe16(out, 24);
-    PutLe32(out, kBiRgb);
-    PutLe32(out, imageSize);
-    PutLe32(out, 0);
-    PutLe32(out, 0);
-    PutLe32(out, 0);
-    PutLe32(out, 0);
-    const size_t header = out.size();
-    out.resize(header + imageSize, 0);
-    for (uint32_t y = 0; y < h; ++y)
-        std::memcpy(out.data() + header + static_cast<size_t>(y) * stride, bmp.Row(static_cast<int>(h - 1 - y)),
-                    static_cast<size_t>(w) * 3);
+    out.reserve(54 + (size_t(bmp.Width()) * 3 + 3) / 4 * 4 * bmp.Height());
+    WriteBmp24(bmp, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
     return out;
 }
 
+// Both writers stream a megabyte of rows at a time to the file: no second copy of the picture.
 void SaveBmp24(const std::string& path, const TWorkBitmap& bmp)
 {
-    const auto bytes = EncodeBmp24(bmp);
-    WriteFileAtomically(path, bytes);
+    AtomicFileWriter writer(path);
+    WriteBmp24(bmp, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
+    writer.Commit();
 }
 
 void SaveBmp32(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    const auto bytes = EncodeBmp32(bmp, meta);
-    WriteFileAtomically(path, bytes);
+    AtomicFileWriter writer(path);
+    WriteBmp32(bmp, meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
+    writer.Commit();
 }
 
 } // namespace tessaria

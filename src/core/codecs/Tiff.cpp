@@ -5,10 +5,14 @@
 #include "common/AtomicFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdarg>
 #include <memory>
 #include <tiffio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TESSARIA_LAZY_LIBRARY(tiff);
 
@@ -216,19 +220,47 @@ int codec::TiffDpi(std::span<const uint8_t> data)
     return unit == RESUNIT_INCH ? int(std::lround(x)) : 0;
 }
 
-std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp, const TPictureMeta& meta)
+namespace {
+
+// A file being written, for libtiff: its writes go straight to the descriptor (libtiff seeks
+// back to fill in the header), and the first failure's cause is kept for the message.
+struct FileStream {
+    int fd = -1;
+    int error = 0;
+};
+
+tsize_t FileRead(thandle_t, tdata_t, tsize_t) { return -1; }
+tsize_t FileWrite(thandle_t h, tdata_t buf, tsize_t len)
 {
-    TESSARIA_REQUIRE_LIBRARY(tiff, "TIFF");
-    if (bmp.Empty())
-        FailWrite("TIFF", "the picture is empty");
-    Silence quiet;
-    MemoryStream stream;
-    stream.writable = true;
-    TIFF* tif = TIFFClientOpen("export", "w", &stream, StreamRead, StreamWrite, StreamSeek, StreamClose, StreamSize,
-                               StreamMap, StreamUnmap);
-    if (!tif)
-        FailWrite("TIFF", "the encoder could not start");
-    std::unique_ptr<TIFF, TiffCloser> guard(tif);
+    auto* f = static_cast<FileStream*>(h);
+    const auto* p = static_cast<const uint8_t*>(buf);
+    tsize_t done = 0;
+    while (done < len) {
+        const ssize_t n = ::write(f->fd, p + done, size_t(len - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            f->error = n < 0 ? errno : ENOSPC;
+            return done;
+        }
+        done += n;
+    }
+    return done;
+}
+toff_t FileSeek(thandle_t h, toff_t off, int whence)
+{
+    const off_t at = lseek(static_cast<FileStream*>(h)->fd, off_t(off), whence);
+    return at < 0 ? toff_t(-1) : toff_t(at);
+}
+toff_t FileSize(thandle_t h)
+{
+    struct stat st {};
+    return fstat(static_cast<FileStream*>(h)->fd, &st) == 0 ? toff_t(st.st_size) : 0;
+}
+
+// The picture as 8-bit RGB, LZW with the horizontal predictor, into an open TIFF.
+void WriteTiff24(TIFF* tif, const TBitmap32& bmp, const TPictureMeta& meta)
+{
     const auto w = static_cast<uint32_t>(bmp.Width()), h = static_cast<uint32_t>(bmp.Height());
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
@@ -260,15 +292,58 @@ std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp, const TPictureMeta& meta
     }
     if (!TIFFWriteDirectory(tif))
         FailWrite("TIFF", "the encoder failed");
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeTiff24(const TBitmap32& bmp, const TPictureMeta& meta)
+{
+    TESSARIA_REQUIRE_LIBRARY(tiff, "TIFF");
+    if (bmp.Empty())
+        FailWrite("TIFF", "the picture is empty");
+    Silence quiet;
+    MemoryStream stream;
+    stream.writable = true;
+    TIFF* tif = TIFFClientOpen("export", "w", &stream, StreamRead, StreamWrite, StreamSeek, StreamClose, StreamSize,
+                               StreamMap, StreamUnmap);
+    if (!tif)
+        FailWrite("TIFF", "the encoder could not start");
+    std::unique_ptr<TIFF, TiffCloser> guard(tif);
+    WriteTiff24(tif, bmp, meta);
     guard.reset();
     stream.owned.resize(stream.size);
     return std::move(stream.owned);
 }
 
+// Written straight into the file, a strip at a time: no copy of the whole encoded picture.
 void SaveTiff24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    const auto bytes = EncodeTiff24(bmp, meta);
-    WriteFileAtomically(path, bytes);
+    TESSARIA_REQUIRE_LIBRARY(tiff, "TIFF");
+    if (bmp.Empty())
+        FailWrite("TIFF", "the picture is empty");
+    AtomicFileWriter writer(path);
+    Silence quiet;
+    FileStream stream;
+    stream.fd = writer.Descriptor();
+    const auto failed = [&] {
+        if (stream.error != 0)
+            throw Error("Cannot write the file " + path + ": " + std::strerror(stream.error));
+    };
+    {
+        TIFF* tif = TIFFClientOpen("export", "w", &stream, FileRead, FileWrite, FileSeek, StreamClose, FileSize,
+                                   StreamMap, StreamUnmap);
+        if (!tif)
+            FailWrite("TIFF", "the encoder could not start");
+        std::unique_ptr<TIFF, TiffCloser> guard(tif);
+        try {
+            WriteTiff24(tif, bmp, meta);
+        } catch (const Error&) {
+            failed();
+            throw;
+        }
+    }
+    failed();
+    writer.Commit();
 }
 
 } // namespace tessaria

@@ -26,6 +26,9 @@ public:
     void Write(std::span<const uint8_t> bytes);
     // Flushes to the disk, renames the temporary file over the target, flushes the folder.
     void Commit();
+    // The temporary file's descriptor (write-only), for a writer that must seek back in what it
+    // wrote; it stays the writer's to close.
+    int Descriptor() const { return m_fd; }
 
 private:
     std::string m_target;
