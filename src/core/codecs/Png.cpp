@@ -234,7 +234,11 @@ void WritePng24(const TBitmap32& bmp, const TPictureMeta& meta, const std::funct
 
     const int rowsPerBand = std::max(1, (1 << 20) / (bmp.Width() * 3 + 1)); // about 1 MB of rows
     const int bands = (bmp.Height() + rowsPerBand - 1) / rowsPerBand;
-    const int window = std::min(bands, 2 * std::max(1, WorkerCount()));
+    // Bands in flight: two a worker, but their buffers (about 2 MB a band: the filtered rows and
+    // their deflated bytes) no more than a quarter of the picture.
+    const size_t pictureBytes = size_t(bmp.Width()) * size_t(bmp.Height()) * 4;
+    const int roomFor = int(std::max<size_t>(1, pictureBytes / 4 / (size_t(2) << 20)));
+    const int window = std::min({bands, 2 * std::max(1, WorkerCount()), std::max(roomFor, 2)});
     std::vector<Band> slots(static_cast<size_t>(window));
     uLong adler = adler32(0, nullptr, 0);
     for (int done = 0; done < bands; done += window) {
