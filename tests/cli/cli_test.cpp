@@ -618,10 +618,11 @@ TEST_F(CliTool, AnOutputThatCannotBeWrittenLeavesTheOldFileIntact)
     // message names the file and the cause, as the other writers' do, and the old file stays.
     TRun big = Run("auto " + Quote(photos.string()) + " -o " + P("big.tsa") + " --canvas 1500x1000 --quiet");
     ASSERT_EQ(big.status, 0) << big.err;
-    // The same for the writers that stream into the file as they encode (BMP, TIFF).
+    // The same for the writers that stream into the file as they encode (BMP, TIFF, GIF).
     for (const auto& [name, options] : {std::pair<std::string, std::string>("old.pdf", " --lossless"),
                                         std::pair<std::string, std::string>("old.tif", ""),
-                                        std::pair<std::string, std::string>("old.bmp", "")}) {
+                                        std::pair<std::string, std::string>("old.bmp", ""),
+                                        std::pair<std::string, std::string>("old.gif", " --gif-colors 256")}) {
         SCOPED_TRACE(name);
         std::ofstream(dir / name) << "the old page";
         const fs::path err = dir / "write-err.txt";

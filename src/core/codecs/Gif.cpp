@@ -11,6 +11,9 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 #include <atomic>
+#include <exception>
+#include <functional>
+#include <span>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -154,10 +157,24 @@ TBitmap32 DecodeGif(std::span<const uint8_t> data, const std::string& name)
 
 namespace {
 
-int WriteToVector(GifFileType* gif, const GifByteType* buf, int len)
+// Where giflib's bytes go: a sink (a vector, or the file being written), and what the sink threw,
+// kept until giflib has returned (it is C, so nothing may be thrown through it).
+struct GifOutput {
+    std::function<void(std::span<const uint8_t>)> sink;
+    std::exception_ptr failure;
+};
+
+int WriteToSink(GifFileType* gif, const GifByteType* buf, int len)
 {
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), buf, buf + len);
+    auto* out = static_cast<GifOutput*>(gif->UserData);
+    if (out->failure)
+        return 0;
+    try {
+        out->sink(std::span<const uint8_t>(buf, size_t(std::max(len, 0))));
+    } catch (...) {
+        out->failure = std::current_exception();
+        return 0;
+    }
     return len;
 }
 
@@ -357,7 +374,9 @@ Quantized Quantize(const TBitmap32& bmp, int maxColors, bool& dithered)
 
 } // namespace
 
-std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
+namespace {
+
+void WriteGif(const TBitmap32& bmp, TGifDepth depth, const std::function<void(std::span<const uint8_t>)>& sink)
 {
     TESSARIA_REQUIRE_LIBRARY(gif, "GIF");
     TESSARIA_REQUIRE_LIBRARY(imagequant, "palette (imagequant)");
@@ -376,9 +395,9 @@ std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
     ColorMapObject* map = GifMakeMapObject(tableSize, q.palette.data());
     if (!map)
         FailWrite("GIF", "out of memory");
-    std::vector<uint8_t> out;
+    GifOutput out{sink, nullptr};
     int err = 0;
-    GifFileType* gif = EGifOpen(&out, WriteToVector, &err);
+    GifFileType* gif = EGifOpen(&out, WriteToSink, &err);
     if (!gif) {
         GifFreeMapObject(map);
         FailWrite("GIF", GifProblem(err));
@@ -416,17 +435,29 @@ std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
     if (EGifCloseFile(gif, &err) == GIF_ERROR)
         ok = false;
     GifFreeMapObject(map);
+    if (out.failure)
+        std::rethrow_exception(out.failure); // the file's own message (a full disk, say)
     if (ditherFailed)
         FailWrite("GIF", "not enough memory to reduce the colours");
     if (!ok)
         FailWrite("GIF", GifProblem(code ? code : err));
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
+{
+    std::vector<uint8_t> out;
+    WriteGif(bmp, depth, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
     return out;
 }
 
+// Written into the file as giflib compresses it: no copy of the encoded picture.
 void SaveGif(const std::string& path, const TBitmap32& bmp, TGifDepth depth)
 {
-    const auto bytes = EncodeGif(bmp, depth);
-    WriteFileAtomically(path, bytes);
+    AtomicFileWriter writer(path);
+    WriteGif(bmp, depth, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
+    writer.Commit();
 }
 
 } // namespace tessaria
