@@ -2,10 +2,12 @@
 #pragma once
 #include "raster/Bitmap32.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace tessaria::test {
 
@@ -33,6 +35,17 @@ inline TBitmap32 MixedAlphaBitmap(int w, int h, uint32_t seed)
         p = (a << 24) | (rng() & 0xFFFFFF);
     }
     return b;
+}
+
+// `jpeg` with an EXIF APP1 segment ("Exif\0\0" and the TIFF structure `tiff`) after its SOI.
+inline std::vector<uint8_t> WithJpegExif(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& tiff)
+{
+    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+    payload.insert(payload.end(), tiff.begin(), tiff.end());
+    std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
 }
 
 class TempDir {

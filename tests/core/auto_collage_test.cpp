@@ -176,12 +176,7 @@ TEST(AutoCollage, PhotoSizesFollowTheExifOrientation)
         const std::vector<uint8_t> tiff =
             bigEndian ? std::vector<uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, uint8_t(o), 0, 0, 0, 0, 0, 0}
                       : std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(o), 0, 0, 0, 0, 0, 0, 0};
-        std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-        payload.insert(payload.end(), tiff.begin(), tiff.end());
-        std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
-        out.insert(out.end(), payload.begin(), payload.end());
-        out.insert(out.end(), plain.begin() + 2, plain.end());
-        return out;
+        return test::WithJpegExif(plain, tiff);
     };
     std::vector<std::string> files;
     std::vector<std::pair<int, int>> want;

@@ -157,21 +157,10 @@ bool CloseColour(TColor32 a, TColor32 b, int tol)
     return true;
 }
 
-// `jpeg` with an EXIF APP1 segment ("Exif\0\0" and the TIFF structure `tiff`) after its SOI.
-std::vector<uint8_t> WithExif(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& tiff)
-{
-    std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
-    payload.insert(payload.end(), tiff.begin(), tiff.end());
-    std::vector<uint8_t> out = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((payload.size() + 2) >> 8), uint8_t(payload.size() + 2)};
-    out.insert(out.end(), payload.begin(), payload.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-    return out;
-}
-
 std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& jpeg, int orientation)
 {
     // A little-endian TIFF header, one IFD entry 0x0112 SHORT = orientation.
-    return WithExif(jpeg, {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0,
+    return test::WithJpegExif(jpeg, {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0,
                            0, 0, 0, 0, 0});
 }
 
@@ -193,7 +182,7 @@ std::vector<uint8_t> WithExifThumbnail(const std::vector<uint8_t>& jpeg, const s
     put16(tiff, 0x0202), put16(tiff, 4), put32(tiff, 1), put32(tiff, uint32_t(small.size()));
     put32(tiff, 0);
     tiff.insert(tiff.end(), small.begin(), small.end());
-    return WithExif(jpeg, tiff);
+    return test::WithJpegExif(jpeg, tiff);
 }
 } // namespace
 
