@@ -74,6 +74,29 @@ TEST(ModernFormats, WebpLosslessIsExactAndItsOrientationIsApplied)
     EXPECT_EQ(turned.Pixel(0, 0), Color32(30, 30, 200));
 }
 
+// The WebP writer hands the bitmap to libwebp without copying it: the file is byte for byte what
+// libwebp's simple encoder makes of the same picture made opaque, whatever the bitmap's alpha.
+TEST(ModernFormats, WebpExportIsLibwebpsOwnForTheOpaquePicture)
+{
+    TBitmap32 picture(301, 203);
+    uint32_t v = 12345;
+    for (TColor32& p : picture.Pixels()) {
+        v = v * 1103515245u + 12345u;
+        p = v; // alpha varies too: it must be ignored
+    }
+    for (const int quality : {1, 75, 100}) {
+        TBitmap32 opaque = picture;
+        opaque.ResetAlpha(255);
+        uint8_t* raw = nullptr;
+        const size_t n = WebPEncodeBGRA(reinterpret_cast<const uint8_t*>(opaque.Bits()), opaque.Width(), opaque.Height(),
+                                        opaque.Width() * 4, float(quality), &raw);
+        ASSERT_GT(n, 0u);
+        const std::vector<uint8_t> expected(raw, raw + n);
+        WebPFree(raw);
+        EXPECT_TRUE(EncodeWebp(picture, quality) == expected) << "quality " << quality;
+    }
+}
+
 TEST(ModernFormats, DamagedWebpIsRefusedWithItsName)
 {
     std::vector<uint8_t> file = LosslessWebp(Quadrants(40, 30));

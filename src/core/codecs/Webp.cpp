@@ -81,16 +81,29 @@ std::vector<uint8_t> EncodeWebp(const TBitmap32& bmp, int quality, const TPictur
         FailWrite("WebP", "the picture is empty");
     if (bmp.Width() > WEBP_MAX_DIMENSION || bmp.Height() > WEBP_MAX_DIMENSION)
         FailWrite("WebP", "WebP pictures are limited to " + std::to_string(WEBP_MAX_DIMENSION) + " pixels a side");
-    // Opaque: the canvas's alpha is not the picture's transparency.
-    TBitmap32 opaque = bmp;
-    opaque.ResetAlpha(255);
-    uint8_t* raw = nullptr;
-    const size_t n = WebPEncodeBGRA(reinterpret_cast<const uint8_t*>(opaque.Bits()), bmp.Width(), bmp.Height(),
-                                    bmp.Width() * 4, float(std::clamp(quality, 1, 100)), &raw);
-    if (n == 0 || !raw)
+    // The simple encoder's settings, with the pixels read as B G R and an ignored fourth byte:
+    // the canvas's alpha is not the picture's transparency. They go straight from the bitmap to
+    // the encoder's Y'CbCr planes, with no copy of the picture on the way.
+    WebPConfig config;
+    WebPPicture picture;
+    if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, float(std::clamp(quality, 1, 100))) || !WebPPictureInit(&picture))
+        FailWrite("WebP", "the encoder could not start");
+    picture.width = bmp.Width();
+    picture.height = bmp.Height();
+    picture.use_argb = 0;
+    WebPMemoryWriter written;
+    WebPMemoryWriterInit(&written);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &written;
+    const bool encoded = WebPPictureImportBGRX(&picture, reinterpret_cast<const uint8_t*>(bmp.Bits()), bmp.Width() * 4) &&
+                         WebPEncode(&config, &picture);
+    WebPPictureFree(&picture);
+    if (!encoded || written.size == 0) {
+        WebPMemoryWriterClear(&written);
         FailWrite("WebP", "the encoder failed");
-    std::vector<uint8_t> plain(raw, raw + n);
-    WebPFree(raw);
+    }
+    std::vector<uint8_t> plain(written.mem, written.mem + written.size);
+    WebPMemoryWriterClear(&written);
     if (meta.Icc.empty())
         return plain;
     WebPData image{plain.data(), plain.size()};
