@@ -101,6 +101,35 @@ TEST(Pdf, OnePageWithThePictureAtItsPixelSize)
     }
 }
 
+// Pages made one at a time and freed as soon as each is drawn still show their own pictures:
+// three pages of three sizes and colours, lossless, each read back by poppler at its centre and
+// corners (at 72 dpi a page is its picture's pixels).
+TEST(Pdf, EachPageShowsItsOwnPictureAfterItIsFreed)
+{
+    if (!Have("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    test::TempDir dir;
+    const TColor32 colours[3] = {Color32(200, 30, 40), Color32(10, 180, 90), Color32(20, 40, 210)};
+    const int widths[3] = {61, 40, 33}, heights[3] = {41, 41, 17};
+    TPdfSettings s;
+    s.Dpi = 72;
+    s.Lossless = true;
+    const std::string path = dir.File("pages.pdf");
+    WritePdfPages(path, 3, [&](int i) { return TBitmap32(widths[i], heights[i], colours[i]); }, s);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        const std::string out = dir.File("page" + std::to_string(i + 1));
+        ASSERT_EQ(std::system(("pdftoppm -r 72 -png -singlefile -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) +
+                               " " + path + " " + out).c_str()),
+                  0);
+        const TBitmap32 page = LoadPicture(out + ".png");
+        ASSERT_EQ(page.Width(), widths[i]);
+        ASSERT_EQ(page.Height(), heights[i]);
+        for (const auto& [x, y] : {std::pair(widths[i] / 2, heights[i] / 2), std::pair(0, 0), std::pair(widths[i] - 1, heights[i] - 1)})
+            EXPECT_EQ(page.Pixel(x, y) | 0xFF000000u, colours[i] | 0xFF000000u) << x << "," << y;
+    }
+}
+
 TEST(Pdf, APaperPageAndTheLimits)
 {
     test::TempDir dir;

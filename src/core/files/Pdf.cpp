@@ -119,17 +119,14 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
     const TPdfPlacement at = PdfPicturePlacement(w, h, s);
     const double drawW = at.Width, drawH = at.Height, x = at.X, y = at.Y;
     cairo_pdf_surface_set_size(pdf, pageW, pageH);
-    // The picture as cairo sees it (TColor32's layout is cairo's RGB24, the top byte unused), in
-    // memory cairo owns: it may write the page's pictures out after this page is drawn.
-    std::unique_ptr<cairo_surface_t, TSurfaceDestroy> image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    // The picture as cairo sees it: TColor32's layout is cairo's RGB24 (the top byte unused), so
+    // cairo reads the bitmap's own rows, which it never writes to. Should cairo still need them
+    // once this surface is gone (a picture written out after its page), it keeps a copy of its
+    // own then; otherwise no copy is made.
+    std::unique_ptr<cairo_surface_t, TSurfaceDestroy> image(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<TColor32*>(picture.Bits())), CAIRO_FORMAT_RGB24, w, h, w * 4));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
         throw Error("Cannot write the PDF: there is not enough memory.");
-    cairo_surface_flush(image.get());
-    unsigned char* bits = cairo_image_surface_get_data(image.get());
-    const int stride = cairo_image_surface_get_stride(image.get());
-    for (int row = 0; row < h; ++row)
-        std::memcpy(bits + size_t(row) * size_t(stride), picture.Row(row), size_t(w) * 4);
-    cairo_surface_mark_dirty(image.get());
     // JPEG: the encoded bytes go into the file as they are (DCT), instead of the raw pixels; cairo
     // keeps them (and frees them) with the picture.
     if (!s.Lossless) {
