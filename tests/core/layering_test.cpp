@@ -1,7 +1,7 @@
 // The core's layers, read from its sources: no Qt header anywhere in it, and a module includes
 // only raster/, common/, itself and the modules before it in the order below. Nothing outside the
 // core's history/ (and the document that holds them) writes the undo and redo snapshots, the
-// window and the command line included.
+// window and the command line included. The window tells of failures through ShowError alone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,6 +82,17 @@ TEST(Layering, OnlyTheHistoryWritesTheSnapshots)
             ADD_FAILURE() << f.filename() << " writes " << m.str();
             from = m.suffix().first;
         }
+    }
+}
+
+// A critical box anywhere in the window but ShowError's own header is a failure told another way.
+TEST(Layering, TheWindowShowsErrorsThroughShowError)
+{
+    for (const fs::path& f : SourceFiles("app")) {
+        if (f.filename() == "Messages.h")
+            continue;
+        const std::string text = Text(f);
+        EXPECT_EQ(text.find("QMessageBox::critical"), std::string::npos) << f.filename() << " shows an error itself";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "create/TColw.h"
+#include "widgets/Messages.h"
 
 #include "create/FaceSetting.h"
 #include "create/TemplatePictures.h"
@@ -438,9 +439,9 @@ void TColw::Finish()
     try {
         ApplyCollageTemplate(m_doc, m_template, m_photos, s, host, LoadPicture);
     } catch (const Error& e) {
-        QMessageBox::critical(this, windowTitle(), QString::fromStdString(e.what()));
+        ShowError(this, e, windowTitle());
     } catch (const std::bad_alloc&) {
-        QMessageBox::critical(this, windowTitle(), QStringLiteral("There is not enough memory for this collage."));
+        ShowError(this, QStringLiteral("There is not enough memory for this collage."), windowTitle());
     }
     // The collage is a new document: the snapshots its inner steps recorded are of states the
     // user never saw, so Undo starts empty.

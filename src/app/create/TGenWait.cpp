@@ -1,3 +1,4 @@
+#include "widgets/Messages.h"
 #include "create/TGenWait.h"
 
 #include "codecs/Picture.h"
@@ -90,7 +91,7 @@ bool RunAutoCollage(TDocument& doc, const std::vector<std::string>& files, const
     wait.hide();
     repaint();
     if (!failure.isEmpty()) {
-        QMessageBox::critical(parent, title, failure);
+        ShowError(parent, failure, title);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "decorations/TCropLa.h"
+#include "widgets/Messages.h"
 
 #include "effects/PixelEffects.h"
 #include "raster/Draw.h"
@@ -190,7 +191,7 @@ void TCropLa::accept()
     try {
         CropLayer(m_doc, m_view->Rectangle(), m_ratio > 0);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+        ShowError(this, e);
         return;
     }
     QDialog::accept();

@@ -1,4 +1,5 @@
 #include "decorations/TDecorationDialog.h"
+#include "widgets/Messages.h"
 
 #include "common/Error.h"
 #include "history/History.h"
@@ -64,7 +65,7 @@ bool TDecorationDialog::DrawFromBackup(bool restoreFirst, bool quiet)
         QApplication::restoreOverrideCursor();
         m_backup.Restore(m_doc);
         if (!quiet) {
-            QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+            ShowError(this, e);
             return false;
         }
         if (m_afterDrawing)

@@ -1,4 +1,5 @@
 #include "decorations/TMaski.h"
+#include "widgets/Messages.h"
 
 #include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
@@ -62,7 +63,7 @@ void TMaski::AppplyMask()
         ApplyMaskBitmap(std::move(mask), layer->Bitmap);
         m_doc.Changed();
     } catch (const Error& e) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
+        ShowError(this, e);
     }
 }
 

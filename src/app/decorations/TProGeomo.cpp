@@ -1,4 +1,5 @@
 #include "decorations/TProGeomo.h"
+#include "widgets/Messages.h"
 
 #include "decorations/TDecorationDialogs.h"
 #include "raster/Draw.h"
@@ -165,7 +166,7 @@ void TProGeomo::accept()
         QApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+        ShowError(this, e);
         return;
     }
     QDialog::accept();

@@ -1,4 +1,5 @@
 #include "effects/TBrowser.h"
+#include "widgets/Messages.h"
 
 #include "codecs/Picture.h"
 #include "common/Error.h"
@@ -49,7 +50,7 @@ void TBrowser::Fill()
     try {
         WriteBrowserPreviews(folder, BrowserThumbnailSource(AdjustmentTarget(m_doc)));
     } catch (const Error& e) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
+        ShowError(this, e);
         return;
     }
     QStringList files = QDir(QString::fromStdString(folder)).entryList({"*.bmp", "*.jpg", "*.png"}, QDir::Files);

@@ -1,4 +1,5 @@
 #include "shell/TMainForm.h"
+#include "widgets/Messages.h"
 
 #include "widgets/LongWork.h"
 #include "widgets/TextFit.h"
@@ -256,9 +257,9 @@ void TMainForm::RunCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const Error& e) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
+        ShowError(this, e);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromUtf8(e.what()));
+        ShowError(this, e);
     }
 }
 
@@ -1070,7 +1071,7 @@ void TMainForm::OpenUrlSetting(const char* key, const char* fallback)
     const QUrl url = value.contains('@') && !value.contains(':') ? QUrl(QStringLiteral("mailto:") + value) : QUrl(value);
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https") &&
         url.scheme() != QLatin1String("mailto")) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QStringLiteral("The address %1 is not a web or e-mail address.").arg(value));
+        ShowError(this, QStringLiteral("The address %1 is not a web or e-mail address.").arg(value));
         return;
     }
     QDesktopServices::openUrl(url);
@@ -1080,7 +1081,7 @@ void TMainForm::ShowHelp()
 {
     const QString path = QString::fromStdString(AppFolder()) + QStringLiteral("Help/index.html");
     if (!QFileInfo::exists(path)) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QStringLiteral("The help file %1 is missing.").arg(path));
+        ShowError(this, QStringLiteral("The help file %1 is missing.").arg(path));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))

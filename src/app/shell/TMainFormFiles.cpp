@@ -1,6 +1,7 @@
 // The main window's file commands: open, save, save as, export, the save question, the
 // recent list and the full screen preview.
 #include "codecs/Picture.h"
+#include "widgets/Messages.h"
 #include "common/Error.h"
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
@@ -114,7 +115,7 @@ bool TMainForm::OpenDocument(const std::string& path)
         const QString name = QFileInfo(QString::fromStdString(path)).fileName();
         RunBusy(QStringLiteral("Opening \u201C%1\u201D...").arg(name), [&] { LoadDocumentFile(path, fresh); });
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Tessaria"), QString::fromStdString(e.what()));
+        ShowError(this, e);
         return false;
     }
     m_doc.AdoptContent(fresh);
