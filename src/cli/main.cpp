@@ -844,12 +844,8 @@ int Template(const TArgs& a)
     TDocument doc;
     CreatePage(doc, size, portrait);
     TProgress progress(!a.Has("--quiet"));
-    int steps = 0;
     TTemplateHost host;
-    host.Step = [&] {
-        ++steps;
-        progress.Show("slot", (steps + 1) / 2, int(t.Slots.size()));
-    };
+    host.Step = [&](int done, int total) { progress.Show("slot", (done + 1) / 2, total / 2); };
     try {
         ApplyCollageTemplate(doc, t, photos, s, host, LoadPicture);
     } catch (const Error& e) {

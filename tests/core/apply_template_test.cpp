@@ -67,12 +67,17 @@ struct TRun {
     TDocument doc;
     TTemplateApplySettings settings;
     int steps = 0;
+    int lastTotal = 0; // the total the last step gave
     TTemplateHost host;
     TRun(int w = 800, int h = 600)
     {
         doc.ResetCanvas(w, h, Color32(255, 255, 255));
         settings.AppFolder = data.App();
-        host.Step = [this] { ++steps; };
+        host.Step = [this](int done, int total) {
+            ++steps;
+            EXPECT_EQ(done, steps) << "the steps are counted one by one";
+            lastTotal = total;
+        };
     }
     void Apply(const std::string& text, const std::vector<std::string>& photos)
     {
@@ -102,6 +107,7 @@ TEST(ApplyTemplate, SlotRectanglesScaleFromThePageToTheCanvas)
     EXPECT_EQ(run.Layer(0)->Bitmap.StretchFilter, TStretchFilter::Linear);
     EXPECT_EQ(run.doc.SelectedLayer(), nullptr);
     EXPECT_EQ(run.steps, 4) << "two steps a slot";
+    EXPECT_EQ(run.lastTotal, 4) << "the total is told with each step";
 }
 
 TEST(ApplyTemplate, AutoCropCutsPhotosToTheSlotFromTheirCentre)
@@ -341,6 +347,8 @@ TEST(ApplyTemplate, SlotsMadeOnWorkersEqualSlotsMadeInTurn)
     EXPECT_TRUE(workers.doc.Undo.Bitmap == inTurn.doc.Undo.Bitmap);
     EXPECT_EQ(workers.steps, 8);
     EXPECT_EQ(inTurn.steps, 8);
+    EXPECT_EQ(workers.lastTotal, 8);
+    EXPECT_EQ(inTurn.lastTotal, 8);
 }
 
 } // namespace

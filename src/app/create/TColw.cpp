@@ -429,11 +429,12 @@ void TColw::Finish()
     RememberKeepFaces(kTemplateFacesKey, m_keepFaces->isChecked());
     s.Processing = static_cast<TLayoutProcessing>(m_processing->checkedId());
     TTemplateHost host = m_host;
-    const std::function<void()> outerStep = m_host.Step;
-    host.Step = [this, outerStep] {
-        m_progress->setValue(m_progress->value() + 1);
+    const std::function<void(int, int)> outerStep = m_host.Step;
+    host.Step = [this, outerStep](int done, int total) {
+        m_progress->setRange(0, std::max(1, total));
+        m_progress->setValue(done);
         if (outerStep)
-            outerStep();
+            outerStep(done, total);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     try {

@@ -306,7 +306,7 @@ void TMainForm::CollageTemplates()
         });
         TTemplateHost host;
         host.Crop = &m_lockedCrop; // the crop dialog is made only when a slot is cropped by hand
-        host.Step = [this] { m_view->viewport()->update(); };
+        host.Step = [this](int, int) { m_view->viewport()->update(); };
         host.GradientChosen = [this](int kind, uint32_t start, uint32_t end) {
             SetGradientColors(start, end);
             const QSignalBlocker block(Side().GradientKind);

@@ -232,9 +232,11 @@ void ApplyCollageTemplate(TDocument& doc, const TTemplate& t, const std::vector<
                     " is not valid; the template cannot be used.");
     const int n = int(t.Slots.size());
     const int cw = doc.Canvas.Width(), ch = doc.Canvas.Height();
+    int done = 0;
     auto step = [&] {
+        ++done;
         if (host.Step)
-            host.Step();
+            host.Step(done, 2 * n);
     };
     // "Crop manually" asks the user slot by slot, so those slots are made here in turn; otherwise
     // each slot is loaded and decorated on a worker thread in a document of its own (the steps

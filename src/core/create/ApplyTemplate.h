@@ -42,7 +42,9 @@ struct TTemplateApplySettings {
 // What the window does while a template is applied.
 struct TTemplateHost {
     ILockedCrop* Crop = nullptr;          // "Crop manually" (needed only in that mode)
-    std::function<void()> Step;           // the progress bar moves by 1 and the window repaints
+    // Progress: `done` of `total` steps (two a slot: its picture made, then placed); the window
+    // moves its bar there and repaints.
+    std::function<void(int done, int total)> Step;
     // A gradient page background: the window's swatches and kind take these (Windows colours).
     std::function<void(int kind, uint32_t start, uint32_t end)> GradientChosen;
 };
