@@ -78,7 +78,9 @@ inline std::vector<uint8_t> CameraExif(int orientation, const std::vector<uint8_
     auto put32 = [](std::vector<uint8_t>& v, uint32_t x) {
         v.insert(v.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
     };
-    std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    std::vector<uint8_t> exif;
+    exif.reserve(64 + small.size());
+    exif.assign({'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0});
     put16(exif, 1);
     put16(exif, 0x0112), put16(exif, 3), put32(exif, 1), put32(exif, uint32_t(orientation));
     put32(exif, small.empty() ? 0 : 26); // IFD1 follows the first

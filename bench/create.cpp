@@ -152,9 +152,11 @@ void BM_CollageTemplate12Slots(benchmark::State& state)
     std::string text = "[Main]\nx=3000\ny=2400\n";
     for (int i = 0; i < 12; ++i) {
         const int q = i % 4, r = i / 4;
-        text += "[" + std::to_string(i) + "]\nx0=" + std::to_string(60 + q * 730) + "\ny0=" + std::to_string(60 + r * 780) +
-                "\nx1=" + std::to_string(60 + q * 730 + 650) + "\ny1=" + std::to_string(60 + r * 780 + 700) +
-                "\nframe=wood.bmp\nshadow=yes\n";
+        for (const std::string& part : {std::string("["), std::to_string(i), std::string("]\nx0="), std::to_string(60 + q * 730),
+                                        std::string("\ny0="), std::to_string(60 + r * 780), std::string("\nx1="),
+                                        std::to_string(60 + q * 730 + 650), std::string("\ny1="), std::to_string(60 + r * 780 + 700),
+                                        std::string("\nframe=wood.bmp\nshadow=yes\n")})
+            text += part;
     }
     const TTemplate t = ParseTemplate(text);
     TTemplateApplySettings s;
