@@ -300,7 +300,7 @@ namespace {
 // A bottom-up BMP with a BITMAPINFOHEADER, its rows `stride` bytes (`rowBytes` of them filled
 // by `row(y, out)`, the rest zero), handed to `sink` a megabyte of rows at a time.
 void WriteBmp(uint32_t w, uint32_t h, uint16_t bits, uint32_t perMetre, size_t rowBytes, size_t stride,
-              const std::function<void(uint32_t y, uint8_t* out)>& row, const std::function<void(std::span<const uint8_t>)>& sink)
+              const std::function<void(uint32_t y, uint8_t* out)>& row, const TByteSink& sink)
 {
     const uint32_t imageSize = static_cast<uint32_t>(stride * h);
     std::vector<uint8_t> head;
@@ -341,14 +341,14 @@ uint32_t PerMetre(const TPictureMeta& meta)
 }
 
 // B G R A is the little-endian layout of TColor32.
-void WriteBmp32(const TBitmap32& bmp, const TPictureMeta& meta, const std::function<void(std::span<const uint8_t>)>& sink)
+void WriteBmp32(const TBitmap32& bmp, const TPictureMeta& meta, const TByteSink& sink)
 {
     const size_t rowBytes = size_t(bmp.Width()) * 4;
     WriteBmp(uint32_t(bmp.Width()), uint32_t(bmp.Height()), 32, PerMetre(meta), rowBytes, rowBytes,
              [&](uint32_t y, uint8_t* out) { std::memcpy(out, bmp.Row(static_cast<int>(y)), rowBytes); }, sink);
 }
 
-void WriteBmp24(const TWorkBitmap& bmp, const std::function<void(std::span<const uint8_t>)>& sink)
+void WriteBmp24(const TWorkBitmap& bmp, const TByteSink& sink)
 {
     const size_t rowBytes = size_t(bmp.Width()) * 3;
     WriteBmp(uint32_t(bmp.Width()), uint32_t(bmp.Height()), 24, 0, rowBytes, (rowBytes + 3) / 4 * 4,
@@ -359,33 +359,23 @@ void WriteBmp24(const TWorkBitmap& bmp, const std::function<void(std::span<const
 
 std::vector<uint8_t> EncodeBmp32(const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    std::vector<uint8_t> out;
-    out.reserve(54 + size_t(bmp.Width()) * bmp.Height() * 4);
-    WriteBmp32(bmp, meta, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
-    return out;
+    return GatherBytes([&](const TByteSink& sink) { WriteBmp32(bmp, meta, sink); });
 }
 
 std::vector<uint8_t> EncodeBmp24(const TWorkBitmap& bmp)
 {
-    std::vector<uint8_t> out;
-    out.reserve(54 + (size_t(bmp.Width()) * 3 + 3) / 4 * 4 * bmp.Height());
-    WriteBmp24(bmp, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
-    return out;
+    return GatherBytes([&](const TByteSink& sink) { WriteBmp24(bmp, sink); });
 }
 
 // Both writers stream a megabyte of rows at a time to the file: no second copy of the picture.
 void SaveBmp24(const std::string& path, const TWorkBitmap& bmp)
 {
-    AtomicFileWriter writer(path);
-    WriteBmp24(bmp, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
-    writer.Commit();
+    WriteIntoFile(path, [&](const TByteSink& sink) { WriteBmp24(bmp, sink); });
 }
 
 void SaveBmp32(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    AtomicFileWriter writer(path);
-    WriteBmp32(bmp, meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
-    writer.Commit();
+    WriteIntoFile(path, [&](const TByteSink& sink) { WriteBmp32(bmp, meta, sink); });
 }
 
 } // namespace tessaria

@@ -1,12 +1,35 @@
 // Helpers the decoders share: size checks and error messages that name the file.
 #pragma once
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 
 #include <cstring>
+#include <functional>
 #include <span>
+#include <vector>
 
 namespace tessaria::codec {
+
+// Where a writer hands its bytes, in order, as it makes them.
+using TByteSink = std::function<void(std::span<const uint8_t>)>;
+
+// What `write` hands its sink, gathered in memory (the Encode* functions).
+inline std::vector<uint8_t> GatherBytes(const std::function<void(const TByteSink&)>& write)
+{
+    std::vector<uint8_t> out;
+    write([&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
+    return out;
+}
+
+// What `write` hands its sink, written into `path` as it comes (the Save* functions): no copy of
+// the whole file in memory, and an earlier file of that name kept until the new one is whole.
+inline void WriteIntoFile(const std::string& path, const std::function<void(const TByteSink&)>& write)
+{
+    AtomicFileWriter writer(path);
+    write([&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
+    writer.Commit();
+}
 
 [[noreturn]] inline void Fail(const std::string& name, const std::string& problem)
 {

@@ -160,7 +160,7 @@ namespace {
 // Where giflib's bytes go: a sink (a vector, or the file being written), and what the sink threw,
 // kept until giflib has returned (it is C, so nothing may be thrown through it).
 struct GifOutput {
-    std::function<void(std::span<const uint8_t>)> sink;
+    TByteSink sink;
     std::exception_ptr failure;
 };
 
@@ -376,7 +376,7 @@ Quantized Quantize(const TBitmap32& bmp, int maxColors, bool& dithered)
 
 namespace {
 
-void WriteGif(const TBitmap32& bmp, TGifDepth depth, const std::function<void(std::span<const uint8_t>)>& sink)
+void WriteGif(const TBitmap32& bmp, TGifDepth depth, const TByteSink& sink)
 {
     TESSARIA_REQUIRE_LIBRARY(gif, "GIF");
     TESSARIA_REQUIRE_LIBRARY(imagequant, "palette (imagequant)");
@@ -447,17 +447,13 @@ void WriteGif(const TBitmap32& bmp, TGifDepth depth, const std::function<void(st
 
 std::vector<uint8_t> EncodeGif(const TBitmap32& bmp, TGifDepth depth)
 {
-    std::vector<uint8_t> out;
-    WriteGif(bmp, depth, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
-    return out;
+    return GatherBytes([&](const TByteSink& sink) { WriteGif(bmp, depth, sink); });
 }
 
 // Written into the file as giflib compresses it: no copy of the encoded picture.
 void SaveGif(const std::string& path, const TBitmap32& bmp, TGifDepth depth)
 {
-    AtomicFileWriter writer(path);
-    WriteGif(bmp, depth, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
-    writer.Commit();
+    WriteIntoFile(path, [&](const TByteSink& sink) { WriteGif(bmp, depth, sink); });
 }
 
 } // namespace tessaria

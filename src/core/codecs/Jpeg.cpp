@@ -385,7 +385,7 @@ namespace {
 
 // Where the compressed bytes go: 64 KiB at a time to a sink (a file written as it is made, or
 // memory), so no growing buffer is copied over and over.
-using TJpegSink = std::function<void(std::span<const uint8_t>)>;
+using TJpegSink = TByteSink;
 struct TFileDestination {
     jpeg_destination_mgr pub;
     const TJpegSink* sink = nullptr;

@@ -197,7 +197,7 @@ void DeflateBand(const TBitmap32& bmp, int top, int bottom, bool first, bool las
 // chunk of its own as soon as the bands before it are out. Their raw deflate segments, each
 // ending on a sync flush, make one zlib stream. The bands depend only on the picture's size, so
 // the file is the same on any number of threads.
-void WritePng24(const TBitmap32& bmp, const TPictureMeta& meta, const std::function<void(std::span<const uint8_t>)>& sink)
+void WritePng24(const TBitmap32& bmp, const TPictureMeta& meta, const TByteSink& sink)
 {
     if (bmp.Empty())
         FailWrite("PNG", "the picture is empty");
@@ -274,16 +274,12 @@ void WritePng24(const TBitmap32& bmp, const TPictureMeta& meta, const std::funct
 
 std::vector<uint8_t> EncodePng24(const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    std::vector<uint8_t> out;
-    WritePng24(bmp, meta, [&](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
-    return out;
+    return GatherBytes([&](const TByteSink& sink) { WritePng24(bmp, meta, sink); });
 }
 
 void SavePng24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta)
 {
-    AtomicFileWriter writer(path);
-    WritePng24(bmp, meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); });
-    writer.Commit();
+    WriteIntoFile(path, [&](const TByteSink& sink) { WritePng24(bmp, meta, sink); });
 }
 
 } // namespace tessaria

@@ -364,8 +364,6 @@ public:
         return nullptr;
     }
 
-    // The oldest steps go while there are more than allowed or they take more than the budget
-    // (the newest always stays); `reserve`: room kept for a step being recorded.
     // Keeps the steps within their count (`reserve` more to come) and the memory budget, the
     // oldest going first. `pending`: the bytes of the snapshot waiting in doc.Undo, which is a
     // step too and counts against the budget; the stack then gives way to it, so that the steps
@@ -387,6 +385,12 @@ public:
 };
 
 THistorySteps* StepsOf(const TDocument& doc) { return static_cast<THistorySteps*>(doc.Steps.get()); }
+
+// The bytes of the snapshot waiting in doc.Undo to join the stack (0: none waits).
+uint64_t PendingBytes(const TDocument& doc)
+{
+    return doc.Undo.Kind != TUndoKind::None ? uint64_t(doc.Undo.Bitmap.Pixels().size_bytes()) : 0;
+}
 
 // The one-step snapshot as a step: the layer by its id, the picture packed.
 std::unique_ptr<TStep> PackSnapshot(TDocument& doc, THistorySteps& h, TSnapshot&& s, std::string name)
@@ -563,8 +567,7 @@ void SetHistorySettings(TDocument& doc, const THistorySettings& settings)
     if (THistorySteps* h = StepsOf(doc)) {
         h->Settings = s;
         // The snapshot waiting to join the stack is one of the steps, and counts in full.
-        const bool pending = doc.Undo.Kind != TUndoKind::None;
-        h->Trim(pending ? 1 : 0, pending ? uint64_t(std::as_const(doc.Undo.Bitmap).Pixels().size_bytes()) : 0);
+        h->Trim(doc.Undo.Kind != TUndoKind::None ? 1 : 0, PendingBytes(doc));
         return;
     }
     auto h = std::make_unique<THistorySteps>(s);
@@ -635,7 +638,7 @@ void AfterRecording(TDocument& doc)
         h->NextName.clear();
         // The snapshot just taken is held whole until it joins the stack: older steps give way.
         if (doc.Undo.Kind != TUndoKind::None)
-            h->Trim(0, uint64_t(std::as_const(doc.Undo.Bitmap).Pixels().size_bytes()));
+            h->Trim(0, PendingBytes(doc));
     }
 }
 
@@ -723,7 +726,7 @@ void RollBackHistory(TDocument& doc, const THistoryMark& mark)
 uint64_t HistoryBytes(const TDocument& doc)
 {
     const THistorySteps* h = StepsOf(doc);
-    return (h ? h->Bytes() : 0) + doc.Undo.Bitmap.Pixels().size_bytes() * (doc.Undo.Kind != TUndoKind::None) +
+    return (h ? h->Bytes() : 0) + PendingBytes(doc) +
            doc.Redo.Bitmap.Pixels().size_bytes() * (doc.Redo.Kind != TUndoKind::None);
 }
 

@@ -42,6 +42,15 @@ TBlockCache& Blocks()
     return *cache;
 }
 
+// Gives the oldest kept block back to the system (the cache's lock held).
+void FreeOldestBlock(TBlockCache& cache)
+{
+    TESSARIA_UNPOISON(cache.blocks.front().first, cache.blocks.front().second);
+    std::free(cache.blocks.front().first);
+    cache.bytes -= cache.blocks.front().second;
+    cache.blocks.erase(cache.blocks.begin());
+}
+
 size_t RoundToHugePages(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 } // namespace
 
@@ -82,12 +91,8 @@ void FreePixels(void* p, size_t bytes) noexcept
     TESSARIA_POISON(p, rounded);
     cache.blocks.push_back({p, rounded});
     cache.bytes += rounded;
-    while (cache.blocks.size() > TBlockCache::kMaxBlocks || cache.bytes > TBlockCache::kMaxBytes) {
-        TESSARIA_UNPOISON(cache.blocks.front().first, cache.blocks.front().second);
-        std::free(cache.blocks.front().first);
-        cache.bytes -= cache.blocks.front().second;
-        cache.blocks.erase(cache.blocks.begin());
-    }
+    while (cache.blocks.size() > TBlockCache::kMaxBlocks || cache.bytes > TBlockCache::kMaxBytes)
+        FreeOldestBlock(cache);
 }
 
 size_t CachedPixelBytes()
@@ -101,25 +106,11 @@ void KeepCachedPixels(size_t blocks)
 {
     TBlockCache& cache = Blocks();
     std::lock_guard lock(cache.mutex);
-    while (cache.blocks.size() > blocks) {
-        TESSARIA_UNPOISON(cache.blocks.front().first, cache.blocks.front().second);
-        std::free(cache.blocks.front().first);
-        cache.bytes -= cache.blocks.front().second;
-        cache.blocks.erase(cache.blocks.begin());
-    }
+    while (cache.blocks.size() > blocks)
+        FreeOldestBlock(cache);
 }
 
-void ReleaseCachedPixels()
-{
-    TBlockCache& cache = Blocks();
-    std::lock_guard lock(cache.mutex);
-    for (const auto& [p, n] : cache.blocks) {
-        TESSARIA_UNPOISON(p, n);
-        std::free(p);
-    }
-    cache.blocks.clear();
-    cache.bytes = 0;
-}
+void ReleaseCachedPixels() { KeepCachedPixels(0); }
 
 uint64_t TChangeStamp::Value() const
 {
