@@ -355,12 +355,6 @@ TEST(MainForm, MenuStatesFollowTheDocument)
     EXPECT_TRUE(enabled("Edit/Redo"));
     f.form->Action("Edit/Redo")->trigger();
     EXPECT_EQ(doc.Canvas.Pixel(0, 0), Color32(1, 1, 1));
-    // Commands that are not built yet never enable, whatever the document.
-    for (QAction* a : f.form->Actions()) {
-        if (f.form->IsUnbuilt(a)) {
-            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-        }
-    }
     EXPECT_TRUE(enabled("Image/Add Caption"));
     EXPECT_TRUE(enabled("Process/Grayscale")) << "a built command follows the document";
     EXPECT_TRUE(enabled("File/Print Setup"));

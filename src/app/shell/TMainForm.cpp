@@ -11,6 +11,9 @@
 #include "common/Error.h"
 #include "document/Interaction.h"
 #include "document/Zoom.h"
+#include "decorations/Masks.h"
+#include "effects/AdjustmentDialogs.h"
+#include "effects/Adjustments.h"
 #include "edit/LayerCommands.h"
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
@@ -32,6 +35,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QClipboard>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
@@ -156,11 +160,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     BuildMenus();
     // The file dialogs themselves are made on first use. WebP and AVIF come after the first six types.
     m_saveFilters = QtNameFilters(kSaveFilter) << QStringLiteral("WebP Image (*.webp)") << QStringLiteral("AVIF Image (*.avif)");
-    WireLayerCommands();
     BuildToolbar();
     BuildSidePanel();
     BuildStatusBar();
-    WireDecorations();
     // The Layers section is brought up to date once per burst of changes.
     m_layersTimer.setSingleShot(true);
     m_layersTimer.setInterval(0);
@@ -278,8 +280,8 @@ QAction* TMainForm::Action(const QString& path) const { return m_actions.value(p
 
 QListWidget* TMainForm::Gallery(const QString& folder) const { return Side().Galleries.value(folder, nullptr); }
 
-QAction* TMainForm::AddAction(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key,
-                              bool built)
+QAction* TMainForm::Command(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key,
+                            std::function<void()> run)
 {
     auto* a = new QAction(text, this);
     if (!key.isEmpty())
@@ -287,11 +289,14 @@ QAction* TMainForm::AddAction(QMenu* menu, const QString& path, const QString& t
     if (menu)
         menu->addAction(a);
     m_actions.insert(path, a);
-    if (!built) {
-        m_unbuilt.insert(a);
-        a->setEnabled(false);
-    }
+    connect(a, &QAction::triggered, this, std::move(run));
     return a;
+}
+
+QAction* TMainForm::DocumentCommand(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key,
+                                    std::function<void()> run)
+{
+    return Command(menu, path, text, key, [this, run = std::move(run)] { LayerCommand(run); });
 }
 
 void TMainForm::ShowEveryShortcut(QAction* a, const QString& text)
@@ -306,7 +311,7 @@ void TMainForm::ShowEveryShortcut(QAction* a, const QString& text)
 void TMainForm::SetEnabled(QAction* a, bool on)
 {
     if (a)
-        a->setEnabled(on && !m_unbuilt.contains(a));
+        a->setEnabled(on);
 }
 
 void TMainForm::BuildMenus()
@@ -314,188 +319,192 @@ void TMainForm::BuildMenus()
     QMenuBar* bar = menuBar();
     // File
     m_fileMenu = bar->addMenu(QStringLiteral("&File"));
-    connect(AddAction(m_fileMenu, "File/New", "New", QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered, this,
-            &TMainForm::NewCommand);
-    connect(AddAction(m_fileMenu, "File/Open", "Open", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this,
-            &TMainForm::OpenCommand);
-    connect(AddAction(m_fileMenu, "File/Save", "Save", QKeySequence(Qt::CTRL | Qt::Key_S)), &QAction::triggered, this,
-            [this] { SaveCommand(); });
-    connect(AddAction(m_fileMenu, "File/Save As...", "Save As..."), &QAction::triggered, this,
-            [this] { SaveAsCommand(); });
+    Command(m_fileMenu, "File/New", "New", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewCommand(); });
+    Command(m_fileMenu, "File/Open", "Open", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OpenCommand(); });
+    Command(m_fileMenu, "File/Save", "Save", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveCommand(); });
+    Command(m_fileMenu, "File/Save As...", "Save As...", {}, [this] { SaveAsCommand(); });
     m_fileMenu->addSeparator();
     m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Recent Collages"));
-    QMenu* exportMenu = m_fileMenu->addMenu(QStringLiteral("Export Collage To"));
+    m_exportMenu = m_fileMenu->addMenu(QStringLiteral("Export Collage To"));
+    // The first five picture types, then WebP and AVIF, and a PDF at the collage's physical size.
     int position = 0;
-    for (const char* t : {"BMP", "JPEG", "GIF", "PNG", "TIFF"}) {
-        QAction* a = AddAction(exportMenu, QStringLiteral("File/Export Collage To/") + t, t);
-        connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
+    for (const char* t : {"BMP", "JPEG", "GIF", "PNG", "TIFF", "WebP", "AVIF"}) {
+        Command(m_exportMenu, QStringLiteral("File/Export Collage To/") + t, t, {}, [this, position] { ExportCommand(position); });
         ++position;
     }
-    // After the first five picture types: WebP and AVIF, and a PDF at the collage's physical size.
-    for (const char* t : {"WebP", "AVIF"}) {
-        QAction* a = AddAction(exportMenu, QStringLiteral("File/Export Collage To/") + t, t);
-        connect(a, &QAction::triggered, this, [this, position] { ExportCommand(position); });
-        ++position;
-    }
-    connect(AddAction(exportMenu, QStringLiteral("File/Export Collage To/PDF"), QStringLiteral("PDF...")),
-            &QAction::triggered, this, [this] { ExportPdfCommand(); });
-    m_exportMenu = exportMenu;
+    Command(m_exportMenu, "File/Export Collage To/PDF", "PDF...", {}, [this] { ExportPdfCommand(); });
     m_fileMenu->addSeparator();
-    AddAction(m_fileMenu, "File/Print Setup", "Print Setup", {}, false);
-    AddAction(m_fileMenu, "File/Print", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), false);
+    Command(m_fileMenu, "File/Print Setup", "Print Setup", {}, [this] { PrintSetupCommand(); });
+    Command(m_fileMenu, "File/Print", "Print", QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PrintCommand(); });
     m_fileMenu->addSeparator();
-    connect(AddAction(m_fileMenu, "File/Create Collage Using Templates", "Create Collage Using Templates", {}),
-            &QAction::triggered, this, &TMainForm::CollageTemplates);
+    Command(m_fileMenu, "File/Create Collage Using Templates", "Create Collage Using Templates", {},
+            [this] { CollageTemplates(); });
     m_fileMenu->addSeparator();
-    QAction* exit = AddAction(m_fileMenu, "File/Exit", "Exit", QKeySequence(Qt::Key_F10));
-    exit->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::Key_Q)});
-    ShowEveryShortcut(exit, QStringLiteral("Exit"));
-    connect(exit, &QAction::triggered, this, [this] {
+    QAction* exit = Command(m_fileMenu, "File/Exit", "Exit", QKeySequence(Qt::Key_F10), [this] {
         RunCommand([this] {
             WriteTextFile(SettingsFolder() + "Dirs.lst", JoinLinesCrLf(m_recent.Entries()));
             close();
         });
     });
+    exit->setShortcuts({QKeySequence(Qt::Key_F10), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    ShowEveryShortcut(exit, QStringLiteral("Exit"));
 
     // Edit
     m_editMenu = bar->addMenu(QStringLiteral("&Edit"));
-    QAction* undo = AddAction(m_editMenu, "Edit/Undo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, [this] {
+    Command(m_editMenu, "Edit/Undo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
         RunCommand([this] { PerformUndo(m_doc); });
         UpdateMenus();
     });
-    QAction* redo = AddAction(m_editMenu, "Edit/Redo", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    ShowEveryShortcut(redo, QStringLiteral("Redo"));
-    connect(redo, &QAction::triggered, this, [this] {
+    QAction* redo = Command(m_editMenu, "Edit/Redo", "Redo", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] {
         RunCommand([this] { PerformRedo(m_doc); });
         UpdateMenus();
     });
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    ShowEveryShortcut(redo, QStringLiteral("Redo"));
     m_editMenu->addSeparator();
-    AddAction(m_editMenu, "Edit/Cut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), false);
-    AddAction(m_editMenu, "Edit/Copy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), false);
-    AddAction(m_editMenu, "Edit/Paste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), false);
-    AddAction(m_editMenu, "Edit/Paste As New", "Paste As New", {}, false);
+    Command(m_editMenu, "Edit/Cut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { CutCommand(); });
+    Command(m_editMenu, "Edit/Copy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { CopyCommand(); });
+    Command(m_editMenu, "Edit/Paste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { PasteCommand(); });
+    Command(m_editMenu, "Edit/Paste As New", "Paste As New", {}, [this] { PasteAsNewCommand(); });
     m_editMenu->addSeparator();
-    AddAction(m_editMenu, "Edit/Select", "Select", {}, false);
-    AddAction(m_editMenu, "Edit/Select All", "Select All", {}, false);
+    DocumentCommand(m_editMenu, "Edit/Select", "Select", {}, [this] { SelectRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
+    DocumentCommand(m_editMenu, "Edit/Select All", "Select All", {},
+                    [this] { SelectAllRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
     m_editMenu->addSeparator();
-    QAction* preferences = AddAction(m_editMenu, "Edit/Preferences", QStringLiteral("Preferences\u2026"), {});
-    connect(preferences, &QAction::triggered, this, &TMainForm::PreferencesCommand);
+    Command(m_editMenu, "Edit/Preferences", QStringLiteral("Preferences\u2026"), {}, [this] { PreferencesCommand(); });
+    // A new picture on the clipboard enables Paste.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateMenus);
 
     // Image
     m_imageMenu = bar->addMenu(QStringLiteral("&Image"));
-    for (const char* t : {"Add Caption", "Brightness / Contrast ...", "Color Balance", "Make Auto Collage",
-                          "Add New Photo", "Image Size", "Cut Canvas", "Add Picture Frame", "Button Effect",
-                          "Add Borders"})
-        AddAction(m_imageMenu, QStringLiteral("Image/") + t, t, {}, false);
+    Command(m_imageMenu, "Image/Add Caption", "Add Caption", {}, [this] { AddCaption(); });
+    Command(m_imageMenu, "Image/Brightness / Contrast ...", "Brightness / Contrast ...", {},
+            [this] { ShowAdjustmentDialog(BrightnessDialog()); });
+    Command(m_imageMenu, "Image/Color Balance", "Color Balance", {}, [this] { ShowAdjustmentDialog(BalanceDialog()); });
+    Command(m_imageMenu, "Image/Make Auto Collage", "Make Auto Collage", {}, [this] { MakeAutoCollage(); });
+    Command(m_imageMenu, "Image/Add New Photo", "Add New Photo", {}, [this] { AddNewPhoto(); });
+    Command(m_imageMenu, "Image/Image Size", "Image Size", {}, [this] { ImageSizeCommand(); });
+    Command(m_imageMenu, "Image/Cut Canvas", "Cut Canvas", {}, [this] { CutCanvasCommand(); });
+    Command(m_imageMenu, "Image/Add Picture Frame", "Add Picture Frame", {}, [this] { PictureFrameCommand(); });
+    Command(m_imageMenu, "Image/Button Effect", "Button Effect", {}, [this] { ButtonEffectCommand(); });
+    Command(m_imageMenu, "Image/Add Borders", "Add Borders", {}, [this] { BordersCommand(); });
 
     // Process
     m_processMenu = bar->addMenu(QStringLiteral("&Process"));
-    for (const char* t : {"Grayscale", "Invert", "Colorize", "Simple Sepia", "Ancient Photo"})
-        AddAction(m_processMenu, QStringLiteral("Process/") + t, t, {}, false);
+    DocumentCommand(m_processMenu, "Process/Grayscale", "Grayscale", {}, [this] { GrayscaleCommand(m_doc); });
+    DocumentCommand(m_processMenu, "Process/Invert", "Invert", {}, [this] { InvertCommand(m_doc); });
+    Command(m_processMenu, "Process/Colorize", "Colorize", {}, [this] { ColorizeCommand(); });
+    DocumentCommand(m_processMenu, "Process/Simple Sepia", "Simple Sepia", {}, [this] {
+        SimpleSepiaCommand(m_doc);
+        AllColor()->setCurrentColor(QColor(200, 191, 119)); // offered by the next "Colorize"
+    });
+    DocumentCommand(m_processMenu, "Process/Ancient Photo", "Ancient Photo", {}, [this] {
+        AllColor()->setCurrentColor(QColor(200, 191, 119));
+        AncientPhotoCommand(m_doc, AppFolder() + "Masks/M12.png");
+    });
     m_processMenu->addSeparator();
-    AddAction(m_processMenu, "Process/Perspective Correction", "Perspective Correction", {}, false);
-    AddAction(m_processMenu, "Process/Effects Browser", "Effects Browser", {}, false);
+    Command(m_processMenu, "Process/Perspective Correction", "Perspective Correction", {}, [this] { PerspectiveCommand(); });
+    Command(m_processMenu, "Process/Effects Browser", "Effects Browser", {}, [this] { EffectsBrowserCommand(); });
     m_processMenu->addSeparator();
-    AddAction(m_processMenu, "Process/Flatten Layers", "Flatten Layers", {}, false);
+    Command(m_processMenu, "Process/Flatten Layers", "Flatten Layers", {}, [this] { FlattenCommand(); });
 
-    // Selection, and the layer pop-up with its own captions and order.
+    // Selection, and the layer pop-up with its own captions and order. An entry of both runs the
+    // same command; `onLayer` commands run through LayerCommand.
     m_selectionMenu = bar->addMenu(QStringLiteral("&Selection"));
     m_layerPopup = new QMenu(this);
-    auto addBoth = [this](const QString& sel, const QString& pop) {
-        QAction* a = sel.isEmpty() ? nullptr : AddAction(m_selectionMenu, "Selection/" + sel, sel.section('/', -1), {}, false);
-        QAction* b = pop.isEmpty() ? nullptr : AddAction(m_layerPopup, "Popup/" + pop, pop.section('/', -1), {}, false);
-        return std::make_pair(a, b);
+    auto both = [this](QMenu* selMenu, QMenu* popMenu, const QString& sel, const QString& pop, bool onLayer,
+                       const std::function<void()>& run) {
+        const QString selPath = "Selection/" + (selMenu == m_selectionMenu ? QString() : selMenu->title() + '/') + sel;
+        const QString popPath = "Popup/" + (popMenu == m_layerPopup ? QString() : popMenu->title() + '/') + pop;
+        if (onLayer) {
+            m_selectionEntries << DocumentCommand(selMenu, selPath, sel, {}, run);
+            m_popupEntries << DocumentCommand(popMenu, popPath, pop, {}, run);
+        } else {
+            m_selectionEntries << Command(selMenu, selPath, sel, {}, run);
+            m_popupEntries << Command(popMenu, popPath, pop, {}, run);
+        }
     };
-    auto reorder = [&](const QString& sel, const QString& pop) {
-        auto [a, b] = addBoth(sel, pop);
-        m_selectionEntries << a;
-        m_popupEntries << b;
+    auto separators = [this] {
+        m_selectionMenu->addSeparator();
+        m_layerPopup->addSeparator();
     };
-    reorder("Bring To Front", "Bring To Front");
-    reorder("Send To Back", "Send To Back");
-    m_selectionMenu->addSeparator();
-    m_layerPopup->addSeparator();
-    reorder("One Level Up", "One Layer Up");
-    reorder("One Level Down", "One Layer Down");
-    m_selectionMenu->addSeparator();
-    m_layerPopup->addSeparator();
+    both(m_selectionMenu, m_layerPopup, "Bring To Front", "Bring To Front", true, [this] { ReorderSelected(m_doc, 1); });
+    both(m_selectionMenu, m_layerPopup, "Send To Back", "Send To Back", true, [this] { ReorderSelected(m_doc, 2); });
+    separators();
+    both(m_selectionMenu, m_layerPopup, "One Level Up", "One Layer Up", true, [this] { ReorderSelected(m_doc, 3); });
+    both(m_selectionMenu, m_layerPopup, "One Level Down", "One Layer Down", true, [this] { ReorderSelected(m_doc, 4); });
+    separators();
     QMenu* selRotate = m_selectionMenu->addMenu(QStringLiteral("Rotate"));
     QMenu* popRotate = m_layerPopup->addMenu(QStringLiteral("Rotate"));
-    for (const char* t : {"Clockwise 90", "Counterclockwise 90", "Free Rotate"}) {
-        m_selectionEntries << AddAction(selRotate, QStringLiteral("Selection/Rotate/") + t, t, {}, false);
-        m_popupEntries << AddAction(popRotate, QStringLiteral("Popup/Rotate/") + t, t, {}, false);
-    }
+    both(selRotate, popRotate, "Clockwise 90", "Clockwise 90", true, [this] { RotateSelectedClockwise(m_doc); });
+    both(selRotate, popRotate, "Counterclockwise 90", "Counterclockwise 90", true,
+         [this] { RotateSelectedCounterclockwise(m_doc); });
+    both(selRotate, popRotate, "Free Rotate", "Free Rotate", false, [this] { FreeRotateCommand(); });
+    // The Selection menu's Flip lists Vertical first, the pop-up's Horizontal.
     QMenu* selFlip = m_selectionMenu->addMenu(QStringLiteral("Flip"));
     QMenu* popFlip = m_layerPopup->addMenu(QStringLiteral("Flip"));
-    for (const char* t : {"Vertical", "Horizontal (Mirror)"})
-        m_selectionEntries << AddAction(selFlip, QStringLiteral("Selection/Flip/") + t, t, {}, false);
-    for (const char* t : {"Horizontal", "Vertical"})
-        m_popupEntries << AddAction(popFlip, QStringLiteral("Popup/Flip/") + t, t, {}, false);
+    const std::function<void()> flipVertical = [this] { FlipSelectedVertical(m_doc); };
+    const std::function<void()> flipHorizontal = [this] { FlipSelectedHorizontal(m_doc); };
+    m_selectionEntries << DocumentCommand(selFlip, "Selection/Flip/Vertical", "Vertical", {}, flipVertical);
+    m_selectionEntries << DocumentCommand(selFlip, "Selection/Flip/Horizontal (Mirror)", "Horizontal (Mirror)", {}, flipHorizontal);
+    m_popupEntries << DocumentCommand(popFlip, "Popup/Flip/Horizontal", "Horizontal", {}, flipHorizontal);
+    m_popupEntries << DocumentCommand(popFlip, "Popup/Flip/Vertical", "Vertical", {}, flipVertical);
     m_selectionEntries << selRotate->menuAction() << selFlip->menuAction();
     m_popupEntries << popRotate->menuAction() << popFlip->menuAction();
-    for (const char* t : {"Add Borders", "Add Mask", "Remove Mask"})
-        reorder(t, t);
-    m_selectionMenu->addSeparator();
-    m_layerPopup->addSeparator();
-    for (const char* t : {"Add Shadow", "Crop Layer"})
-        reorder(t, t);
-    AddAction(m_selectionMenu, "Selection/Duplicate", "Duplicate", QKeySequence(Qt::CTRL | Qt::Key_D), false);
-    QAction* del = AddAction(m_selectionMenu, "Selection/Delete Layer", "Delete Layer", QKeySequence(Qt::Key_Delete), false);
+    both(m_selectionMenu, m_layerPopup, "Add Borders", "Add Borders", false, [this] { BordersCommand(); });
+    both(m_selectionMenu, m_layerPopup, "Add Mask", "Add Mask", false, [this] { ShowMasks(); });
+    both(m_selectionMenu, m_layerPopup, "Remove Mask", "Remove Mask", true, [this] { RemoveMask(m_doc); });
+    separators();
+    both(m_selectionMenu, m_layerPopup, "Add Shadow", "Add Shadow", false, [this] { ShadowCommand(); });
+    both(m_selectionMenu, m_layerPopup, "Crop Layer", "Crop Layer", false, [this] { CropLayerCommand(); });
+    const auto duplicate = [this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); };
+    const auto remove = [this] { DeleteSelectedLayer(m_doc); };
+    DocumentCommand(m_selectionMenu, "Selection/Duplicate", "Duplicate", QKeySequence(Qt::CTRL | Qt::Key_D), duplicate);
+    QAction* del = DocumentCommand(m_selectionMenu, "Selection/Delete Layer", "Delete Layer", QKeySequence(Qt::Key_Delete), remove);
     // The Delete key belongs to the canvas view; text boxes keep theirs.
     del->setShortcutContext(Qt::WidgetShortcut);
-    AddAction(m_layerPopup, "Popup/Duplicate", "Duplicate", {}, false);
-    AddAction(m_layerPopup, "Popup/Delete Layer", "Delete Layer", {}, false);
+    m_view->addAction(del);
+    DocumentCommand(m_layerPopup, "Popup/Duplicate", "Duplicate", {}, duplicate);
+    DocumentCommand(m_layerPopup, "Popup/Delete Layer", "Delete Layer", {}, remove);
 
     // View
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    QAction* actual = AddAction(view, "View/Actual Size", "Actual Size", QKeySequence(Qt::CTRL | Qt::Key_A));
-    connect(actual, &QAction::triggered, this, &TMainForm::ActualSize);
-    QAction* fit = AddAction(view, "View/Fit To Window", "Fit To Window", QKeySequence(Qt::CTRL | Qt::Key_F));
-    connect(fit, &QAction::triggered, this, &TMainForm::FitToWindow);
     // The usual desktop keys beside the program's own: Ctrl+1 actual size, Ctrl+0 fit, Ctrl++ and
     // Ctrl+- one wheel step in and out (window-wide, and shown in the menu).
+    QAction* actual = Command(view, "View/Actual Size", "Actual Size", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { ActualSize(); });
+    QAction* fit = Command(view, "View/Fit To Window", "Fit To Window", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FitToWindow(); });
     actual->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_1)});
     fit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_F), QKeySequence(Qt::CTRL | Qt::Key_0)});
     ShowEveryShortcut(actual, QStringLiteral("Actual Size"));
     ShowEveryShortcut(fit, QStringLiteral("Fit To Window"));
     for (const bool in : {true, false}) {
-        QAction* zoom = AddAction(view, in ? "View/Zoom In" : "View/Zoom Out", in ? "Zoom In" : "Zoom Out", {});
+        QAction* zoom = Command(view, in ? "View/Zoom In" : "View/Zoom Out", in ? "Zoom In" : "Zoom Out", {}, [this, in] { ZoomStep(in); });
         zoom->setShortcuts(in ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}
                               : QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Minus)});
         addAction(zoom);
-        connect(zoom, &QAction::triggered, this, [this, in] { ZoomStep(in); });
     }
-    connect(AddAction(view, "View/Full Screen Preview", "Full Screen Preview"), &QAction::triggered, this,
-            &TMainForm::FullScreenPreview);
+    Command(view, "View/Full Screen Preview", "Full Screen Preview", {}, [this] { FullScreenPreview(); });
     QMenu* bg = view->addMenu(QStringLiteral("Background"));
-    QAction* select = AddAction(bg, "View/Background/Select Color", "Select Color");
-    connect(select, &QAction::triggered, this, [this] {
+    Command(bg, "View/Background/Select Color", "Select Color", {}, [this] {
         const QColor c = QColorDialog::getColor(QColor(128, 128, 128), this, QStringLiteral("Select Color"));
         if (c.isValid())
             SelectBackgroundColor(c);
     });
-    QAction* chess = AddAction(bg, "View/Background/Chess", "Chess");
+    QAction* chess = Command(bg, "View/Background/Chess", "Chess", {}, [this] { ToggleChess(); });
     chess->setCheckable(true);
     chess->setChecked(true);
-    connect(chess, &QAction::triggered, this, &TMainForm::ToggleChess);
 
     // Help
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    QAction* h = AddAction(help, "Help/Help", "Help", QKeySequence(Qt::Key_F1));
-    connect(h, &QAction::triggered, this, &TMainForm::ShowHelp);
-    QAction* web = AddAction(help, "Help/Tessaria On The Web", "Tessaria On The Web");
-    connect(web, &QAction::triggered, this, [this] { OpenUrlSetting("Links/Web", "https://tessaria.example.org/"); });
-    QAction* samples = AddAction(help, "Help/Collage Samples", "Collage Samples");
-    connect(samples, &QAction::triggered, this,
+    Command(help, "Help/Help", "Help", QKeySequence(Qt::Key_F1), [this] { ShowHelp(); });
+    Command(help, "Help/Tessaria On The Web", "Tessaria On The Web", {},
+            [this] { OpenUrlSetting("Links/Web", "https://tessaria.example.org/"); });
+    Command(help, "Help/Collage Samples", "Collage Samples", {},
             [this] { OpenUrlSetting("Links/Samples", "https://tessaria.example.org/samples/"); });
-    QAction* support = AddAction(help, "Help/Technical Support", "Technical Support");
-    connect(support, &QAction::triggered, this,
+    Command(help, "Help/Technical Support", "Technical Support", {},
             [this] { OpenUrlSetting("Links/Support", "support@tessaria.example.org"); });
     help->addSeparator();
-    QAction* about = AddAction(help, "Help/About", "About");
-    connect(about, &QAction::triggered, this, [this] {
+    Command(help, "Help/About", "About", {}, [this] {
         if (!m_about) // made when first asked for, not while the window starts
             m_about = new TAboutTSA(QSettings(QString::fromStdString(SettingsFolder() + "Tessaria.ini"), QSettings::IniFormat)
                                         .value("Links/Support", "support@tessaria.example.org")
@@ -522,7 +531,9 @@ void TMainForm::BuildToolbar()
     const int icon = small ? 32 : 48, least = small ? 52 : 68, narrowest = small ? 64 : 77;
     tb->setIconSize(QSize(icon, icon));
     auto button = [&](const QString& text, const QString& mirrors) {
-        QAction* a = AddAction(nullptr, "Toolbar/" + text.trimmed(), text, {}, !m_unbuilt.contains(Action(mirrors)));
+        // The button runs the menu command it mirrors.
+        QAction* target = Action(mirrors);
+        QAction* a = Command(nullptr, "Toolbar/" + text.trimmed(), text, {}, [target] { target->trigger(); });
         a->setIcon(ToolbarIcon(text.trimmed()));
         tb->addAction(a);
         // 77 x 68, or wider and taller when the desktop's font would cut the text short: the icon,
@@ -532,9 +543,6 @@ void TMainForm::BuildToolbar()
             const int height = std::max({least, w->sizeHint().height(), icon + fm.height() + 12});
             w->setFixedSize(std::max({narrowest, w->sizeHint().width(), fm.horizontalAdvance(text.trimmed()) + 12}), height);
         }
-        // The button runs the menu command it mirrors.
-        if (QAction* target = Action(mirrors))
-            connect(a, &QAction::triggered, target, &QAction::trigger);
         return a;
     };
     button("Blank", "File/New");
@@ -628,10 +636,8 @@ void TMainForm::BuildSidePanel()
         auto* l = m_start->BodyLayout();
         l->addWidget(Heading(QStringLiteral("Create Collage"), body));
         auto* blank = new TLinkLabel(QStringLiteral("Blank Project"), body, [this] { Action("File/New")->trigger(); });
-        blank->SetActive(!m_unbuilt.contains(Action("File/New")));
         auto* templ = new TLinkLabel(QStringLiteral("Collage Templates"), body,
                                      [this] { Action("File/Create Collage Using Templates")->trigger(); });
-        templ->SetActive(!m_unbuilt.contains(Action("File/Create Collage Using Templates")));
         l->addWidget(blank);
         l->addWidget(templ);
         l->addSpacing(8);
@@ -646,7 +652,6 @@ void TMainForm::BuildSidePanel()
             l->addWidget(lab);
         }
         auto* another = new TLinkLabel(QStringLiteral("Another Document"), body, [this] { Action("File/Open")->trigger(); });
-        another->SetActive(!m_unbuilt.contains(Action("File/Open")));
         l->addWidget(another);
         l->addStretch();
     }

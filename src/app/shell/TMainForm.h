@@ -112,8 +112,6 @@ public:
 
     // The commands' actions, by their caption path ("File/Save", "Selection/Rotate/Clockwise 90").
     QAction* Action(const QString& path) const;
-    // Actions of features that are not built yet; they stay disabled whatever the document.
-    bool IsUnbuilt(QAction* a) const { return m_unbuilt.contains(a); }
     // Every menu, pop-up and toolbar entry, by path.
     QList<QAction*> Actions() const { return m_actions.values(); }
 
@@ -292,8 +290,12 @@ private:
         return slot;
     }
 
-    QAction* AddAction(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key = {},
-                       bool built = true);
+    // Declares a menu, pop-up or toolbar entry under `path` and connects it to its command.
+    QAction* Command(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key,
+                     std::function<void()> run);
+    // The same for a command on the document: it runs through LayerCommand.
+    QAction* DocumentCommand(QMenu* menu, const QString& path, const QString& text, const QKeySequence& key,
+                             std::function<void()> run);
     void BuildMenus();
     void BuildToolbar();
     void BuildSidePanel();
@@ -320,7 +322,6 @@ private:
     void DrawGradient();
     bool PickColor(uint32_t& winColor);
     void ShowSwatch(QWidget* swatch, uint32_t winColor);
-    void WireLayerCommands();
     // Runs a command on the document, refreshes menus and view afterwards.
     void LayerCommand(const std::function<void()>& command);
     QPointF ViewCentre() const;
@@ -358,7 +359,6 @@ private:
     class TPovor* m_povor = nullptr;
     class TProGeomo* m_proGeomo = nullptr;
     class TCropLa* m_cropLa = nullptr;
-    void WireDecorations();
     // The caption editor, made at its first use and kept, so that its settings persist.
     class TTexter* m_texter = nullptr;
     void AddCaption();
@@ -383,7 +383,19 @@ private:
     bool AddPhotosInGrid(const QStringList& paths);
     // Files dropped from a file manager: a project opens, pictures are added at the drop point.
     void DropFiles(const QStringList& paths, QPointF canvasPoint);
-    void WireCanvasCut();
+    // The decoration commands of the menus: each shows its dialog, placed as it is placed.
+    void PictureFrameCommand();
+    void ShadowCommand();
+    void BordersCommand();
+    void FreeRotateCommand();
+    void CropLayerCommand();
+    void PerspectiveCommand();
+    void ButtonEffectCommand();
+    void CutCanvasCommand();
+    void EffectsBrowserCommand();
+    // A dialog beside the side panel, or over the window's centre.
+    void PlaceBesidePanel(QDialog* dialog);
+    void PlaceCentred(QDialog* dialog);
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
     void ShowDecoration(QDialog* dialog);
     class TBrid* m_brid = nullptr;
@@ -430,7 +442,6 @@ private:
     QMenu* m_processMenu = nullptr;
     QMenu* m_selectionMenu = nullptr;
     QMap<QString, QAction*> m_actions;
-    QSet<QAction*> m_unbuilt;
     QList<QAction*> m_selectionEntries; // "Bring To Front" ... "Crop Layer" of the Selection menu
     QList<QAction*> m_popupEntries;     // the first 14 entries of the layer pop-up
     TRecentList m_recent;

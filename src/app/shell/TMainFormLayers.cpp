@@ -92,73 +92,12 @@ void TMainForm::LayerCommand(const std::function<void()>& command)
     m_view->viewport()->update();
 }
 
-void TMainForm::WireLayerCommands()
+void TMainForm::EffectsBrowserCommand()
 {
-    auto wire = [this](const QString& path, std::function<void()> f) {
-        QAction* a = Action(path);
-        m_unbuilt.remove(a);
-        connect(a, &QAction::triggered, this, [this, f] { LayerCommand(f); });
-    };
-    for (const QString& menu : {QStringLiteral("Selection/"), QStringLiteral("Popup/")}) {
-        const bool sel = menu.startsWith('S');
-        wire(menu + "Bring To Front", [this] { ReorderSelected(m_doc, 1); });
-        wire(menu + "Send To Back", [this] { ReorderSelected(m_doc, 2); });
-        wire(menu + (sel ? "One Level Up" : "One Layer Up"), [this] { ReorderSelected(m_doc, 3); });
-        wire(menu + (sel ? "One Level Down" : "One Layer Down"), [this] { ReorderSelected(m_doc, 4); });
-        wire(menu + "Rotate/Clockwise 90", [this] { RotateSelectedClockwise(m_doc); });
-        wire(menu + "Rotate/Counterclockwise 90", [this] { RotateSelectedCounterclockwise(m_doc); });
-        wire(menu + "Flip/Vertical", [this] { FlipSelectedVertical(m_doc); });
-        wire(menu + (sel ? "Flip/Horizontal (Mirror)" : "Flip/Horizontal"), [this] { FlipSelectedHorizontal(m_doc); });
-        wire(menu + "Duplicate", [this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
-        wire(menu + "Delete Layer", [this] { DeleteSelectedLayer(m_doc); });
-    }
-    wire(QStringLiteral("Selection/Remove Mask"), [this] { RemoveMask(m_doc); });
-    wire(QStringLiteral("Popup/Remove Mask"), [this] { RemoveMask(m_doc); });
-    for (const char* path : {"Selection/Add Mask", "Popup/Add Mask"}) {
-        m_unbuilt.remove(Action(path));
-        connect(Action(path), &QAction::triggered, this, &TMainForm::ShowMasks);
-    }
-    m_unbuilt.remove(Action("Process/Effects Browser"));
-    connect(Action("Process/Effects Browser"), &QAction::triggered, this, [this] {
-        if (!m_doc.HasDocument())
-            return;
-        EffectsBrowser()->exec();
-        UpdateMenus();
-    });
-    m_unbuilt.remove(Action("Image/Image Size"));
-    connect(Action("Image/Image Size"), &QAction::triggered, this, &TMainForm::ImageSizeCommand);
-    wire(QStringLiteral("Process/Grayscale"), [this] { GrayscaleCommand(m_doc); });
-    wire(QStringLiteral("Process/Invert"), [this] { InvertCommand(m_doc); });
-    wire(QStringLiteral("Process/Simple Sepia"), [this] {
-        SimpleSepiaCommand(m_doc);
-        AllColor()->setCurrentColor(QColor(200, 191, 119)); // offered by the next "Colorize"
-    });
-    wire(QStringLiteral("Process/Ancient Photo"), [this] {
-        AllColor()->setCurrentColor(QColor(200, 191, 119));
-        AncientPhotoCommand(m_doc, AppFolder() + "Masks/M12.png");
-    });
-    for (const char* path : {"Process/Colorize", "Image/Brightness / Contrast ...", "Image/Color Balance"})
-        m_unbuilt.remove(Action(path));
-    connect(Action("Process/Colorize"), &QAction::triggered, this, &TMainForm::ColorizeCommand);
-    connect(Action("Image/Brightness / Contrast ..."), &QAction::triggered, this, [this] { ShowAdjustmentDialog(BrightnessDialog()); });
-    connect(Action("Image/Color Balance"), &QAction::triggered, this, [this] { ShowAdjustmentDialog(BalanceDialog()); });
-    // The menus' Delete shortcut belongs to the canvas view.
-    m_view->addAction(Action("Selection/Delete Layer"));
-    wire("Edit/Select", [this] { SelectRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
-    wire("Edit/Select All", [this] { SelectAllRectangle(m_doc, ViewCentre().x(), ViewCentre().y()); });
-    for (const char* path : {"Image/Add New Photo", "Edit/Copy", "Edit/Cut", "Edit/Paste", "Edit/Paste As New",
-                             "Process/Flatten Layers", "File/Print", "File/Print Setup"})
-        m_unbuilt.remove(Action(path));
-    connect(Action("Image/Add New Photo"), &QAction::triggered, this, &TMainForm::AddNewPhoto);
-    connect(Action("Edit/Copy"), &QAction::triggered, this, &TMainForm::CopyCommand);
-    connect(Action("Edit/Cut"), &QAction::triggered, this, &TMainForm::CutCommand);
-    connect(Action("Edit/Paste"), &QAction::triggered, this, &TMainForm::PasteCommand);
-    connect(Action("Edit/Paste As New"), &QAction::triggered, this, &TMainForm::PasteAsNewCommand);
-    connect(Action("Process/Flatten Layers"), &QAction::triggered, this, &TMainForm::FlattenCommand);
-    connect(Action("File/Print"), &QAction::triggered, this, &TMainForm::PrintCommand);
-    connect(Action("File/Print Setup"), &QAction::triggered, this, &TMainForm::PrintSetupCommand);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::UpdateMenus);
-
+    if (!m_doc.HasDocument())
+        return;
+    EffectsBrowser()->exec();
+    UpdateMenus();
 }
 
 // The dialogs below are made the first time they are wanted.
@@ -380,83 +319,86 @@ void TMainForm::MakeDecorationDialogs()
     });
 }
 
-void TMainForm::WireDecorations()
+void TMainForm::PlaceBesidePanel(QDialog* dialog)
 {
-    WireCanvasCut();
-    m_unbuilt.remove(Action("Image/Make Auto Collage"));
-    connect(Action("Image/Make Auto Collage"), &QAction::triggered, this, &TMainForm::MakeAutoCollage);
-    m_unbuilt.remove(Action("Image/Add Caption"));
-    connect(Action("Image/Add Caption"), &QAction::triggered, this, &TMainForm::AddCaption);
-    // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
-    auto besidePanel = [this](QDialog* d) {
-        const QRect g = frameGeometry();
-        d->move(g.left() + g.width() - 332, g.top() + 80);
-    };
-    auto connectAll = [this](std::initializer_list<const char*> paths, std::function<void()> show) {
-        for (const char* path : paths) {
-            m_unbuilt.remove(Action(path));
-            connect(Action(path), &QAction::triggered, this, show);
-        }
-    };
-    connectAll({"Image/Add Picture Frame"}, [this, besidePanel] {
-        if (!m_doc.HasDocument())
-            return;
-        besidePanel(FramesDialog());
-        FramesDialog()->resize(FramesDialog()->width(), 450);
-        ShowDecoration(FramesDialog());
-    });
-    connectAll({"Selection/Add Shadow", "Popup/Add Shadow"}, [this, besidePanel] {
-        if (!AsBitmapLayer(m_doc.SelectedLayer()))
-            return;
-        besidePanel(ShadowDialog());
-        ShowDecoration(ShadowDialog());
-    });
-    connectAll({"Image/Add Borders", "Selection/Add Borders", "Popup/Add Borders"}, [this] {
-        if (m_doc.HasDocument())
-            ShowDecoration(BordersDialog());
-    });
-    connectAll({"Selection/Rotate/Free Rotate", "Popup/Rotate/Free Rotate"}, [this] {
-        if (!AsBitmapLayer(m_doc.SelectedLayer()))
-            return;
-        RotateDialog()->move(geometry().center() - QPoint(RotateDialog()->width() / 2, RotateDialog()->height() / 2));
-        ShowDecoration(RotateDialog());
-    });
-    connectAll({"Selection/Crop Layer", "Popup/Crop Layer"}, [this] {
-        if (!AsBitmapLayer(m_doc.SelectedLayer()))
-            return;
-        CropDialog()->move(geometry().center() - QPoint(CropDialog()->width() / 2, CropDialog()->height() / 2));
-        CropDialog()->Run();
-        UpdateMenus();
-        m_view->viewport()->update();
-    });
-    connectAll({"Process/Perspective Correction"}, [this] {
-        if (!m_doc.HasDocument())
-            return;
-        PerspectiveDialog()->adjustSize();
-        PerspectiveDialog()->move(geometry().center() - QPoint(PerspectiveDialog()->width() / 2, PerspectiveDialog()->height() / 2));
-        ShowDecoration(PerspectiveDialog());
-        UpdateStatusSize();
-    });
-    connectAll({"Image/Button Effect"}, [this] {
-        if (!m_doc.HasDocument())
-            return;
-        ButtonDialog()->move(geometry().center() - QPoint(ButtonDialog()->width() / 2, ButtonDialog()->height() / 2));
-        ShowDecoration(ButtonDialog());
-        if (ButtonDialog()->result() == QDialog::Accepted)
-            m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
-    });
+    // 80 pixels below the window's top, its left edge 332 from the right.
+    const QRect g = frameGeometry();
+    dialog->move(g.left() + g.width() - 332, g.top() + 80);
 }
 
-void TMainForm::WireCanvasCut()
+void TMainForm::PlaceCentred(QDialog* dialog)
 {
-    m_unbuilt.remove(Action("Image/Cut Canvas"));
-    connect(Action("Image/Cut Canvas"), &QAction::triggered, this, [this] {
-        if (!m_doc.HasDocument())
-            return;
-        LayerCommand([this] {
-            PlaceCutRectangle(m_doc, ViewCentre().x(), ViewCentre().y());
-            FitCutRectangle(m_doc, CropRatio(Side().CropProportions->currentIndex(), Side().CropPortrait->isChecked()));
-        });
+    dialog->move(geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+void TMainForm::PictureFrameCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    PlaceBesidePanel(FramesDialog());
+    FramesDialog()->resize(FramesDialog()->width(), 450);
+    ShowDecoration(FramesDialog());
+}
+
+void TMainForm::ShadowCommand()
+{
+    if (!AsBitmapLayer(m_doc.SelectedLayer()))
+        return;
+    PlaceBesidePanel(ShadowDialog());
+    ShowDecoration(ShadowDialog());
+}
+
+void TMainForm::BordersCommand()
+{
+    if (m_doc.HasDocument())
+        ShowDecoration(BordersDialog());
+}
+
+void TMainForm::FreeRotateCommand()
+{
+    if (!AsBitmapLayer(m_doc.SelectedLayer()))
+        return;
+    PlaceCentred(RotateDialog());
+    ShowDecoration(RotateDialog());
+}
+
+void TMainForm::CropLayerCommand()
+{
+    if (!AsBitmapLayer(m_doc.SelectedLayer()))
+        return;
+    PlaceCentred(CropDialog());
+    CropDialog()->Run();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::PerspectiveCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    PerspectiveDialog()->adjustSize();
+    PlaceCentred(PerspectiveDialog());
+    ShowDecoration(PerspectiveDialog());
+    UpdateStatusSize();
+}
+
+void TMainForm::ButtonEffectCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    PlaceCentred(ButtonDialog());
+    ShowDecoration(ButtonDialog());
+    if (ButtonDialog()->result() == QDialog::Accepted)
+        m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
+}
+
+void TMainForm::CutCanvasCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    LayerCommand([this] {
+        PlaceCutRectangle(m_doc, ViewCentre().x(), ViewCentre().y());
+        FitCutRectangle(m_doc, CropRatio(Side().CropProportions->currentIndex(), Side().CropPortrait->isChecked()));
     });
 }
 
