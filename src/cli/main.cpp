@@ -114,12 +114,34 @@ constexpr int kLastSize = int(std::size(kCollageSizes)) - 1;
 struct TUsage : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-struct TInputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-struct TOutputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+
+// The exit status of a failed command, by the side that failed: a file that could not be
+// written, else an input that could not be read or is beyond a limit.
+int ExitStatus(const Error& e) { return e.Side() == TErrorSide::Writing ? kBadOutput : kBadInput; }
+
+// The command's reading and writing: an error that does not tell its own side is taken for the
+// side of the work it came from. The exit status follows the side (ExitStatus).
+template <typename Work>
+decltype(auto) AsSide(TErrorSide side, Work&& work)
+{
+    try {
+        return work();
+    } catch (const Error& e) {
+        if (e.Side() != TErrorSide::Unknown)
+            throw;
+        throw Error(e.what(), side);
+    }
+}
+template <typename Work>
+decltype(auto) Reading(Work&& work)
+{
+    return AsSide(TErrorSide::Reading, std::forward<Work>(work));
+}
+template <typename Work>
+decltype(auto) Writing(Work&& work)
+{
+    return AsSide(TErrorSide::Writing, std::forward<Work>(work));
+}
 
 struct TArgs {
     std::string command;
@@ -304,12 +326,12 @@ std::vector<std::string> PhotoList(const std::vector<std::string>& names)
                 return Lower(fs::path(x).filename().string()) < Lower(fs::path(y).filename().string());
             });
             if (files.empty())
-                throw TInputError("the folder " + n + " has no pictures");
+                throw Error("the folder " + n + " has no pictures", TErrorSide::Reading);
             out.insert(out.end(), files.begin(), files.end());
         } else if (fs::exists(n, ec)) {
             out.push_back(n);
         } else {
-            throw TInputError("cannot read " + n + ": no such file or folder");
+            throw Error("cannot read " + n + ": no such file or folder", TErrorSide::Reading);
         }
     }
     return out;
@@ -326,11 +348,7 @@ uint32_t HexColor(const std::string& text) // "#rrggbb" -> Windows colour value
 
 TBitmap32 LoadInput(const std::string& path)
 {
-    try {
-        return LoadPicture(path);
-    } catch (const Error& e) {
-        throw TInputError(e.what());
-    }
+    return Reading([&] { return LoadPicture(path); });
 }
 
 void DrawBackground(TDocument& doc, const std::string& background, const std::string& data)
@@ -385,20 +403,20 @@ void CheckOutput(const std::string& out)
     // refused before any work is done.
     struct stat st {};
     if (::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw TOutputError("cannot write " + out + ": it is " +
+        throw Error("cannot write " + out + ": it is " +
                            (S_ISDIR(st.st_mode)    ? "a folder"
                             : S_ISFIFO(st.st_mode) ? "a FIFO"
                             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                                                                          : "not a regular file") +
-                           ", not a file that can be replaced");
+                           ", not a file that can be replaced", TErrorSide::Writing);
     fs::path folder = fs::path(out).parent_path();
     if (folder.empty())
         folder = ".";
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        throw TOutputError("cannot write " + out + ": the folder " + folder.string() + " does not exist");
+        throw Error("cannot write " + out + ": the folder " + folder.string() + " does not exist", TErrorSide::Writing);
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
-        throw TOutputError("cannot write " + out + ": the folder " + folder.string() + " cannot be written to");
+        throw Error("cannot write " + out + ": the folder " + folder.string() + " cannot be written to", TErrorSide::Writing);
 }
 
 // Writes the document: a project, or its flattened picture by the extension.
@@ -439,11 +457,7 @@ void WriteOutput(TDocument& doc, const std::string& out, int quality, const std:
     const TFlatImageScope dropAfter = doc.FlatImage.Empty() ? PrepareToWrite(doc, type) : TFlatImageScope(doc);
     if (pdfOut) {
         pdf.Dpi = doc.Resolution;
-        try {
-            WritePdf(out, doc.FlatImage, pdf);
-        } catch (const Error& e) {
-            throw TOutputError(e.what());
-        }
+        Writing([&] { WritePdf(out, doc.FlatImage, pdf); });
         return;
     }
     TGifDepth depth = TGifDepth::Bits24;
@@ -459,11 +473,7 @@ void WriteOutput(TDocument& doc, const std::string& out, int quality, const std:
         else
             throw TUsage("--gif-colors takes 2, 16, 256 or auto");
     }
-    try {
-        WriteDocumentAs(out, doc, type, quality, depth);
-    } catch (const Error& e) {
-        throw TOutputError(e.what());
-    }
+    Writing([&] { WriteDocumentAs(out, doc, type, quality, depth); });
 }
 
 std::string Output(const TArgs& a)
@@ -555,11 +565,7 @@ int Info(const TArgs& a)
     if (a.positional.size() != 1)
         throw TUsage("info takes one file");
     TDocument doc;
-    try {
-        LoadDocumentFile(a.positional[0], doc);
-    } catch (const Error& e) {
-        throw TInputError(e.what());
-    }
+    Reading([&] { LoadDocumentFile(a.positional[0], doc); });
     const bool json = a.Has("--json");
     if (json)
         std::printf("{\"file\": %s, %s\"canvas\": {\"width\": %d, \"height\": %d}, \"layers\": [",
@@ -613,37 +619,19 @@ int Export(const TArgs& a)
     CheckOutput(a.positional[1]);
     TDocument doc;
     if (Lower(fs::path(a.positional[0]).extension().string()) == ".tsa") {
-        try {
-            LoadDocumentFile(a.positional[0], doc);
-        } catch (const Error& e) {
-            throw TInputError(e.what());
-        }
+        Reading([&] { LoadDocumentFile(a.positional[0], doc); });
     } else {
         std::vector<uint8_t> data;
-        try {
-            data = ReadWholeFile(a.positional[0], kMaxPictureFileBytes);
-        } catch (const Error& e) {
-            throw TInputError(e.what());
-        }
+        Reading([&] { data = ReadWholeFile(a.positional[0], kMaxPictureFileBytes); });
         // A JPEG picture to a JPEG: decoded and encoded side by side, the same file as the usual way.
         if (!IsPdf(a.positional[1]) && OutputType(a.positional[1]) == TSaveAsType::Jpeg &&
             DetectPictureFormat(data) == TPictureFormat::Jpeg) {
             const TPictureMeta meta = ExportMeta(dpi > 0 ? dpi : PictureResolution(data));
-            bool writing = false;
-            try {
-                if (TranscodeJpeg(data, a.positional[0], a.positional[1], quality, meta, &writing))
-                    return kDone;
-            } catch (const Error& e) {
-                if (writing)
-                    throw TOutputError(e.what());
-                throw TInputError(e.what());
-            }
+            // Its errors tell their side: the picture read, or the new file written.
+            if (Reading([&] { return TranscodeJpeg(data, a.positional[0], a.positional[1], quality, meta); }))
+                return kDone;
         }
-        try {
-            LoadPictureDocument(data, a.positional[0], doc);
-        } catch (const Error& e) {
-            throw TInputError(e.what());
-        }
+        Reading([&] { LoadPictureDocument(data, a.positional[0], doc); });
     }
     if (dpi > 0)
         doc.Resolution = dpi;
@@ -700,9 +688,9 @@ int Auto(const TArgs& a)
     if (a.Has("--shape")) {
         s.ShapeMask = FindShapeMask(DataFolder(a), a.Get("--shape"));
         if (s.ShapeMask.empty())
-            throw TInputError("the shape " + a.Get("--shape") +
+            throw Error("the shape " + a.Get("--shape") +
                               " is neither a picture file nor a mask of the data pack (M01..M24, or heart, star, "
-                              "circle, triangle, ...)");
+                              "circle, triangle, ...)", TErrorSide::Reading);
     }
     if (s.Rows && (s.RandPos || s.RandAngle) && !a.Has("--quiet"))
         std::fprintf(stderr, "tessaria-cli: rows keep their photos straight and in line: the random location and "
@@ -729,7 +717,7 @@ int Auto(const TArgs& a)
     doc.ResetCanvas(w, h, Color32(255, 255, 255));
     DrawBackground(doc, a.Get("--background", "white"), data);
     TProgress progress(!a.Has("--quiet"));
-    try {
+    Reading([&] {
         TAutoCollageBuilder b(doc, photos, s, seed, LoadPicture);
         if (b.LeftOut() > 0)
             std::fprintf(stderr, "tessaria-cli: the shape has room for %d cells only: %s of the %s get none\n", b.Count(),
@@ -741,9 +729,7 @@ int Auto(const TArgs& a)
         }
         b.Finish();
         doc.SelectLayer(nullptr);
-    } catch (const Error& e) {
-        throw TInputError(e.what());
-    }
+    });
     doc.Resolution = dpi;
     WriteOutput(doc, out, 70, "auto", pdf);
     return kDone;
@@ -812,25 +798,17 @@ int Template(const TArgs& a)
     const int position = a.Has("--template") ? ToInt(a.Get("--template"), "--template", 0, 9999) : 0;
     const std::string path = TemplateFilePath(data, collage, portrait, position);
     if (!fs::exists(path))
-        throw TInputError("there is no template " + std::to_string(position) + " (" + path + ")");
+        throw Error("there is no template " + std::to_string(position) + " (" + path + ")", TErrorSide::Reading);
     CheckOutput(out);
     TTemplate t;
-    try {
-        t = ReadTemplateFile(path);
-    } catch (const Error& e) {
-        throw TInputError(e.what());
-    }
+    Reading([&] { t = ReadTemplateFile(path); });
     const TTemplateApplySettings s = TemplateSettings(a, data, collage);
     if (a.positional.empty())
         throw TUsage("template takes photos or folders");
     const std::vector<std::string> files = PhotoList(a.positional);
     // As the wizard's photos chosen one by one: the photo slots take the photos in turn.
     std::vector<std::string> photos;
-    try {
-        photos = PhotoSlotList(t, files, "the photos given");
-    } catch (const Error& e) {
-        throw TInputError(e.what());
-    }
+    Reading([&] { photos = PhotoSlotList(t, files, "the photos given"); });
     // The last photo fills the photo slots left over: say so when a photo goes into two slots.
     std::map<std::string, int> uses;
     bool repeats = false;
@@ -846,11 +824,7 @@ int Template(const TArgs& a)
     TProgress progress(!a.Has("--quiet"));
     TTemplateHost host;
     host.Step = [&](int done, int total) { progress.Show("slot", (done + 1) / 2, total / 2); };
-    try {
-        ApplyCollageTemplate(doc, t, photos, s, host, LoadPicture);
-    } catch (const Error& e) {
-        throw TInputError(e.what());
-    }
+    Reading([&] { ApplyCollageTemplate(doc, t, photos, s, host, LoadPicture); });
     doc.Resolution = dpi;
     WriteOutput(doc, out, 70, "auto", pdf);
     return kDone;
@@ -934,11 +908,7 @@ int Book(const TArgs& a)
         throw TUsage("book takes photos or folders");
     const std::vector<std::string> files = PhotoList(a.positional);
     std::vector<TBookPage> pages;
-    try {
-        pages = PlanBook(data, files, book);
-    } catch (const Error& e) {
-        throw TInputError(e.what());
-    }
+    Reading([&] { pages = PlanBook(data, files, book); });
     const int count = int(pages.size());
     // Every page's file is checked before the first is written (a pattern may name folders).
     if (!toPdf)
@@ -950,26 +920,19 @@ int Book(const TArgs& a)
         progress.Show("page", i + 1, count);
         CreatePage(doc, size, book.Portrait);
         TTemplateHost host;
-        try {
-            ApplyCollageTemplate(doc, pages[size_t(i)].Layout, pages[size_t(i)].Photos, s, host, LoadPicture);
-        } catch (const Error& e) {
-            throw TInputError(e.what());
-        }
+        Reading([&] { ApplyCollageTemplate(doc, pages[size_t(i)].Layout, pages[size_t(i)].Photos, s, host, LoadPicture); });
         doc.Resolution = dpi;
     };
     if (toPdf) {
-        try {
+        // A page's photos are read inside the writing: their errors keep their reading side.
+        Writing([&] {
             WritePdfPages(out, count, [&](int i) {
                 TDocument doc;
                 makePage(i, doc);
                 doc.BuildFlatImage();
                 return std::move(doc.FlatImage);
             }, pdf);
-        } catch (const TInputError&) {
-            throw;
-        } catch (const Error& e) {
-            throw TOutputError(e.what());
-        }
+        });
     } else {
         for (int i = 0; i < count; ++i) {
             TDocument doc;
@@ -1020,12 +983,9 @@ int RunCommand(int argc, char** argv)
     } catch (const TUsage& e) {
         std::fprintf(stderr, "tessaria-cli: %s\n%s\n", e.what(), kUsageLine);
         return kUsage;
-    } catch (const TInputError& e) {
+    } catch (const Error& e) {
         std::fprintf(stderr, "tessaria-cli: %s\n", e.what());
-        return kBadInput;
-    } catch (const TOutputError& e) {
-        std::fprintf(stderr, "tessaria-cli: %s\n", e.what());
-        return kBadOutput;
+        return ExitStatus(e);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tessaria-cli: there is not enough memory\n");
         return kBadInput;

@@ -1488,9 +1488,12 @@ TEST(JpegEncode, TranscodingGivesTheFileOfDecodingThenSaving)
     if (tessaria::WorkerCount() > 1) {
         tessaria::WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3});
         std::vector<uint8_t> cut(plain.begin(), plain.begin() + long(plain.size() / 3));
-        bool writing = true;
-        EXPECT_THROW(tessaria::TranscodeJpeg(cut, "cut.jpg", path, 90, meta, &writing), tessaria::Error);
-        EXPECT_FALSE(writing) << "the input was the problem";
+        try {
+            tessaria::TranscodeJpeg(cut, "cut.jpg", path, 90, meta);
+            ADD_FAILURE() << "a picture cut short was transcoded";
+        } catch (const tessaria::Error& e) {
+            EXPECT_EQ(e.Side(), tessaria::TErrorSide::Reading) << "the input was the problem";
+        }
         EXPECT_EQ(tessaria::ReadWholeFile(path), (std::vector<uint8_t>{1, 2, 3}));
     }
     std::filesystem::remove_all(dir);
@@ -1523,3 +1526,57 @@ TEST(JpegEncode, SavedFileHoldsTheEncodedBytesAndAFailedSaveKeepsTheOldFile)
 }
 
 } // namespace
+
+// Each error says which side failed: a damaged or missing input, a picture beyond the limits, or
+// an output that cannot be written.
+TEST(ErrorSide, ReadingWritingAndLimitsTellTheirSide)
+{
+    const tessaria::test::TempDir dir;
+    const std::string folder = std::filesystem::path(dir.File("x")).parent_path().string();
+    const std::string missing = folder + "/none.png";
+    const std::string damaged = folder + "/damaged.png";
+    tessaria::WriteFileAtomically(damaged, std::vector<uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0});
+    // A PNG whose header asks for 70000 x 3 pixels, past the longest side a picture may have.
+    std::vector<uint8_t> wide = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+    auto chunk = [&wide](const char* type, std::vector<uint8_t> body) {
+        for (int shift : {24, 16, 8, 0})
+            wide.push_back(uint8_t(body.size() >> shift));
+        const size_t at = wide.size();
+        wide.insert(wide.end(), type, type + 4);
+        wide.insert(wide.end(), body.begin(), body.end());
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), wide.data() + at, uInt(wide.size() - at)));
+        for (int shift : {24, 16, 8, 0})
+            wide.push_back(uint8_t(crc >> shift));
+    };
+    chunk("IHDR", {0, 1, 0x11, 0x70, 0, 0, 0, 3, 8, 2, 0, 0, 0});
+    chunk("IDAT", {0x78, 0x9C, 3, 0, 0, 0, 0, 1});
+    chunk("IEND", {});
+    const std::string huge = folder + "/huge.png";
+    tessaria::WriteFileAtomically(huge, wide);
+    const tessaria::TBitmap32 small(3, 2);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        tessaria::TErrorSide side;
+    } cases[] = {
+        {"a missing file", [&] { tessaria::LoadPicture(missing); }, tessaria::TErrorSide::Reading},
+        {"a damaged picture", [&] { tessaria::LoadPicture(damaged); }, tessaria::TErrorSide::Reading},
+        {"70000 pixels wide", [&] { tessaria::LoadPicture(huge); }, tessaria::TErrorSide::Limit},
+        {"a file over the size bound", [&] { tessaria::ReadWholeFile(damaged, 9); }, tessaria::TErrorSide::Limit},
+        {"a file the size bound takes", [&] { tessaria::ReadWholeFile(damaged, 10); throw tessaria::Error("read"); },
+         tessaria::TErrorSide::Unknown},
+        {"a folder that is not there", [&] { tessaria::SavePng24(folder + "/no/such/out.png", small); },
+         tessaria::TErrorSide::Writing},
+        {"a folder as the output", [&] { tessaria::SaveJpeg(folder, small, 80); }, tessaria::TErrorSide::Writing},
+        {"an empty picture", [&] { tessaria::SaveJpeg(folder + "/e.jpg", tessaria::TBitmap32(), 80); },
+         tessaria::TErrorSide::Writing},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const tessaria::Error& e) {
+            EXPECT_EQ(int(e.Side()), int(c.side)) << c.what << ": " << e.what();
+        }
+    }
+}

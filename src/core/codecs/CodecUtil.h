@@ -33,12 +33,12 @@ inline void WriteIntoFile(const std::string& path, const std::function<void(cons
 
 [[noreturn]] inline void Fail(const std::string& name, const std::string& problem)
 {
-    throw Error("Cannot read the picture " + name + ": " + problem + ".");
+    throw Error("Cannot read the picture " + name + ": " + problem + ".", TErrorSide::Reading);
 }
 
 [[noreturn]] inline void FailWrite(const std::string& what, const std::string& problem)
 {
-    throw Error("Cannot write the " + what + " picture: " + problem + ".");
+    throw Error("Cannot write the " + what + " picture: " + problem + ".", TErrorSide::Writing);
 }
 
 // Refuses sizes no decoder should allocate for.
@@ -46,7 +46,7 @@ inline void CheckSize(const std::string& name, int64_t width, int64_t height)
 {
     const std::string problem = PictureSizeProblem(width, height);
     if (!problem.empty())
-        Fail(name, problem);
+        throw Error("Cannot read the picture " + name + ": " + problem + ".", TErrorSide::Limit);
 }
 
 // Walks a JPEG's marker segments from SOI: visit(marker, at, payload) for each segment, `at` the

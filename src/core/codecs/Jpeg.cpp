@@ -682,13 +682,9 @@ bool DecodesAsItStands(std::span<const uint8_t> d, int& w, int& h)
 } // namespace
 
 bool TranscodeJpeg(std::span<const uint8_t> data, const std::string& name, const std::string& path, int quality,
-                   const TPictureMeta& meta, bool* writing)
+                   const TPictureMeta& meta)
 {
     TESSARIA_REQUIRE_LIBRARY(jpeg, "JPEG");
-    bool ignored = false;
-    if (!writing)
-        writing = &ignored;
-    *writing = false;
     int w = 0, h = 0;
     if (!DecodesAsItStands(data, w, h) || w > kMaxPictureSide || h > kMaxPictureSide ||
         int64_t(w) * h > kMaxPicturePixels || w > 65500 || h > 65500)
@@ -697,9 +693,7 @@ bool TranscodeJpeg(std::span<const uint8_t> data, const std::string& name, const
     if (strips < 2)
         return false;
     quality = std::clamp(quality, 1, 100);
-    *writing = true;
     AtomicFileWriter writer(path);
-    *writing = false;
     TBitmap32 picture;
     std::mutex lock;
     std::condition_variable more;
@@ -745,11 +739,10 @@ bool TranscodeJpeg(std::span<const uint8_t> data, const std::string& name, const
     encoder.join();
     if (!decodeError.empty())
         Fail(name, "the JPEG data is damaged (" + decodeError + ")");
-    *writing = true;
     if (!encoded)
-        throw Error("The picture could not be encoded in strips.");
+        throw Error("The picture could not be encoded in strips.", TErrorSide::Writing);
     if (writeFailed)
-        throw Error(encodeError);
+        throw Error(encodeError, TErrorSide::Writing);
     if (!encodeError.empty())
         FailWrite("JPEG", encodeError);
     writer.Commit();
@@ -766,7 +759,7 @@ void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const 
         bmp, std::clamp(quality, 1, 100), meta, [&](std::span<const uint8_t> bytes) { writer.Write(bytes); }, &writeFailed,
         -1);
     if (writeFailed)
-        throw Error(error);
+        throw Error(error, TErrorSide::Writing);
     if (!error.empty())
         FailWrite("JPEG", error);
     writer.Commit();

@@ -99,9 +99,9 @@ std::vector<uint8_t> EncodeJpegInStrips(const TBitmap32& bmp, int quality, const
 // new file's strips are encoded on the worker threads as soon as their rows are decoded. The file
 // is the one DecodeJpeg and SaveJpeg give. Returns false, having written nothing, when the picture
 // needs more than decoding (an EXIF turn, a colour profile, CMYK) or is too small to gain; throws
-// Error as they do, with `writing` telling whether the new file was the problem.
+// Error as they do, its side telling whether the picture or the new file was the problem.
 bool TranscodeJpeg(std::span<const uint8_t> data, const std::string& name, const std::string& path, int quality,
-                   const TPictureMeta& meta, bool* writing = nullptr);
+                   const TPictureMeta& meta);
 void SaveJpeg(const std::string& path, const TBitmap32& bmp, int quality, const TPictureMeta& meta = {});
 std::vector<uint8_t> EncodePng24(const TBitmap32& bmp, const TPictureMeta& meta = {}); // alpha dropped
 void SavePng24(const std::string& path, const TBitmap32& bmp, const TPictureMeta& meta = {});

@@ -49,7 +49,7 @@ std::string ResolveTarget(const std::string& target)
         std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
         const ssize_t n = readlink(path.c_str(), buf.data(), buf.size() - 1);
         if (n < 0)
-            throw Error("Cannot write the file " + target + ": " + SystemMessage());
+            throw Error("Cannot write the file " + target + ": " + SystemMessage(), TErrorSide::Writing);
         std::string next(buf.data(), static_cast<size_t>(n));
         if (next.empty() || next[0] != '/') {
             const auto slash = path.find_last_of('/');
@@ -57,7 +57,7 @@ std::string ResolveTarget(const std::string& target)
         }
         path = next;
     }
-    throw Error("Cannot write the file " + target + ": too many levels of symbolic links");
+    throw Error("Cannot write the file " + target + ": too many levels of symbolic links", TErrorSide::Writing);
 }
 
 std::string FolderOf(const std::string& path)
@@ -170,11 +170,11 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : m_target(std::move(targ
     struct stat st {};
     const bool exists = stat(m_realTarget.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
-        throw Error("Cannot write the file " + m_target + ": it is not a regular file");
+        throw Error("Cannot write the file " + m_target + ": it is not a regular file", TErrorSide::Writing);
     // No write permission for anyone counts as read-only even for the superuser, as editors do.
     if (exists && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                    (access(m_realTarget.c_str(), W_OK) != 0 && errno == EACCES)))
-        throw Error("Cannot write the file " + m_target + ": the file is read-only");
+        throw Error("Cannot write the file " + m_target + ": the file is read-only", TErrorSide::Writing);
     const std::string folder = FolderOf(m_realTarget);
     RemoveStaleTemporaries(folder);
     // An unnamed file first: an interrupted save leaves nothing behind. Where the file system
@@ -188,7 +188,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : m_target(std::move(targ
         buf.push_back('\0');
         m_fd = mkostemp(buf.data(), O_CLOEXEC);
         if (m_fd < 0)
-            throw Error("Cannot write the file " + m_target + ": " + SystemMessage());
+            throw Error("Cannot write the file " + m_target + ": " + SystemMessage(), TErrorSide::Writing);
         m_tempPath = buf.data();
         // mkstemp creates 0600; give the file the usual permissions a new file would get.
         mode_t mask = umask(0);
@@ -216,7 +216,7 @@ void AtomicFileWriter::Write(std::span<const uint8_t> bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw Error("Cannot write the file " + m_target + ": " + SystemMessage());
+            throw Error("Cannot write the file " + m_target + ": " + SystemMessage(), TErrorSide::Writing);
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -225,7 +225,7 @@ void AtomicFileWriter::Write(std::span<const uint8_t> bytes)
 
 void AtomicFileWriter::Commit()
 {
-    auto fail = [this] { throw Error("Cannot write the file " + m_target + ": " + SystemMessage()); };
+    auto fail = [this] { throw Error("Cannot write the file " + m_target + ": " + SystemMessage(), TErrorSide::Writing); };
     // On the disk before it takes the name: a power cut leaves the old file or the new one.
     if (fsync(m_fd) != 0 && errno != EINVAL)
         fail();
@@ -285,16 +285,17 @@ int OpenRegularFile(const std::string& path, uint64_t maxBytes, uint64_t& size)
     // are read.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        throw Error("Cannot open the file " + path + ": " + SystemMessage());
+        throw Error("Cannot open the file " + path + ": " + SystemMessage(), TErrorSide::Reading);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        throw Error("Cannot open the file " + path + ": it is not a regular file");
+        throw Error("Cannot open the file " + path + ": it is not a regular file", TErrorSide::Reading);
     }
     if (static_cast<uint64_t>(st.st_size) > maxBytes) {
         close(fd);
         throw Error("Cannot open the file " + path + ": the file is too large (" +
-                    std::to_string(static_cast<uint64_t>(st.st_size) >> 20) + " MB)");
+                    std::to_string(static_cast<uint64_t>(st.st_size) >> 20) + " MB)",
+                    TErrorSide::Limit);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     size = static_cast<uint64_t>(st.st_size);
@@ -310,7 +311,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes)
         data.resize(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
         close(fd);
-        throw Error("Cannot read the file " + path + ": not enough memory");
+        throw Error("Cannot read the file " + path + ": not enough memory", TErrorSide::Reading);
     }
     size_t got = 0;
     while (got < data.size()) {
@@ -323,7 +324,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes)
     }
     close(fd);
     if (got != data.size())
-        throw Error("Cannot read the file " + path + ": " + SystemMessage());
+        throw Error("Cannot read the file " + path + ": " + SystemMessage(), TErrorSide::Reading);
     return data;
 }
 
