@@ -1,10 +1,10 @@
 // Synthetic pictures for the benchmarks: smooth photo-like content with grain, made in code.
 #pragma once
-#include <benchmark/benchmark.h>
-
 #include "common/Parallel.h"
 #include "document/Document.h"
 #include "raster/Bitmap32.h"
+
+#include <benchmark/benchmark.h>
 
 #include <string>
 

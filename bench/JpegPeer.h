@@ -4,13 +4,13 @@
 #pragma once
 #include "raster/Bitmap32.h"
 
+#include <jpeglib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace tessaria::bench {
 

@@ -1,6 +1,7 @@
 // Background gradients over a 6000 x 4000 canvas, every kind.
-#include "BenchUtil.h"
 #include "backgrounds/Backgrounds.h"
+
+#include "BenchUtil.h"
 #include "backgrounds/Gradients.h"
 
 #include <benchmark/benchmark.h>

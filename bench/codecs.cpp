@@ -9,15 +9,14 @@
 #include "raster/Draw.h"
 
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <jpeglib.h>
-#include <png.h>
 
 using namespace tessaria;
 

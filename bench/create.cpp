@@ -1,7 +1,7 @@
 // Building a collage in one go: 25 photos of 12 megapixels (JPEG files) on a 6000 x 4000 canvas.
+#include "../tests/core/FaceUtil.h"
 #include "BenchUtil.h"
 #include "JpegPeer.h"
-#include "../tests/core/FaceUtil.h"
 #include "codecs/Picture.h"
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
@@ -15,13 +15,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <ctime>
-#include <thread>
-
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tessaria;

@@ -1,8 +1,8 @@
 // Layer decorations on a 6000 x 4000 photo layer: shadow, halo, frame, border, button effect.
 #include "BenchUtil.h"
+#include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "common/Parallel.h"
-#include "codecs/Picture.h"
 #include "decorations/Borders.h"
 #include "decorations/Button.h"
 #include "decorations/Frames.h"

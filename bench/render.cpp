@@ -1,17 +1,18 @@
 // The compositor: a fit-to-window view and the full-size flatten of a 30-layer collage.
+#include "document/Render.h"
+
 #include "BenchUtil.h"
 #include "document/Document.h"
-#include "document/Render.h"
 #include "document/Zoom.h"
 
 #include <benchmark/benchmark.h>
-#include <string>
-#include <map>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

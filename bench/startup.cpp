@@ -2,14 +2,14 @@
 // both on the offscreen platform. Each is started with the moment it was started in
 // TESSARIA_STARTUP_PROBE; at its first paint it prints the time since then and quits.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 

@@ -6,25 +6,26 @@
 #include "common/Error.h"
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
+#include "create/Book.h"
 #include "create/TemplateFile.h"
 #include "files/DocumentFiles.h"
 #include "files/Pdf.h"
-#include "create/Book.h"
 #include "files/ProjectFile.h"
 #include "raster/Draw.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <cctype>
-#include <map>
-#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 using namespace tessaria;

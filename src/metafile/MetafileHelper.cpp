@@ -9,7 +9,6 @@ extern "C" {
 }
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 // The app tests' main: a QApplication on the offscreen platform, then GoogleTest.
 #include "AppTestUtil.h"
 
-#include <gtest/gtest.h>
-
 #include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

@@ -1,23 +1,22 @@
 // Helpers of the app tests: a temporary AppFolder for each test.
 #pragma once
-#include "widgets/AppFolder.h"
 #include "files/ProjectFile.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
+#include "widgets/AppFolder.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtTest/QTest>
-
-#include <gtest/gtest.h>
-
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>

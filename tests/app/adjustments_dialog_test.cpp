@@ -1,25 +1,24 @@
 // The adjustment commands and their slider dialogs on a layer.
+#include "../core/TestUtil.h"
 #include "AppTestUtil.h"
+#include "create/NewProject.h"
 #include "effects/AdjustmentDialogs.h"
 #include "effects/TRasm.h"
-#include "create/NewProject.h"
-#include "../core/TestUtil.h"
 #include "history/History.h"
 #include "shell/TMainForm.h"
-
-#include <gtest/gtest.h>
-
-#include <QtWidgets/QDoubleSpinBox>
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>

@@ -2,26 +2,25 @@
 // texts, the settings presets, favourites, and building the collage with its wait window,
 // including a photo that cannot be read.
 #include "AppTestUtil.h"
-#include "files/ProjectFile.h"
 #include "codecs/Picture.h"
 #include "create/TAddSome.h"
 #include "create/TPhotoGrid.h"
+#include "files/ProjectFile.h"
 #include "shell/TMainForm.h"
 
-#include <QtTest/QTest>
-#include <gtest/gtest.h>
-
-#include <QtWidgets/QFileDialog>
-#include <QtGui/QFileSystemModel>
-#include <QtWidgets/QTreeView>
-
 #include <QtCore/QDir>
+#include <QtGui/QFileSystemModel>
+#include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTreeView>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 

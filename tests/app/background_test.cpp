@@ -1,12 +1,10 @@
 // The Background tab: sources, the enabling rule, undo snapshots and the dialogs.
 #include "AppTestUtil.h"
 #include "backgrounds/BackgroundDialogs.h"
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "history/History.h"
 #include "shell/TMainForm.h"
-
-#include <gtest/gtest.h>
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
@@ -17,6 +15,8 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 

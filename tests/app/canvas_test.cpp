@@ -2,14 +2,13 @@
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
 #include "files/TPrintPreview.h"
-#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
-
-#include <gtest/gtest.h>
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QMetaObject>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -17,14 +16,15 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtCore/QMetaObject>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 

@@ -3,11 +3,9 @@
 #include "AppTestUtil.h"
 #include "captions/TColorButton.h"
 #include "captions/TTexter.h"
-#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
-
-#include <gtest/gtest.h>
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -18,6 +16,8 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 

@@ -1,28 +1,27 @@
 // The decoration dialogs: Preview (never stacking), OK with its one undo step, Cancel, the close
 // box, and the refusals, for frames, shadow, halo, borders and the button effect.
 #include "AppTestUtil.h"
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "decorations/TCropLa.h"
 #include "decorations/TDecorationDialogs.h"
 #include "decorations/TProGeomo.h"
 #include "history/History.h"
 #include "history/Steps.h"
+#include "shell/TMainForm.h"
+#include "view/TImgView32.h"
 #include "widgets/Placement.h"
 #include "widgets/TCollapsiblePanel.h"
-#include "shell/TMainForm.h"
-
-#include <gtest/gtest.h>
-#include <QtWidgets/QColorDialog>
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMetaObject>
 #include <QtCore/QTimer>
+#include <QtGui/QAction>
+#include <QtGui/QScreen>
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QTextEdit>
-#include <QtGui/QAction>
-#include <QtCore/QMetaObject>
-#include "view/TImgView32.h"
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -30,10 +29,11 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
-#include <QtWidgets/QTabWidget>
-#include <QtWidgets/QComboBox>
 #include <QtWidgets/QStatusBar>
-#include <QtGui/QScreen>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QTextEdit>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 

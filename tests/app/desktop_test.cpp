@@ -3,29 +3,28 @@
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
 #include "files/ProjectFile.h"
-#include "widgets/Contrast.h"
-#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
-
-#include <gtest/gtest.h>
-#include <QtWidgets/QToolButton>
-#include <QtWidgets/QToolBar>
-
-#include <QtWidgets/QProxyStyle>
-#include <QtWidgets/QPushButton>
+#include "widgets/Contrast.h"
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QLineEdit>
-#include <QtWidgets/QTabBar>
-#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleFactory>
-#include <QtWidgets/QApplication>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
 
 using namespace tessaria;
 

@@ -2,30 +2,30 @@
 // document, assistants make untitled documents, previews leave the document unchanged.
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
+#include "document/TLayersPanel.h"
+#include "edit/LayerCommands.h"
 #include "files/ProjectFile.h"
 #include "history/History.h"
 #include "history/Steps.h"
-#include "document/TLayersPanel.h"
-#include "widgets/TCollapsiblePanel.h"
-#include "edit/LayerCommands.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
-
-#include <gtest/gtest.h>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QMenuBar>
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMimeData>
+#include <QtGui/QAction>
 #include <QtGui/QDropEvent>
 #include <QtTest/QTest>
-#include <QtGui/QAction>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
 
 using namespace tessaria;
 using tessaria::test::AnswerNextModal;

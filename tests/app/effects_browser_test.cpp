@@ -6,8 +6,6 @@
 #include "history/History.h"
 #include "shell/TMainForm.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
@@ -16,6 +14,8 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 

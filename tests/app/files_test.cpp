@@ -1,28 +1,25 @@
 // Opening, saving and exporting through the real dialogs, answered by the test.
 #include "AppTestUtil.h"
-#include "files/TPdfOptions.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "files/ProjectFile.h"
 #include "files/TCompress.h"
 #include "files/TFull.h"
 #include "files/TGifType.h"
-#include "widgets/TCollapsiblePanel.h"
+#include "files/TPdfOptions.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
-
-#include <gtest/gtest.h>
-
-#include <QtWidgets/QComboBox>
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtCore/QFileInfo>
-#include <QtGui/QFontMetrics>
+#include <QtCore/QMetaObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
-#include <QtCore/QMetaObject>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -33,9 +30,11 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
 
+#include <gtest/gtest.h>
+
 #include <functional>
-#include <set>
 #include <memory>
+#include <set>
 
 using namespace tessaria;
 using tessaria::test::AnswerNextModal;

@@ -6,10 +6,10 @@
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 
-#include <gtest/gtest.h>
-
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 

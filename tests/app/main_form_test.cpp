@@ -2,20 +2,17 @@
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
 #include "history/History.h"
-#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
-#include "widgets/AppFolder.h"
 #include "view/TImgView32.h"
-
-#include <gtest/gtest.h>
-
-#include <QtGui/QGuiApplication>
-#include <QtGui/QScreen>
-#include <QtGui/QWindow>
+#include "widgets/AppFolder.h"
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -28,8 +25,10 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSlider>
 
-#include <memory>
+#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <memory>
 
 using namespace tessaria;
 using tessaria::test::AppFolderFixture;

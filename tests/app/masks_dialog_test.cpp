@@ -1,12 +1,10 @@
 // The "Masks" dialog: preview, OK with one undo step, Cancel, and the close box.
 #include "AppTestUtil.h"
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "decorations/TMaski.h"
 #include "history/History.h"
 #include "shell/TMainForm.h"
-
-#include <gtest/gtest.h>
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
@@ -14,6 +12,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,8 @@
 // The New command with its dialog.
 #include "AppTestUtil.h"
 #include "create/TTemplates.h"
-#include "widgets/TCollapsiblePanel.h"
 #include "shell/TMainForm.h"
-
-#include <gtest/gtest.h>
+#include "widgets/TCollapsiblePanel.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -15,6 +13,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
+
+#include <gtest/gtest.h>
 
 using namespace tessaria;
 using tessaria::test::AppFolderFixture;

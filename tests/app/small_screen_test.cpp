@@ -22,8 +22,6 @@
 #include "shell/TAboutTSA.h"
 #include "shell/TMainForm.h"
 
-#include <gtest/gtest.h>
-
 #include <QtCore/QTemporaryFile>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
@@ -32,6 +30,8 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolBar>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>

@@ -1,22 +1,21 @@
 // The "Collage Templates" wizard: the pages and their buttons, choosing photos one by one (with a
 // cancel) or from a folder, going back, and the collage it makes.
 #include "AppTestUtil.h"
-#include "files/ProjectFile.h"
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "create/TColw.h"
-#include "widgets/TCollapsiblePanel.h"
+#include "files/ProjectFile.h"
 #include "shell/TMainForm.h"
-
-#include <gtest/gtest.h>
-
-#include <QtWidgets/QFileDialog>
+#include "widgets/TCollapsiblePanel.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtCore/QDir>
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,7 @@
 // tessaria-cli run as a user runs it: each command's output read back, the exit statuses, the
 // JSON, reproducible seeds, the same pixels as the program's own calls, and an output that
 // cannot be written leaving the old file intact.
+#include "../core/FaceUtil.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "create/ApplyTemplate.h"
@@ -8,14 +9,13 @@
 #include "files/DocumentFiles.h"
 #include "files/ProjectFile.h"
 
-#include "../core/FaceUtil.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace tessaria {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 
 namespace tessaria::test {
 

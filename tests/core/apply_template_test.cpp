@@ -1,10 +1,9 @@
 // Applying a collage template: slot rectangles, the centre crop, decoration backgrounds made
 // transparent, the layout processings, the collage keys and their "no" rules, the page
 // background, and the failures that keep earlier slots.
-#include "create/ApplyTemplate.h"
-
 #include "codecs/Picture.h"
 #include "common/Error.h"
+#include "create/ApplyTemplate.h"
 #include "decorations/Borders.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,10 @@
 // The auto collage: the recommendation, presets, the grid, the centre crop, placing photos with
 // their shifts and angles, turning a layer about its centre, and the favourite folders file.
-#include "create/AutoCollage.h"
-
-#include "codecs/Picture.h"
-#include "common/Error.h"
 #include "DocUtil.h"
 #include "TestUtil.h"
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "create/AutoCollage.h"
 #include "raster/Random.h"
 #include "raster/Rounding.h"
 

@@ -1,9 +1,9 @@
 // Caption layout and the caption layer, drawn by a fake engine whose every character is a
 // 7-pixel cell as high as the font size: columns 1-5 of rows 0-9 fully covered, column 6 at
 // 100 (an antialiased edge), a space empty.
+#include "DocUtil.h"
 #include "captions/Captions.h"
 #include "common/Error.h"
-#include "DocUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,34 +1,34 @@
 // Picture readers and writers: round trips, every BMP depth, EXIF orientation, icons,
 // thumbnails, and damaged or oversized files of every format.
-#include "SimdUtil.h"
 #include "PngUtil.h"
+#include "SimdUtil.h"
 #include "TestUtil.h"
+#include "codecs/Colour.h"
 #include "codecs/MetafileProcess.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "common/Parallel.h"
 #include "files/ProjectFile.h"
 
-#include "common/Parallel.h"
-#include "codecs/Colour.h"
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
-#include <png.h>
-#include <zlib.h>
-#include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 #include <fcntl.h>
+#include <jpeglib.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>

@@ -1,26 +1,25 @@
 // Colour management at the edges: embedded profiles brought to sRGB as pictures are read, sRGB
 // and broken profiles leaving the pixels as they are, and exports that say sRGB and carry the
 // document's resolution. The profiles are made here with Little CMS.
+#include "HeifBytes.h"
+#include "TestUtil.h"
 #include "codecs/Colour.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
-#include "TestUtil.h"
-#include "HeifBytes.h"
 
 #include <gtest/gtest.h>
-
 #include <lcms2.h>
-#include <png.h>
-#include <zlib.h>
 #include <libheif/heif.h>
+#include <png.h>
 #include <tiffio.h>
+#include <unistd.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
+#include <zlib.h>
 
 #include <cmath>
-#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <functional>

@@ -2,8 +2,8 @@
 // only plain files that exist, and pairs with its preview.
 #include "TestUtil.h"
 #include "codecs/Picture.h"
-#include "common/Error.h"
 #include "common/AtomicFile.h"
+#include "common/Error.h"
 #include "create/TemplateFile.h"
 
 #include <gtest/gtest.h>

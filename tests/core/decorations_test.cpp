@@ -1,7 +1,7 @@
 // Layer decorations: frames, shadow, halo, borders, the button effect and the contour band,
 // checked against the rules' own numbers and against plain step-by-step versions of the rules.
-#include "SimdUtil.h"
 #include "DocUtil.h"
+#include "SimdUtil.h"
 #include "TestUtil.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"

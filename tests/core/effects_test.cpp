@@ -1,9 +1,9 @@
 // The pixel effects library.
+#include "SimdUtil.h"
 #include "TestUtil.h"
 #include "effects/PixelEffects.h"
 #include "raster/Random.h"
 #include "raster/Rounding.h"
-#include "SimdUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,16 @@
 // Faces in photos: the face finder on drawn faces, the crop window that keeps them in view, and
 // the auto collage and templates with "Keep faces in view".
-#include "create/Faces.h"
-
 #include "FaceUtil.h"
 #include "TestUtil.h"
+#include "codecs/Picture.h"
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
+#include "create/Faces.h"
 
 #include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
-#include "codecs/Picture.h"
-
 #include <map>
 
 namespace tessaria {

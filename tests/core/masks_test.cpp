@@ -1,11 +1,11 @@
 // Masks, the dialogs' backup, and the shadow/halo blur.
-#include "SimdUtil.h"
 #include "PngUtil.h"
+#include "SimdUtil.h"
 #include "TestUtil.h"
-#include "raster/Draw.h"
 #include "decorations/Masks.h"
 #include "effects/PixelEffects.h"
 #include "history/History.h"
+#include "raster/Draw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
 // WebP, HEIF/HEIC and AVIF through the picture loader: pixels, orientation, size limits and
 // damaged files. The files are made here with the libraries' own encoders.
-#include "HeifGridUtil.h"
 #include "HeifBytes.h"
+#include "HeifGridUtil.h"
 #include "codecs/HeifBoxes.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 
 #include <gtest/gtest.h>
-
 #include <libheif/heif.h>
 #include <webp/encode.h>
 #include <webp/mux.h>

@@ -1,11 +1,11 @@
 // The collage as a one-page PDF: its page size in points, the picture inside at its pixel size,
 // JPEG or lossless, and the limits. poppler's pdfinfo and pdfimages read the file back where
 // they are installed.
+#include "TestUtil.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "files/Pdf.h"
-#include "TestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "files/DocumentFiles.h"
 #include "files/ProjectFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <random>

@@ -8,12 +8,13 @@
 #include "files/ProjectFile.h"
 #include "files/Settings.h"
 
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
-#include <zlib.h>
 #include <string>
+#include <vector>
 
 // libheif's AV1 and HEVC decoders keep blocks of a damaged picture's failed decode (their bug,
 // not ours: nothing of this program holds them); the decode still ends with an error.

@@ -1,13 +1,12 @@
 // Writes small valid (and a few hostile) files as the fuzzers' starting corpora:
 // make_seeds <corpus-root>, one folder per target beneath it.
+#include "../core/HeifBytes.h"
+#include "../core/HeifGridUtil.h"
 #include "codecs/Colour.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "files/ProjectFile.h"
 #include "files/Settings.h"
-
-#include "../core/HeifGridUtil.h"
-#include "../core/HeifBytes.h"
 
 #include <libheif/heif.h>
 #include <webp/encode.h>

@@ -1,9 +1,9 @@
 #include "backgrounds/BackgroundDialogs.h"
 
 #include "backgrounds/Backgrounds.h"
-#include "widgets/TThumbnailGrid.h"
 #include "widgets/AppFolder.h"
 #include "widgets/DialogButtons.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>

@@ -1,8 +1,8 @@
 #include "captions/TTexter.h"
 
-#include "history/Steps.h"
 #include "captions/TColorButton.h"
 #include "common/Error.h"
+#include "history/Steps.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>

@@ -1,16 +1,16 @@
 #include "create/TColw.h"
-#include "widgets/Messages.h"
 
-#include "create/FaceSetting.h"
-#include "create/TemplatePictures.h"
-#include "view/QtBitmap.h"
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
-#include "history/Steps.h"
+#include "create/FaceSetting.h"
+#include "create/TemplatePictures.h"
 #include "files/NameFilters.h"
+#include "history/Steps.h"
+#include "view/QtBitmap.h"
 #include "widgets/AppFolder.h"
+#include "widgets/Messages.h"
 #include "widgets/PictureFileDialog.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

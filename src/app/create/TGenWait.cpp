@@ -1,8 +1,8 @@
-#include "widgets/Messages.h"
 #include "create/TGenWait.h"
 
 #include "codecs/Picture.h"
 #include "common/Error.h"
+#include "widgets/Messages.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>

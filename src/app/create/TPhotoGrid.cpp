@@ -1,9 +1,8 @@
 #include "create/TPhotoGrid.h"
 
-#include "files/NameFilters.h"
-
 #include "backgrounds/Backgrounds.h"
 #include "codecs/ThumbnailLoader.h"
+#include "files/NameFilters.h"
 #include "view/QtBitmap.h"
 
 #include <QtCore/QDir>

@@ -6,7 +6,6 @@
 #include <QtWidgets/QDialog>
 
 #include <memory>
-
 #include <string>
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "decorations/TCropLa.h"
-#include "widgets/Messages.h"
 
 #include "effects/PixelEffects.h"
 #include "raster/Draw.h"
 #include "view/QtBitmap.h"
+#include "widgets/Messages.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>

@@ -1,22 +1,22 @@
 #include "decorations/TDecorationDialog.h"
-#include "widgets/Messages.h"
 
 #include "common/Error.h"
 #include "history/History.h"
 #include "history/Steps.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/LivePreview.h"
+#include "widgets/Messages.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace tessaria {

@@ -1,13 +1,12 @@
 #include "decorations/TDecorationDialogs.h"
 
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "raster/Draw.h"
 #include "view/QtBitmap.h"
-
 #include "widgets/Messages.h"
 #include "widgets/TClampingSpinBox.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>

@@ -1,13 +1,14 @@
 // The decoration dialogs over TDecorationDialog: "Picture Frames", "Add Shadow", "Halo Effect",
 // "Simple Borders" and "Button Effect". Each gathers its settings and calls the core.
 #pragma once
-#include <functional>
 #include "decorations/Borders.h"
 #include "decorations/Button.h"
 #include "decorations/Frames.h"
 #include "decorations/Geometry.h"
 #include "decorations/Shadow.h"
 #include "decorations/TDecorationDialog.h"
+
+#include <functional>
 
 class QCheckBox;
 class QColorDialog;

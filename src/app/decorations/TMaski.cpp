@@ -1,13 +1,13 @@
 #include "decorations/TMaski.h"
-#include "widgets/Messages.h"
 
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "history/History.h"
 #include "widgets/AppFolder.h"
 #include "widgets/DialogButtons.h"
 #include "widgets/LivePreview.h"
+#include "widgets/Messages.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtGui/QCloseEvent>
 #include <QtWidgets/QCheckBox>

@@ -1,11 +1,12 @@
 #include "decorations/TProGeomo.h"
-#include "widgets/Messages.h"
 
 #include "decorations/TDecorationDialogs.h"
 #include "raster/Draw.h"
-#include "widgets/DialogButtons.h"
 #include "view/QtBitmap.h"
+#include "widgets/DialogButtons.h"
+#include "widgets/Messages.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -15,7 +16,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
-#include <QtCore/QTimer>
 
 namespace tessaria {
 

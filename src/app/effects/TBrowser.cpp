@@ -1,14 +1,14 @@
 #include "effects/TBrowser.h"
-#include "widgets/Messages.h"
 
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "effects/Adjustments.h"
 #include "effects/Browser.h"
 #include "history/History.h"
+#include "view/QtBitmap.h"
 #include "widgets/AppFolder.h"
 #include "widgets/DialogButtons.h"
-#include "view/QtBitmap.h"
+#include "widgets/Messages.h"
 
 #include <QtCore/QDir>
 #include <QtWidgets/QHBoxLayout>

@@ -1,37 +1,35 @@
 #include "shell/TMainForm.h"
-#include "widgets/Messages.h"
-
-#include "widgets/LongWork.h"
-#include "widgets/TextFit.h"
 
 #include "backgrounds/Backgrounds.h"
 #include "codecs/Picture.h"
 #include "codecs/ThumbnailLoader.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
-#include "document/Interaction.h"
-#include "document/Zoom.h"
 #include "decorations/Masks.h"
+#include "document/Interaction.h"
+#include "document/TLayersPanel.h"
+#include "document/Zoom.h"
+#include "edit/LayerCommands.h"
 #include "effects/AdjustmentDialogs.h"
 #include "effects/Adjustments.h"
-#include "edit/LayerCommands.h"
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
 #include "history/History.h"
 #include "history/Steps.h"
 #include "history/TPreferences.h"
-#include "document/TLayersPanel.h"
-#include "widgets/AppFolder.h"
 #include "shell/TAboutTSA.h"
-#include "widgets/TCollapsiblePanel.h"
 #include "shell/ToolbarIcons.h"
-#include "widgets/ScreenFit.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
+#include "widgets/AppFolder.h"
+#include "widgets/LongWork.h"
+#include "widgets/Messages.h"
+#include "widgets/ScreenFit.h"
+#include "widgets/TCollapsiblePanel.h"
+#include "widgets/TextFit.h"
 
 #include <QtCore/QDir>
-#include <cmath>
-#include <cstring>
+#include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -40,9 +38,8 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QProxyStyle>
-#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
@@ -52,8 +49,9 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
-#include <QtCore/QFileInfo>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QStyle>
@@ -62,7 +60,9 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
-#include <QtPrintSupport/QPrinter>
+
+#include <cmath>
+#include <cstring>
 
 namespace tessaria {
 

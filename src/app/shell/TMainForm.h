@@ -6,17 +6,16 @@
 #include "files/DocumentFiles.h"
 #include "files/Settings.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
-#include <QtCore/QElapsedTimer>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMainWindow>
 
-#include <utility>
-
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QCheckBox;

@@ -3,23 +3,23 @@
 #include "backgrounds/Backgrounds.h"
 #include "backgrounds/Gradients.h"
 #include "backgrounds/Selectors.h"
-#include "widgets/TThumbnailGrid.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
 #include "files/Settings.h"
 #include "history/History.h"
 #include "history/Steps.h"
-#include "widgets/AppFolder.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
+#include "widgets/AppFolder.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabWidget>
 

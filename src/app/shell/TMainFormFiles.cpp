@@ -1,34 +1,35 @@
 // The main window's file commands: open, save, save as, export, the save question, the
 // recent list and the full screen preview.
 #include "codecs/Picture.h"
-#include "widgets/Messages.h"
 #include "common/Error.h"
+#include "create/TTemplates.h"
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
+#include "files/Pdf.h"
 #include "files/ProjectFile.h"
-#include "create/TTemplates.h"
 #include "files/TCompress.h"
 #include "files/TFull.h"
 #include "files/TGifType.h"
-#include "history/Steps.h"
-#include "widgets/AppFolder.h"
-#include "widgets/TCollapsiblePanel.h"
-#include "shell/TMainForm.h"
-#include "widgets/LongWork.h"
-#include "files/Pdf.h"
 #include "files/TPdfOptions.h"
+#include "history/Steps.h"
+#include "shell/TMainForm.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
+#include "widgets/AppFolder.h"
+#include "widgets/LongWork.h"
+#include "widgets/Messages.h"
+#include "widgets/TCollapsiblePanel.h"
 
-#include <QtWidgets/QFileDialog>
-#include <algorithm>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QDir>
-#include <QtGui/QGuiApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStatusBar>
+
+#include <algorithm>
 
 namespace tessaria {
 

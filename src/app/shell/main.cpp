@@ -1,8 +1,8 @@
 // Tessaria: a photo-collage editor.
 #include "codecs/MetafileDecoder.h"
-#include "widgets/AppFolder.h"
 #include "shell/FirstPaintProbe.h"
 #include "shell/TMainForm.h"
+#include "widgets/AppFolder.h"
 
 #include <QtCore/QMetaObject>
 #include <QtGui/QIcon>

@@ -1,8 +1,8 @@
 #include "view/TImgView32.h"
 
 #include "document/Render.h"
-#include "edit/LayerCommands.h"
 #include "document/Zoom.h"
+#include "edit/LayerCommands.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>

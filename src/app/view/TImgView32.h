@@ -5,12 +5,12 @@
 #include "document/Render.h"
 #include "edit/LayerCommands.h"
 
-#include <utility>
-
-#include <QtGui/QColor>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QColor>
 #include <QtWidgets/QAbstractScrollArea>
+
+#include <utility>
 
 namespace tessaria {
 

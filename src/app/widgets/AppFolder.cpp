@@ -4,9 +4,10 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace tessaria {
 

@@ -1,10 +1,10 @@
 #include "backgrounds/Gradients.h"
 
-#include "raster/Sampling.h"
 #include "raster/Rounding.h"
+#include "raster/Sampling.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 

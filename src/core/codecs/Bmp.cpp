@@ -5,10 +5,10 @@
 #include "common/AtomicFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
-#include <cmath>
-#include <bit>
 
 namespace tessaria {
 

@@ -1,7 +1,6 @@
 #include "codecs/Colour.h"
 
 #include "common/LazyLibrary.h"
-
 #include "common/Parallel.h"
 #include "raster/Rounding.h"
 

@@ -1,20 +1,21 @@
 // GIF reading (first frame) and writing from 1, 4, 8 or 24-bit pictures, through giflib;
 // the palette by libimagequant, error diffusion of our own.
-#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
 #include "common/AtomicFile.h"
+#include "common/LazyLibrary.h"
 #include "common/Parallel.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <gif_lib.h>
 #include <libimagequant.h>
+
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <span>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <thread>
 

@@ -1,28 +1,29 @@
 // JPEG reading (EXIF orientation applied, optional DCT down-scaling) and writing at a
 // quality of 1 to 100, through libjpeg-turbo; EXIF is read with libexif.
-#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
-#include "common/Parallel.h"
 #include "codecs/Colour.h"
 #include "common/AtomicFile.h"
+#include "common/LazyLibrary.h"
 #include "common/Pages.h"
+#include "common/Parallel.h"
 #include "raster/Orient.h"
 #include "raster/Rounding.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
-#include <functional>
 #include <cstring>
-#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <span>
+#include <thread>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
-#include <jerror.h>
 #include <libexif/exif-data.h>
+// jerror.h after jpeglib.h: its message numbers follow the library version jpeglib.h gives.
+#include <jerror.h>
 
 TESSARIA_LAZY_LIBRARY(jpeg);
 

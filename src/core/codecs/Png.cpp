@@ -3,17 +3,17 @@
 #include "codecs/CodecUtil.h"
 #include "codecs/Colour.h"
 #include "common/AtomicFile.h"
-
 #include "common/Parallel.h"
+
+#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <csetjmp>
+#include <cstring>
 #include <functional>
 #include <span>
-#include <png.h>
-#include <zlib.h>
 
 namespace tessaria {
 

@@ -1,18 +1,19 @@
 // TIFF reading (any layout libtiff can turn into RGBA) and 24-bit writing, in memory.
-#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
 #include "codecs/Colour.h"
 #include "common/AtomicFile.h"
+#include "common/LazyLibrary.h"
+
+#include <sys/stat.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
-#include <tiffio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 TESSARIA_LAZY_LIBRARY(tiff);
 

@@ -1,14 +1,13 @@
 // WebP pictures through libwebp: the size is checked before any pixel is decoded.
-#include "common/LazyLibrary.h"
 #include "codecs/CodecUtil.h"
 #include "codecs/Colour.h"
+#include "common/AtomicFile.h"
+#include "common/LazyLibrary.h"
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
-
-#include "common/AtomicFile.h"
 
 #include <algorithm>
 

@@ -3,18 +3,19 @@
 #include "common/Error.h"
 #include "common/Pages.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
+#include <ctime>
 #include <set>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessaria {
 

@@ -1,8 +1,8 @@
 #include "create/AutoCollage.h"
 
+#include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
-#include "codecs/Picture.h"
 #include "common/Parallel.h"
 #include "decorations/Geometry.h"
 #include "edit/LayerCommands.h"

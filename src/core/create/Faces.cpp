@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <cstdio>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>

@@ -4,11 +4,12 @@
 #include "common/Error.h"
 #include "files/Settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <optional>
-#include <sys/stat.h>
 
 namespace tessaria {
 

@@ -1,9 +1,9 @@
 #include "decorations/Masks.h"
 
 #include "codecs/Picture.h"
+#include "common/Parallel.h"
 #include "history/History.h"
 #include "raster/Blend.h"
-#include "common/Parallel.h"
 #include "raster/Draw.h"
 #include "raster/Sampling.h"
 

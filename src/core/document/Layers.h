@@ -1,9 +1,10 @@
 // The kinds of entries in a collage's layer list: content layers with a bitmap, tool
 // rectangles that mark an area for a command, and the one selection frame.
 #pragma once
+#include "raster/Bitmap32.h"
+
 #include <cmath>
 #include <cstdint>
-#include "raster/Bitmap32.h"
 
 namespace tessaria {
 

@@ -6,14 +6,14 @@
 #include "raster/Rounding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
-#include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>

@@ -1,9 +1,9 @@
 #include "files/Pdf.h"
 
-#include "common/LazyLibrary.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "common/Error.h"
+#include "common/LazyLibrary.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

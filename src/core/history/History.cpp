@@ -1,5 +1,6 @@
 #include "history/History.h"
 
+#include "history/HistoryInternal.h"
 #include "history/Steps.h"
 #include "raster/Rounding.h"
 

@@ -1,6 +1,7 @@
 #include "history/Steps.h"
 
 #include "history/History.h"
+#include "history/HistoryInternal.h"
 
 #include <zstd.h>
 

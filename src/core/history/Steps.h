@@ -56,14 +56,4 @@ int RedoStepCount(const TDocument& doc);
 // Waits until every snapshot is compressed.
 void WaitForHistory(const TDocument& doc);
 
-// Used by the recording operations and by PerformUndo / PerformRedo.
-// `comingBytes`: the size of the snapshot about to be taken.
-void BeforeRecording(TDocument& doc, uint64_t comingBytes = 0);
-void AfterRecording(TDocument& doc);
-void StackUndo(TDocument& doc);
-void StackRedo(TDocument& doc);
-// The one-step rules (History.cpp), which the stack runs one snapshot at a time.
-void OneStepUndo(TDocument& doc);
-void OneStepRedo(TDocument& doc);
-
 } // namespace tessaria

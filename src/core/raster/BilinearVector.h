@@ -2,8 +2,9 @@
 // horizontal neighbours. x86-64 only; callers check the processor.
 #pragma once
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <cstdint>
 #include <immintrin.h>
+
+#include <cstdint>
 
 namespace tessaria {
 

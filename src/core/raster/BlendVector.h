@@ -4,8 +4,9 @@
 // callers check the processor.
 #pragma once
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <cstdint>
 #include <immintrin.h>
+
+#include <cstdint>
 
 namespace tessaria {
 
