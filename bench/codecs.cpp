@@ -396,4 +396,29 @@ void BM_ExportPeak(benchmark::State& state)
 }
 BENCHMARK(BM_ExportPeak)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// The memory reading takes: the peak of the process while a 6000 x 4000 AVIF (4:2:0, as the
+// export writes it) is decoded, in multiples of the decoded picture (which is included).
+void BM_AvifImportPeak(benchmark::State& state)
+{
+    std::vector<uint8_t> file;
+    {
+        const TBitmap32 picture = bench::PhotoLike(6000, 4000, 5);
+        file = EncodeAvif(picture, 60);
+    }
+    const double pictureBytes = 6000.0 * 4000.0 * 4.0;
+    double ratio = 0;
+    for (auto _ : state) {
+        ReleaseCachedPixels();
+        const size_t before = bench::CurrentMemoryBytes();
+        bench::ResetPeakMemory();
+        {
+            const TBitmap32 back = DecodePicture(file, "peak.avif");
+            benchmark::DoNotOptimize(back.Pixel(0, 0));
+            ratio = (double(bench::PeakMemoryBytes()) - double(before)) / pictureBytes;
+        }
+    }
+    state.counters["peak / picture"] = ratio;
+}
+BENCHMARK(BM_AvifImportPeak)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 } // namespace

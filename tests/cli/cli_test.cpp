@@ -4,6 +4,7 @@
 #include "../core/FaceUtil.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
+#include "common/Error.h"
 #include "create/ApplyTemplate.h"
 #include "create/AutoCollage.h"
 #include "files/DocumentFiles.h"
@@ -449,6 +450,44 @@ TEST_F(CliTool, ADamagedLibraryIsNamedAndEndsTheCommandCleanly)
         EXPECT_NE(r.err.find(std::string(c.soname) + " cannot be loaded"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Aborted"), std::string::npos);
     }
+}
+
+// AVIF pictures are read through libavif where it can be loaded, through libheif where it
+// cannot (an empty file in its place): the same picture either way.
+TEST_F(CliTool, AnAvifOpensWithOrWithoutLibavif)
+{
+    const fs::path broken = dir / "no-avif";
+    fs::create_directories(broken);
+    std::ofstream(broken / "libavif.so.15").flush();
+    try {
+        SaveAvif((dir / "in.avif").string(), TBitmap32(37, 21, Color32(200, 60, 30)), 90, TPictureMeta{});
+    } catch (const tessaria::Error&) {
+        GTEST_SKIP() << "libheif here has no AV1 encoder";
+    }
+    for (const bool without : {false, true}) {
+        SCOPED_TRACE(without ? "without libavif" : "with libavif");
+        const std::string out = without ? "b.png" : "a.png";
+        const TRun r = Run("export " + P("in.avif") + " " + P(out.c_str()) + " --quiet",
+                           without ? "LD_LIBRARY_PATH=" + Quote(broken.string()) : std::string());
+        ASSERT_EQ(r.status, 0) << r.err;
+        const TBitmap32 back = LoadPicture((dir / out).string());
+        ASSERT_EQ(back.Width(), 37);
+        ASSERT_EQ(back.Height(), 21);
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{18, 10}, std::pair{36, 20}}) {
+            const TColor32 p = back.Pixel(x, y);
+            EXPECT_NEAR(int(RedOf(p)), 200, 3) << x << "," << y;
+            EXPECT_NEAR(int(GreenOf(p)), 60, 3) << x << "," << y;
+            EXPECT_NEAR(int(BlueOf(p)), 30, 3) << x << "," << y;
+        }
+    }
+    // The two readers round differently, by one level at most.
+    const TBitmap32 a = LoadPicture((dir / "a.png").string()), b = LoadPicture((dir / "b.png").string());
+    int apart = 0;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 37; ++x)
+            for (int shift : {0, 8, 16})
+                apart = std::max(apart, std::abs(int((a.Pixel(x, y) >> shift) & 255) - int((b.Pixel(x, y) >> shift) & 255)));
+    EXPECT_LE(apart, 1);
 }
 
 // The same document exports to the same bytes, however far apart the exports are: the embedded

@@ -6,6 +6,7 @@
 #include "codecs/Picture.h"
 #include "common/Error.h"
 
+#include <avif/avif.h>
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 #include <webp/encode.h>
@@ -282,12 +283,40 @@ TEST(ModernFormats, HeifSizeLimitMessageIsOurs)
     }
 }
 
+// libavif's own conversion of the whole picture at once, nearest chroma, as RGBA bytes; empty
+// when libavif cannot read the file.
+std::vector<uint8_t> LibavifWhole(const std::vector<uint8_t>& file, int& width, int& height)
+{
+    avifDecoder* d = avifDecoderCreate();
+    d->strictFlags = AVIF_STRICT_DISABLED;
+    std::vector<uint8_t> out;
+    if (avifDecoderSetIOMemory(d, file.data(), file.size()) == AVIF_RESULT_OK && avifDecoderParse(d) == AVIF_RESULT_OK &&
+        avifDecoderNextImage(d) == AVIF_RESULT_OK) {
+        width = int(d->image->width);
+        height = int(d->image->height);
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, d->image);
+        rgb.format = AVIF_RGB_FORMAT_RGBA;
+        rgb.depth = 8;
+        rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
+        out.resize(size_t(width) * height * 4);
+        rgb.pixels = out.data();
+        rgb.rowBytes = uint32_t(width) * 4;
+        if (avifImageYUVToRGB(d->image, &rgb) != AVIF_RESULT_OK)
+            out.clear();
+    }
+    avifDecoderDestroy(d);
+    return out;
+}
+
 // The picture is exactly what libheif gives as RGBA, with and without an alpha picture in the
-// file (without one it is decoded three bytes a pixel, which must change nothing).
+// file (without one it is decoded three bytes a pixel, which must change nothing). An AVIF
+// without a rotation is read through libavif, band by band: exactly libavif's conversion of the
+// whole picture, and within one level of libheif's (their rounding differs).
 TEST(ModernFormats, HeifPixelsAreExactlyLibheifsOwn)
 {
-    TBitmap32 q = Quadrants(67, 45); // sizes that do not divide
-    for (int y = 0; y < 45; ++y)
+    TBitmap32 q = Quadrants(67, 141); // sizes that do not divide, and three bands of rows (64, 64, 13)
+    for (int y = 0; y < 141; ++y)
         for (int x = 0; x < 67; ++x)
             if ((x * 7 + y * 3) % 11 == 0)
                 q.SetPixel(x, y, Color32(uint32_t(x * 3), uint32_t(y * 5), uint32_t(x + y)));
@@ -317,17 +346,34 @@ TEST(ModernFormats, HeifPixelsAreExactlyLibheifsOwn)
             int stride = 0;
             const uint8_t* p = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
             const TBitmap32 ours = DecodePicture(file, "exact");
-            const int width = c.rotate ? 45 : 67, height = c.rotate ? 67 : 45;
+            const int width = c.rotate ? 141 : 67, height = c.rotate ? 67 : 141;
             ASSERT_EQ(ours.Width(), width);
             ASSERT_EQ(ours.Height(), height);
-            int differ = 0;
+            const bool throughLibavif = format == heif_compression_AV1 && !c.rotate;
+            int avifWidth = 0, avifHeight = 0;
+            const std::vector<uint8_t> whole = throughLibavif ? LibavifWhole(file, avifWidth, avifHeight) : std::vector<uint8_t>();
+            ASSERT_EQ(whole.empty(), !throughLibavif);
+            int differ = 0, apart = 0, differFromLibavif = 0;
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x) {
                     const uint8_t* s = p + size_t(y) * stride + 4 * x;
-                    differ += ours.Pixel(x, y) != Color32(s[0], s[1], s[2], s[3]);
+                    const TColor32 o = ours.Pixel(x, y);
+                    differ += o != Color32(s[0], s[1], s[2], s[3]);
+                    apart = std::max({apart, std::abs(int(RedOf(o)) - s[0]), std::abs(int(GreenOf(o)) - s[1]),
+                                      std::abs(int(BlueOf(o)) - s[2]), std::abs(int(AlphaOf(o)) - s[3])});
+                    if (throughLibavif) {
+                        const uint8_t* a = whole.data() + (size_t(y) * width + x) * 4;
+                        differFromLibavif += o != Color32(a[0], a[1], a[2], alpha ? a[3] : 255);
+                    }
                 }
-            EXPECT_EQ(differ, 0) << (format == heif_compression_AV1 ? "AVIF" : "HEIC") << (alpha ? " with" : " without")
-                                 << " alpha, chroma " << (c.chroma ? c.chroma : "default") << (c.rotate ? " rotated" : "");
+            const std::string what = std::string(format == heif_compression_AV1 ? "AVIF" : "HEIC") + (alpha ? " with" : " without") +
+                                     " alpha, chroma " + (c.chroma ? c.chroma : "default") + (c.rotate ? " rotated" : "");
+            if (throughLibavif) {
+                EXPECT_EQ(differFromLibavif, 0) << what;
+                EXPECT_LE(apart, 1) << what;
+            } else {
+                EXPECT_EQ(differ, 0) << what;
+            }
             heif_image_release(img);
             heif_image_handle_release(h);
             heif_context_free(ctx);

@@ -1,13 +1,17 @@
 // HEIF, HEIC and AVIF pictures through libheif: the primary picture, with the file's rotation
 // and mirroring applied; the size is checked before it is decoded. libheif, and the AV1 and
 // HEVC decoders it brings, are loaded the first time such a picture is read rather than when
-// the program starts (they are a good part of its start-up otherwise).
+// the program starts (they are a good part of its start-up otherwise). An AVIF picture without
+// rotation, mirroring or cut is read through libavif where it is installed: its decoder's planes
+// are converted band by band into the picture's own memory and given back behind the bands.
 #include "codecs/CodecUtil.h"
 #include "codecs/Colour.h"
 #include "codecs/HeifBoxes.h"
 #include "common/AtomicFile.h"
 #include "common/Pages.h"
+#include "common/Parallel.h"
 
+#include <avif/avif.h>
 #include <dlfcn.h>
 #include <libheif/heif.h>
 #if defined(__GLIBC__)
@@ -15,6 +19,7 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -231,10 +236,154 @@ std::vector<uint8_t> ColourProfileOf(const THeifApi& heif, const heif_image_hand
     }
 }
 
+// The libavif functions used here, looked up once; `ok` is false when the library is missing.
+struct TAvifApi {
+    decltype(&avifDecoderCreate) decoder_create = nullptr;
+    decltype(&avifDecoderDestroy) decoder_destroy = nullptr;
+    decltype(&avifDecoderSetIOMemory) set_io_memory = nullptr;
+    decltype(&avifDecoderParse) parse = nullptr;
+    decltype(&avifDecoderNextImage) next_image = nullptr;
+    decltype(&avifRGBImageSetDefaults) rgb_defaults = nullptr;
+    decltype(&avifImageYUVToRGB) yuv_to_rgb = nullptr;
+    bool ok = false;
+};
+
+const TAvifApi& Avif()
+{
+    static const TAvifApi api = [] {
+        TAvifApi a;
+        // Only the library of the version whose structures are laid out here.
+#if AVIF_VERSION_MAJOR == 0 && AVIF_VERSION_MINOR == 11
+        void* lib = dlopen("libavif.so.15", RTLD_NOW | RTLD_LOCAL);
+#elif AVIF_VERSION_MAJOR == 1
+        void* lib = dlopen("libavif.so.16", RTLD_NOW | RTLD_LOCAL);
+#else
+        void* lib = nullptr;
+#endif
+        if (!lib)
+            return a;
+        bool ok = true;
+        Bind(lib, "avifDecoderCreate", a.decoder_create, ok);
+        Bind(lib, "avifDecoderDestroy", a.decoder_destroy, ok);
+        Bind(lib, "avifDecoderSetIOMemory", a.set_io_memory, ok);
+        Bind(lib, "avifDecoderParse", a.parse, ok);
+        Bind(lib, "avifDecoderNextImage", a.next_image, ok);
+        Bind(lib, "avifRGBImageSetDefaults", a.rgb_defaults, ok);
+        Bind(lib, "avifImageYUVToRGB", a.yuv_to_rgb, ok);
+        a.ok = ok;
+        return a;
+    }();
+    return api;
+}
+
+// Whether the file says it is an AVIF still picture (its major brand).
+bool IsAvifStill(std::span<const uint8_t> d) { return d.size() >= 12 && std::memcmp(d.data() + 8, "avif", 4) == 0; }
+
+// Rows converted at a time: even, so that a band of a 4:2:0 picture begins on a chroma row.
+constexpr int kAvifBandRows = 64;
+
+// Reads an AVIF still through libavif into `out`. False, with `out` untouched, where libavif is
+// not there, cannot read the file, or the picture needs what libheif does for it (a rotation, a
+// mirroring, a cut): libheif then reads it as before.
+bool DecodeWithLibavif(std::span<const uint8_t> data, const std::string& name, TBitmap32& out)
+{
+    const TAvifApi& avif = Avif();
+    if (!avif.ok || !IsAvifStill(data))
+        return false;
+    std::unique_ptr<avifDecoder, decltype(avif.decoder_destroy)> decoder(avif.decoder_create(), avif.decoder_destroy);
+    if (!decoder)
+        return false;
+    decoder->maxThreads = std::max(1, WorkerCount());
+    decoder->imageSizeLimit = uint32_t(std::min<int64_t>(kMaxPicturePixels, AVIF_DEFAULT_IMAGE_SIZE_LIMIT));
+    decoder->imageDimensionLimit = kMaxPictureSide;
+    decoder->strictFlags = AVIF_STRICT_DISABLED; // as lenient as libheif
+    decoder->ignoreExif = AVIF_TRUE;
+    decoder->ignoreXMP = AVIF_TRUE;
+    if (avif.set_io_memory(decoder.get(), data.data(), data.size()) != AVIF_RESULT_OK ||
+        avif.parse(decoder.get()) != AVIF_RESULT_OK)
+        return false;
+    const avifImage* header = decoder->image;
+    if (header->transformFlags & (AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR | AVIF_TRANSFORM_CLAP))
+        return false;
+    CheckSize(name, header->width, header->height);
+    if (avif.next_image(decoder.get()) != AVIF_RESULT_OK)
+        return false;
+    const avifImage* image = decoder->image;
+    const int w = int(image->width), h = int(image->height);
+    CheckSize(name, w, h);
+    if (!image->yuvPlanes[AVIF_CHAN_Y])
+        return false;
+    const bool alpha = image->alphaPlane != nullptr;
+    const int chromaShift = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV420 ? 1 : 0;
+    const int planes = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV400 ? 1 : 3;
+    TBitmap32 picture;
+    picture.SetSizeUninitialized(w, h);
+    // Each band is a view of the decoder's planes; chroma is taken from the nearest sample (as
+    // libheif does), so a band's pixels are the whole picture's. The planes are given back
+    // behind the bands when they are large.
+    const bool release = size_t(image->yuvRowBytes[AVIF_CHAN_Y]) * size_t(h) >= (size_t(8) << 20);
+    const uint8_t* released[4] = {image->yuvPlanes[0], planes > 1 ? image->yuvPlanes[1] : nullptr,
+                                  planes > 1 ? image->yuvPlanes[2] : nullptr, image->alphaPlane};
+    for (int y0 = 0; y0 < h; y0 += kAvifBandRows) {
+        const int rows = std::min(kAvifBandRows, h - y0);
+        avifImage band = *image;
+        band.height = uint32_t(rows);
+        band.imageOwnsYUVPlanes = AVIF_FALSE;
+        band.imageOwnsAlphaPlane = AVIF_FALSE;
+        band.yuvPlanes[0] = image->yuvPlanes[0] + size_t(y0) * image->yuvRowBytes[0];
+        for (int c = 1; c < planes; ++c)
+            band.yuvPlanes[c] = image->yuvPlanes[c] + size_t(y0 >> chromaShift) * image->yuvRowBytes[c];
+        if (alpha)
+            band.alphaPlane = image->alphaPlane + size_t(y0) * image->alphaRowBytes;
+        avifRGBImage rgb;
+        avif.rgb_defaults(&rgb, &band);
+        rgb.format = AVIF_RGB_FORMAT_BGRA; // the picture's own byte order
+        rgb.depth = 8;
+        rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_NEAREST;
+        rgb.ignoreAlpha = alpha ? AVIF_FALSE : AVIF_TRUE;
+        rgb.pixels = reinterpret_cast<uint8_t*>(picture.Row(y0));
+        rgb.rowBytes = uint32_t(w) * 4;
+        if (avif.yuv_to_rgb(&band, &rgb) != AVIF_RESULT_OK)
+            return false;
+        if (!alpha)
+            for (int y = y0; y < y0 + rows; ++y) {
+                TColor32* row = picture.Row(y);
+                for (int x = 0; x < w; ++x)
+                    row[x] |= 0xFF000000u;
+            }
+        if (release) {
+            const int next = y0 + rows, nextChroma = next >> chromaShift;
+            released[0] = ReleasePages(released[0], image->yuvPlanes[0] + size_t(next) * image->yuvRowBytes[0]);
+            for (int c = 1; c < planes; ++c)
+                released[c] = ReleasePages(released[c], image->yuvPlanes[c] + size_t(nextChroma) * image->yuvRowBytes[c]);
+            if (alpha)
+                released[3] = ReleasePages(released[3], image->alphaPlane + size_t(next) * image->alphaRowBytes);
+        }
+    }
+    std::vector<uint8_t> icc;
+    if (image->icc.size > 0 && image->icc.size <= (size_t(16) << 20))
+        icc.assign(image->icc.data, image->icc.data + image->icc.size);
+    else if (image->icc.size == 0)
+        icc = ProfileForNclx(int(image->colorPrimaries), int(image->transferCharacteristics));
+    decoder.reset();
+    out = std::move(picture);
+    ConvertToSrgb(out, icc);
+    return true;
+}
+
 } // namespace
 
 TBitmap32 DecodeHeif(std::span<const uint8_t> data, const std::string& name)
 {
+    {
+        // A grid whose tiles cannot fill the size it declares is refused before anything is decoded.
+        const std::string gridProblem = HeifGridProblem(ReadHeifGridInfo(data));
+        if (!gridProblem.empty())
+            Fail(name, gridProblem);
+        TBitmap32 out;
+        if (DecodeWithLibavif(data, name, out))
+            return out;
+    }
     const THeifApi& heif = Heif();
     if (!heif.ok)
         Fail(name, "HEIF and AVIF pictures need libheif, which is not installed");
