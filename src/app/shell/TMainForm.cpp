@@ -748,6 +748,7 @@ void TMainForm::BuildSideSections()
         round->setObjectName(QStringLiteral("PRound"));
         s.PerspectiveApply = apply;
         s.PerspectiveRound = round;
+        connect(apply, &QPushButton::clicked, this, [this, round] { ApplyPerspectivePreset(round->isChecked()); });
         prow->addWidget(apply);
         prow->addWidget(round);
         pl->addLayout(prow);
@@ -826,23 +827,19 @@ void TMainForm::BuildSideSections()
         checks->addWidget(s.KeepProportions);
         s.LayerProperties->BodyLayout()->addLayout(checks);
         auto* buttons = new QHBoxLayout;
-        for (const char* t : {"Delete", "Duplicate", "Mask", "Halo Effect"}) {
-            auto* b = new QPushButton(QString::fromUtf8(t), body);
-            b->setObjectName(QStringLiteral("LayerButton ") + t);
+        auto layerButton = [&](const char* text, std::function<void()> run) {
+            auto* b = new QPushButton(QString::fromUtf8(text), body);
+            b->setObjectName(QStringLiteral("LayerButton ") + text);
             buttons->addWidget(b);
-            if (std::strcmp(t, "Delete") == 0) {
-                connect(b, &QPushButton::clicked, this, [this] {
-                    LayerCommand([this] { DeleteSelectedLayer(m_doc); });
-                    m_doc.ChangeMark = kChangeMarkChanged;
-                });
-            } else if (std::strcmp(t, "Duplicate") == 0) {
-                connect(b, &QPushButton::clicked, this, [this] {
-                    LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); });
-                });
-            } else if (std::strcmp(t, "Mask") == 0) {
-                connect(b, &QPushButton::clicked, this, &TMainForm::ShowMasks);
-            } // "Halo Effect" is wired with the decoration dialogs
-        }
+            connect(b, &QPushButton::clicked, this, std::move(run));
+        };
+        layerButton("Delete", [this] {
+            LayerCommand([this] { DeleteSelectedLayer(m_doc); });
+            m_doc.ChangeMark = kChangeMarkChanged;
+        });
+        layerButton("Duplicate", [this] { LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); }); });
+        layerButton("Mask", [this] { ShowMasks(); });
+        layerButton("Halo Effect", [this] { HaloCommand(); });
         s.LayerProperties->BodyLayout()->addLayout(buttons);
         s.LayerProperties->setVisible(false);
     }
@@ -856,12 +853,15 @@ void TMainForm::BuildSideSections()
         for (const char* item : kCropItems)
             s.CropProportions->addItem(QString::fromUtf8(item));
         s.CropPortrait = new QCheckBox(QStringLiteral("Portrait"), body);
+        connect(s.CropProportions, &QComboBox::currentIndexChanged, this, [this] { FitCropRectangle(); });
+        connect(s.CropPortrait, &QCheckBox::clicked, this, [this] { FitCropRectangle(); });
         s.Crop->BodyLayout()->addWidget(s.CropProportions);
         s.Crop->BodyLayout()->addWidget(s.CropPortrait);
         auto* row = new QHBoxLayout;
-        for (const char* t : {"OK", "Cancel"}) {
-            auto* b = new QPushButton(QString::fromLatin1(t), body);
-            b->setObjectName(QStringLiteral("Crops ") + t);
+        for (const bool ok : {true, false}) {
+            auto* b = new QPushButton(ok ? QStringLiteral("OK") : QStringLiteral("Cancel"), body);
+            b->setObjectName(ok ? QStringLiteral("Crops OK") : QStringLiteral("Crops Cancel"));
+            connect(b, &QPushButton::clicked, this, [this, ok] { FinishCanvasCut(ok); });
             row->addWidget(b);
         }
         s.Crop->BodyLayout()->addLayout(row);
@@ -890,7 +890,6 @@ void TMainForm::BuildSideSections()
     for (TCollapsiblePanel* p : {s.Image, s.CollageProperties, s.LayerProperties, s.Layers, s.Crop})
         for (QPushButton* b : p->findChildren<QPushButton*>())
             new TButtonTextFitter(b);
-    WireSideSections();
     UpdateSelectorControls();
     ShowScale();
 }

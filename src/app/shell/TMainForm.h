@@ -301,8 +301,12 @@ private:
     // The hidden sections, made on the first call.
     TSideSections& Side() const;
     void BuildSideSections();
-    // Connects the sections' buttons to their commands (when the sections are made).
-    void WireSideSections();
+    // The side sections' commands: "Halo Effect", the Perspective tab's "Apply effect", the crop
+    // rectangle fitted to the chosen proportions, and the Crop Layer section's OK (cut) and Cancel.
+    void HaloCommand();
+    void ApplyPerspectivePreset(bool roundCorners);
+    void FitCropRectangle();
+    void FinishCanvasCut(bool cut);
     void BuildStatusBar();
     void ReadSettings();
     void WriteSettings();

@@ -1,4 +1,5 @@
-// The main window's layer commands, the clipboard and printing.
+// The main window's layer commands: new photos (added, dropped, laid in a grid), captions, the
+// templates wizard, the auto collage and the canvas cut.
 #include "captions/TTexter.h"
 #include "codecs/Picture.h"
 #include "common/Error.h"
@@ -57,30 +58,6 @@
 
 namespace tessaria {
 
-namespace {
-
-// A clipboard picture: a 32-bit picture keeps its alpha, any other becomes opaque.
-TBitmap32 FromQImage(const QImage& in)
-{
-    const bool alpha = in.hasAlphaChannel();
-    const QImage img = in.convertToFormat(QImage::Format_ARGB32);
-    TBitmap32 out(img.width(), img.height());
-    for (int y = 0; y < img.height(); ++y)
-        std::memcpy(out.Row(y), img.constScanLine(y), static_cast<size_t>(img.width()) * 4);
-    if (!alpha)
-        out.ResetAlpha(255);
-    return out;
-}
-
-
-} // namespace
-
-bool TMainForm::ClipboardHasBitmap()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    return data && data->hasImage();
-}
-
 QPointF TMainForm::ViewCentre() const { return m_view->ViewCentreInCanvas(); }
 
 void TMainForm::LayerCommand(const std::function<void()>& command)
@@ -90,110 +67,12 @@ void TMainForm::LayerCommand(const std::function<void()>& command)
     m_view->viewport()->update();
 }
 
-void TMainForm::EffectsBrowserCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    EffectsBrowser()->exec();
-    UpdateMenus();
-}
-
-// The dialogs below are made the first time they are wanted.
-TMaski* TMainForm::MasksDialog() { return MadeOnFirstUse(m_maski, m_doc, this); }
-
-TBrid* TMainForm::BrightnessDialog() { return MadeOnFirstUse(m_brid, m_doc, this); }
-
-TGamma* TMainForm::BalanceDialog() { return MadeOnFirstUse(m_gamma, m_doc, this); }
-
-TRasm* TMainForm::ImageSizeDialog() { return MadeOnFirstUse(m_rasm, m_doc, this); }
-
-TBrowser* TMainForm::EffectsBrowser() { return MadeOnFirstUse(m_browser, m_doc, this); }
-
 QFileDialog* TMainForm::PictureDialog()
 {
     if (!m_pictureDialog)
         m_pictureDialog = NewFileDialog(QStringLiteral("Add New Photo"), QFileDialog::ExistingFiles,
                                         PhotoNameFilters());
     return m_pictureDialog;
-}
-
-QPrinter* TMainForm::Printer()
-{
-    if (!m_printer) // one printer for Print Setup and the print preview, so its choices carry over
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return m_printer.get();
-}
-
-TPrintPreview* TMainForm::PrintPreview() { return MadeOnFirstUse(m_printPreview, *Printer(), this); }
-
-void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
-{
-    if (!m_doc.HasDocument())
-        return;
-    RecordEffectUndo(m_doc);
-    const int opacity = Side().LayerOpacity->value();
-    if (opacity != 255)
-        Side().LayerOpacity->setValue(255);
-    dialog->exec();
-    Side().LayerOpacity->setValue(opacity);
-    UpdateMenus();
-}
-
-void TMainForm::ApplyAtmosphere(int position)
-{
-    const bool layerTarget = Side().AtmosphereTarget->currentIndex() == 1;
-    TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
-    if (layerTarget && !layer) {
-        InformWithEnglish(this, kSelectLayerMessage, kSelectLayerMessageEnglish);
-        return;
-    }
-    LayerCommand([this, position, layer, layerTarget] {
-        const TBusyCursor busy;
-        if (layerTarget)
-            RecordEffectUndo(m_doc);
-        else
-            RecordCanvasUndo(m_doc);
-        const std::string file = PlasmaFile(position + 1);
-        if (file.empty())
-            return; // no picture chosen: the snapshot only
-        const TBitmap32 picture = LoadPicture(AppFolder() + file);
-        PlasmaOverlay(layerTarget ? layer->Bitmap : m_doc.Canvas, picture);
-        m_doc.Changed();
-    });
-}
-
-void TMainForm::ImageSizeCommand()
-{
-    if (!m_doc.HasDocument() || ImageSizeDialog()->exec() != QDialog::Accepted)
-        return;
-    m_doc.Resolution = m_rasm->Resolution();
-    LayerCommand([this] { ResizeImage(m_doc, m_rasm->Model().Width(), m_rasm->Model().Height(), m_rasm->Filter()); });
-    UpdateStatusSize();
-    m_view->Relayout();
-}
-
-void TMainForm::ColorizeCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    RecordEffectUndo(m_doc);
-    if (AllColor()->exec() != QDialog::Accepted)
-        return; // the picture stays; the snapshot is recorded all the same
-    const QColor c = AllColor()->selectedColor();
-    AllColor()->setCurrentColor(c);
-    LayerCommand([this, c] {
-        ColorizeWith(m_doc, uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16));
-    });
-}
-
-void TMainForm::ShowMasks()
-{
-    // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
-    const QRect g = frameGeometry();
-    MasksDialog()->move(g.left() + g.width() - 332, g.top() + 80);
-    m_maski->exec();
-    UpdateMenus();
-    m_view->viewport()->update();
 }
 
 void TMainForm::AddCaption()
@@ -292,104 +171,6 @@ void TMainForm::MakeAutoCollage()
     m_view->viewport()->update();
 }
 
-void TMainForm::MakeDecorationDialogs()
-{
-    if (m_frama)
-        return;
-    m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);
-    m_nadSha = new TNadSha(m_doc, this);
-    m_svch = new TSVCH(m_doc, [this] { return AllColor(); }, this);
-    m_sbor = new TSbor(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("Patterns"), this);
-    m_eButos = new TEButos(m_doc, this);
-    m_povor = new TPovor(m_doc, this);
-    m_proGeomo = new TProGeomo(m_doc, this);
-    m_cropLa = new TCropLa(m_doc, this);
-    auto refresh = [this] {
-        UpdateStatusSize();
-        m_view->viewport()->update();
-    };
-    for (TDecorationDialog* d : std::initializer_list<TDecorationDialog*>{m_nadSha, m_svch, m_sbor, m_eButos, m_povor})
-        d->SetAfterDrawing(refresh);
-    // A framed picture is fitted to the window.
-    m_frama->SetAfterDrawing([this, refresh] {
-        FitToWindow();
-        refresh();
-    });
-}
-
-void TMainForm::PlaceBesidePanel(QDialog* dialog)
-{
-    // 80 pixels below the window's top, its left edge 332 from the right.
-    const QRect g = frameGeometry();
-    dialog->move(g.left() + g.width() - 332, g.top() + 80);
-}
-
-void TMainForm::PlaceCentred(QDialog* dialog)
-{
-    dialog->move(geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
-}
-
-void TMainForm::PictureFrameCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    PlaceBesidePanel(FramesDialog());
-    FramesDialog()->resize(FramesDialog()->width(), 450);
-    ShowDecoration(FramesDialog());
-}
-
-void TMainForm::ShadowCommand()
-{
-    if (!AsBitmapLayer(m_doc.SelectedLayer()))
-        return;
-    PlaceBesidePanel(ShadowDialog());
-    ShowDecoration(ShadowDialog());
-}
-
-void TMainForm::BordersCommand()
-{
-    if (m_doc.HasDocument())
-        ShowDecoration(BordersDialog());
-}
-
-void TMainForm::FreeRotateCommand()
-{
-    if (!AsBitmapLayer(m_doc.SelectedLayer()))
-        return;
-    PlaceCentred(RotateDialog());
-    ShowDecoration(RotateDialog());
-}
-
-void TMainForm::CropLayerCommand()
-{
-    if (!AsBitmapLayer(m_doc.SelectedLayer()))
-        return;
-    PlaceCentred(CropDialog());
-    CropDialog()->Run();
-    UpdateMenus();
-    m_view->viewport()->update();
-}
-
-void TMainForm::PerspectiveCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    PerspectiveDialog()->adjustSize();
-    PlaceCentred(PerspectiveDialog());
-    ShowDecoration(PerspectiveDialog());
-    UpdateStatusSize();
-}
-
-void TMainForm::ButtonEffectCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    PlaceCentred(ButtonDialog());
-    ShowDecoration(ButtonDialog());
-    if (ButtonDialog()->result() == QDialog::Accepted)
-        m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
-}
-
 void TMainForm::CutCanvasCommand()
 {
     if (!m_doc.HasDocument())
@@ -400,72 +181,23 @@ void TMainForm::CutCanvasCommand()
     });
 }
 
-void TMainForm::WireSideSections()
+void TMainForm::FitCropRectangle()
 {
-    TSideSections& s = *m_side;
-    if (auto* halo = s.LayerProperties->findChild<QPushButton*>(QStringLiteral("LayerButton Halo Effect"))) {
-        connect(halo, &QPushButton::clicked, this, [this] {
-            if (!AsBitmapLayer(m_doc.SelectedLayer()))
-                return;
-            // Level with the layer properties panel, 27 pixels in from the window's right edge.
-            const QPoint panelTop = Side().LayerProperties->mapToGlobal(QPoint(0, 0));
-            const QRect g = frameGeometry();
-            HaloDialog()->move(g.left() + g.width() - HaloDialog()->width() - 27, panelTop.y() + 75);
-            ShowDecoration(HaloDialog());
-        });
-    }
-    // The Perspective tab: a ready distortion by the chosen thumbnail's position.
-    if (QPushButton* apply = s.PerspectiveApply) {
-        QCheckBox* round = s.PerspectiveRound;
-        connect(apply, &QPushButton::clicked, this, [this, round] {
-            QListWidget* presets = Gallery(QStringLiteral("Captions"));
-            if (!m_doc.HasDocument() || !presets || !presets->currentItem())
-                return;
-            const int index = presets->currentRow();
-            const std::string mask = round && round->isChecked() ? AppFolder() + "Masks/M01.png" : std::string();
-            LayerCommand([this, index, mask] {
-                const TBusyCursor busy;
-                ApplyGeometryPreset(m_doc, index, mask);
-            });
-            SelectionChanged(); // the layer panel's "Interpolation" follows the linear sampling
-        });
-    }
-    auto fit = [this] {
-        LayerCommand([this] {
-            FitCutRectangle(m_doc, CropRatio(Side().CropProportions->currentIndex(), Side().CropPortrait->isChecked()));
-        });
-    };
-    connect(s.CropProportions, &QComboBox::currentIndexChanged, this, fit);
-    connect(s.CropPortrait, &QCheckBox::clicked, this, fit);
-    auto cutRect = [this]() -> TPositionedLayer* {
-        TPositionedLayer* r = m_doc.FirstToolRectangle();
-        return r && r->Tag == kTagCutRect ? r : nullptr;
-    };
-    connect(s.Crop->findChild<QPushButton*>(QStringLiteral("Crops OK")), &QPushButton::clicked, this, [this, cutRect] {
-        if (TPositionedLayer* r = cutRect())
-            LayerCommand([this, r] { CutCanvas(m_doc, r->Location); });
-        UpdateStatusSize();
-    });
-    connect(s.Crop->findChild<QPushButton*>(QStringLiteral("Crops Cancel")), &QPushButton::clicked, this, [this] {
-        LayerCommand([this] { m_doc.RemoveToolRectangle(); });
-        UpdateStatusSize();
+    LayerCommand([this] {
+        FitCutRectangle(m_doc, CropRatio(Side().CropProportions->currentIndex(), Side().CropPortrait->isChecked()));
     });
 }
 
-void TMainForm::ShowDecoration(QDialog* dialog)
+void TMainForm::FinishCanvasCut(bool cut)
 {
-    // Beside the selected layer, so that the live preview stays in sight.
-    if (QScreen* screen = this->screen()) {
-        dialog->ensurePolished();
-        const QSize inner = dialog->isVisible() ? dialog->size() : dialog->size().expandedTo(dialog->sizeHint());
-        const QSize frame = dialog->frameGeometry().size() - dialog->geometry().size();
-        // Before its first show a dialog has no frame yet: room for a title bar is assumed.
-        const QSize outer = inner + (frame.isEmpty() ? QSize(8, 36) : frame);
-        dialog->move(PlaceBeside(outer, m_view->SelectedLayerOnScreen(), screen->availableGeometry()));
+    if (cut) {
+        TPositionedLayer* r = m_doc.FirstToolRectangle();
+        if (r && r->Tag == kTagCutRect)
+            LayerCommand([this, r] { CutCanvas(m_doc, r->Location); });
+    } else {
+        LayerCommand([this] { m_doc.RemoveToolRectangle(); });
     }
-    dialog->exec();
-    UpdateMenus();
-    m_view->viewport()->update();
+    UpdateStatusSize();
 }
 
 void TMainForm::AddNewPhoto()
@@ -588,105 +320,6 @@ void TMainForm::DropFiles(const QStringList& paths, QPointF at)
         return;
     }
     AddPhotoFiles(pictures, at.x(), at.y());
-}
-
-void TMainForm::CopyCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    LayerCommand([this] {
-        const TBusyCursor busy;
-        m_doc.BuildFlatImage();
-        QGuiApplication::clipboard()->setImage(ToQImage(m_doc.FlatImage));
-        m_doc.DropFlatImage();
-        m_doc.Changed();
-    });
-}
-
-void TMainForm::CutCommand()
-{
-    if (!m_doc.SelectedLayer())
-        return;
-    LayerCommand([this] {
-        const TCutResult cut = CutSelection(m_doc);
-        if (!cut.Message.empty()) {
-            if (cut.Message == kCutRefusedMessage)
-                InformWithEnglish(this, kCutRefusedMessage, kCutRefusedMessageEnglish);
-            else
-                QMessageBox::information(this, QStringLiteral("Tessaria"), QString::fromStdString(cut.Message));
-            return;
-        }
-        if (cut.Picture)
-            QGuiApplication::clipboard()->setImage(ToQImage(*cut.Picture));
-        m_doc.Changed();
-    });
-}
-
-void TMainForm::PasteCommand()
-{
-    if (!m_doc.HasDocument() || !ClipboardHasBitmap())
-        return;
-    LayerCommand([this] {
-        const QImage img = QGuiApplication::clipboard()->image();
-        if (img.isNull())
-            throw Error("The picture on the clipboard cannot be read.");
-        const QPointF c = ViewCentre();
-        RecordLayersAdded(m_doc, {PasteLayer(m_doc, FromQImage(img), c.x(), c.y())});
-    });
-}
-
-void TMainForm::PasteAsNewCommand()
-{
-    if (m_doc.HasDocument() && !AskSaveChanges())
-        return;
-    m_fileName.clear();
-    if (ClipboardHasBitmap()) {
-        const QImage img = QGuiApplication::clipboard()->image();
-        if (!img.isNull()) {
-            const float scale = m_doc.Scale();
-            PasteAsNewCanvas(m_doc, FromQImage(img));
-            m_doc.SetScale(scale); // the zoom is kept
-        }
-    }
-    Side().Image->setVisible(m_doc.HasDocument());
-    m_start->setVisible(!m_doc.HasDocument());
-    UpdateMenus();
-    m_view->Relayout();
-}
-
-void TMainForm::FlattenCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    LayerCommand([this] {
-        const TBusyCursor busy;
-        FlattenLayers(m_doc);
-    });
-}
-
-void TMainForm::PrintSetupCommand()
-{
-    QPageSetupDialog dialog(Printer(), this);
-    dialog.exec();
-}
-
-void TMainForm::PrintCommand()
-{
-    if (!m_doc.HasDocument())
-        return;
-    // The flattened collage goes through the clipboard, as "Copy" puts it there; looking at the
-    // print preview leaves the document as saved or modified as it was.
-    const int mark = m_doc.ChangeMark;
-    CopyCommand();
-    m_doc.ChangeMark = mark;
-    UpdateTitle();
-    m_view->viewport()->update();
-    QImage picture = QGuiApplication::clipboard()->image();
-    if (picture.isNull()) // no clipboard to be had: the flattened collage straight away
-        picture = ToQImage(RenderFlat(m_doc));
-    if (picture.width() < 2 && picture.height() < 2)
-        return;
-    PrintPreview()->Run(picture);
 }
 
 } // namespace tessaria

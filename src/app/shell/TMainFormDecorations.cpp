@@ -1,0 +1,214 @@
+// The main window's decoration commands: masks, frames, shadow, halo, borders, button effect,
+// free rotation, crop and perspective, each showing its dialog where it belongs.
+#include "captions/TTexter.h"
+#include "codecs/Picture.h"
+#include "common/Error.h"
+#include "create/AutoCollage.h"
+#include "create/TAddSome.h"
+#include "create/TColw.h"
+#include "decorations/Geometry.h"
+#include "decorations/Masks.h"
+#include "decorations/TCropLa.h"
+#include "decorations/TDecorationDialogs.h"
+#include "decorations/TMaski.h"
+#include "decorations/TProGeomo.h"
+#include "document/Interaction.h"
+#include "edit/LayerCommands.h"
+#include "effects/AdjustmentDialogs.h"
+#include "effects/Adjustments.h"
+#include "effects/Browser.h"
+#include "effects/TBrowser.h"
+#include "effects/TRasm.h"
+#include "files/DocumentFiles.h"
+#include "files/NameFilters.h"
+#include "files/Settings.h"
+#include "files/TPrintPreview.h"
+#include "history/History.h"
+#include "history/Steps.h"
+#include "shell/TMainForm.h"
+#include "view/QtBitmap.h"
+#include "view/TImgView32.h"
+#include "widgets/AppFolder.h"
+#include "widgets/LongWork.h"
+#include "widgets/Messages.h"
+#include "widgets/Placement.h"
+#include "widgets/TCollapsiblePanel.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QClipboard>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtPrintSupport/QPageSetupDialog>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+
+#include <cstring>
+
+namespace tessaria {
+
+// The dialogs below are made the first time they are wanted.
+TMaski* TMainForm::MasksDialog() { return MadeOnFirstUse(m_maski, m_doc, this); }
+
+void TMainForm::ShowMasks()
+{
+    // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
+    const QRect g = frameGeometry();
+    MasksDialog()->move(g.left() + g.width() - 332, g.top() + 80);
+    m_maski->exec();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::MakeDecorationDialogs()
+{
+    if (m_frama)
+        return;
+    m_frama = new TFrama(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("SFrames"), this);
+    m_nadSha = new TNadSha(m_doc, this);
+    m_svch = new TSVCH(m_doc, [this] { return AllColor(); }, this);
+    m_sbor = new TSbor(m_doc, QString::fromStdString(AppFolder()) + QStringLiteral("Patterns"), this);
+    m_eButos = new TEButos(m_doc, this);
+    m_povor = new TPovor(m_doc, this);
+    m_proGeomo = new TProGeomo(m_doc, this);
+    m_cropLa = new TCropLa(m_doc, this);
+    auto refresh = [this] {
+        UpdateStatusSize();
+        m_view->viewport()->update();
+    };
+    for (TDecorationDialog* d : std::initializer_list<TDecorationDialog*>{m_nadSha, m_svch, m_sbor, m_eButos, m_povor})
+        d->SetAfterDrawing(refresh);
+    // A framed picture is fitted to the window.
+    m_frama->SetAfterDrawing([this, refresh] {
+        FitToWindow();
+        refresh();
+    });
+}
+
+void TMainForm::PlaceBesidePanel(QDialog* dialog)
+{
+    // 80 pixels below the window's top, its left edge 332 from the right.
+    const QRect g = frameGeometry();
+    dialog->move(g.left() + g.width() - 332, g.top() + 80);
+}
+
+void TMainForm::PlaceCentred(QDialog* dialog)
+{
+    dialog->move(geometry().center() - QPoint(dialog->width() / 2, dialog->height() / 2));
+}
+
+void TMainForm::PictureFrameCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    PlaceBesidePanel(FramesDialog());
+    FramesDialog()->resize(FramesDialog()->width(), 450);
+    ShowDecoration(FramesDialog());
+}
+
+void TMainForm::ShadowCommand()
+{
+    if (!AsBitmapLayer(m_doc.SelectedLayer()))
+        return;
+    PlaceBesidePanel(ShadowDialog());
+    ShowDecoration(ShadowDialog());
+}
+
+void TMainForm::BordersCommand()
+{
+    if (m_doc.HasDocument())
+        ShowDecoration(BordersDialog());
+}
+
+void TMainForm::FreeRotateCommand()
+{
+    if (!AsBitmapLayer(m_doc.SelectedLayer()))
+        return;
+    PlaceCentred(RotateDialog());
+    ShowDecoration(RotateDialog());
+}
+
+void TMainForm::CropLayerCommand()
+{
+    if (!AsBitmapLayer(m_doc.SelectedLayer()))
+        return;
+    PlaceCentred(CropDialog());
+    CropDialog()->Run();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::PerspectiveCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    PerspectiveDialog()->adjustSize();
+    PlaceCentred(PerspectiveDialog());
+    ShowDecoration(PerspectiveDialog());
+    UpdateStatusSize();
+}
+
+void TMainForm::ButtonEffectCommand()
+{
+    if (!m_doc.HasDocument())
+        return;
+    PlaceCentred(ButtonDialog());
+    ShowDecoration(ButtonDialog());
+    if (ButtonDialog()->result() == QDialog::Accepted)
+        m_status[1]->setText(QStringLiteral("%1x%2").arg(m_doc.Canvas.Width()).arg(m_doc.Canvas.Height()));
+}
+
+void TMainForm::HaloCommand()
+{
+    if (!AsBitmapLayer(m_doc.SelectedLayer()))
+        return;
+    // Level with the layer properties panel, 27 pixels in from the window's right edge.
+    const QPoint panelTop = Side().LayerProperties->mapToGlobal(QPoint(0, 0));
+    const QRect g = frameGeometry();
+    HaloDialog()->move(g.left() + g.width() - HaloDialog()->width() - 27, panelTop.y() + 75);
+    ShowDecoration(HaloDialog());
+}
+
+void TMainForm::ApplyPerspectivePreset(bool roundCorners)
+{
+    // A ready distortion by the chosen thumbnail's position.
+    QListWidget* presets = Gallery(QStringLiteral("Captions"));
+    if (!m_doc.HasDocument() || !presets || !presets->currentItem())
+        return;
+    const int index = presets->currentRow();
+    const std::string mask = roundCorners ? AppFolder() + "Masks/M01.png" : std::string();
+    LayerCommand([this, index, mask] {
+        const TBusyCursor busy;
+        ApplyGeometryPreset(m_doc, index, mask);
+    });
+    SelectionChanged(); // the layer panel's "Interpolation" follows the linear sampling
+}
+
+void TMainForm::ShowDecoration(QDialog* dialog)
+{
+    // Beside the selected layer, so that the live preview stays in sight.
+    if (QScreen* screen = this->screen()) {
+        dialog->ensurePolished();
+        const QSize inner = dialog->isVisible() ? dialog->size() : dialog->size().expandedTo(dialog->sizeHint());
+        const QSize frame = dialog->frameGeometry().size() - dialog->geometry().size();
+        // Before its first show a dialog has no frame yet: room for a title bar is assumed.
+        const QSize outer = inner + (frame.isEmpty() ? QSize(8, 36) : frame);
+        dialog->move(PlaceBeside(outer, m_view->SelectedLayerOnScreen(), screen->availableGeometry()));
+    }
+    dialog->exec();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+} // namespace tessaria
