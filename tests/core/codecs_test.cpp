@@ -436,6 +436,41 @@ TEST(Gif, DitheredPhotosKeepTheirAverageAndRareColoursSurvive)
 
 // A grainy photo whose colours fill a large part of the colour cube, the hard case for 256
 // colours: seen from a little away (4 x 4 pixels averaged), the GIF stays close to it.
+// The dithering runs a ring of rows ahead of the writer: in a picture of 601 rows (two rings
+// and more, not a whole number of them) each row of the file is its own row's, not one a ring
+// away or the next. Each row is a colour of its own (its green 37 levels from its neighbours'),
+// far from the rows beside it and 256 above and below.
+TEST(Gif, EachRowOfADitheredPictureIsItsOwn)
+{
+    const int w = 97, h = 601;
+    tessaria::TBitmap32 picture(w, h);
+    uint32_t v = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1103515245u + 12345u;
+            const uint32_t grain = (v >> 16) & 7;
+            picture.SetPixel(x, y, tessaria::Color32((y * 255 / (h - 1)) ^ grain, ((y * 37) & 255) ^ grain, (x * 2) ^ grain));
+        }
+    const tessaria::TBitmap32 back = tessaria::DecodeGif(tessaria::EncodeGif(picture, tessaria::TGifDepth::Bits8), "rows.gif");
+    ASSERT_EQ(back.Width(), w);
+    ASSERT_EQ(back.Height(), h);
+    auto rowDistance = [&](int fileRow, int sourceRow) {
+        long d = 0;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = back.Pixel(x, fileRow), b = picture.Pixel(x, sourceRow);
+            for (int shift : {0, 8, 16})
+                d += std::abs(int((a >> shift) & 255) - int((b >> shift) & 255));
+        }
+        return d;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int other : {y - 256, y - 1, y + 1, y + 256}) {
+            if (other >= 0 && other < h) {
+                EXPECT_LT(rowDistance(y, y), rowDistance(y, other)) << "row " << y << " against row " << other;
+            }
+        }
+}
+
 TEST(Gif, GrainyPhotoStaysCloseWhenSeenFromAWay)
 {
     const int w = 900, h = 600;

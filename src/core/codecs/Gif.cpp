@@ -291,9 +291,10 @@ std::vector<GifColorType> ChoosePalette(const TBitmap32& bmp, int maxColors)
 // Floyd-Steinberg error diffusion onto the palette. The nearest palette entry is looked up per
 // cell of 4 x 4 x 4 colour levels (worked out the first time a cell is met); the diffused
 // error makes up for the cell's coarseness.
-// Fills `indices` row by row, publishing the number of finished rows in `rowsDone`.
-void Dither(const TBitmap32& bmp, const std::vector<GifColorType>& palette, std::vector<uint8_t>& indices,
-            std::atomic<int>& rowsDone)
+// Fills `indices`, a ring of `ringRows` rows, row by row: publishes the number of finished rows
+// in `rowsDone`, and waits before reusing a row of the ring until `rowsWritten` has passed it.
+void Dither(const TBitmap32& bmp, const std::vector<GifColorType>& palette, std::vector<uint8_t>& indices, int ringRows,
+            std::atomic<int>& rowsDone, const std::atomic<int>& rowsWritten)
 {
     const int w = bmp.Width(), h = bmp.Height();
     const int n = static_cast<int>(palette.size());
@@ -329,7 +330,9 @@ void Dither(const TBitmap32& bmp, const std::vector<GifColorType>& palette, std:
     auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
     for (int y = 0; y < h; ++y) {
         const TColor32* row = bmp.Row(y);
-        uint8_t* out = indices.data() + static_cast<size_t>(y) * w;
+        while (y - rowsWritten.load(std::memory_order_acquire) >= ringRows)
+            std::this_thread::yield();
+        uint8_t* out = indices.data() + static_cast<size_t>(y % ringRows) * w;
         std::fill(next, next + (w + 2) * 3, 0);
         int er = 0, eg = 0, eb = 0; // carried to the right, in sixteenths
         for (int x = 0; x < w; ++x) {
@@ -360,15 +363,18 @@ void Dither(const TBitmap32& bmp, const std::vector<GifColorType>& palette, std:
     }
 }
 
+// Rows of indices the dithering runs ahead of the writer (a ring, not the whole picture).
+constexpr int kDitherRingRows = 256;
+
 // The palette, and the indices at once when the colours are few; otherwise `dithered` is set
-// and the indices are made by Dither while the file is being written.
+// and the indices are made by Dither, a ring of rows ahead of the file being written.
 Quantized Quantize(const TBitmap32& bmp, int maxColors, bool& dithered)
 {
     Quantized q;
     dithered = !ExactColours(bmp, maxColors, q);
     if (dithered) {
         q.palette = ChoosePalette(bmp, maxColors);
-        q.indices.resize(static_cast<size_t>(bmp.Width()) * bmp.Height());
+        q.indices.resize(static_cast<size_t>(bmp.Width()) * std::min(bmp.Height(), kDitherRingRows));
     }
     return q;
 }
@@ -406,29 +412,41 @@ void WriteGif(const TBitmap32& bmp, TGifDepth depth, const TByteSink& sink)
     bool ok = EGifPutScreenDesc(gif, bmp.Width(), bmp.Height(), GifBitSize(tableSize), 0, map) != GIF_ERROR &&
               EGifPutImageDesc(gif, 0, 0, bmp.Width(), bmp.Height(), false, nullptr) != GIF_ERROR;
     // Rows are dithered on a second thread while this one compresses the finished ones.
+    const int ringRows = dithered ? std::min(bmp.Height(), kDitherRingRows) : bmp.Height();
     std::atomic<int> rowsDone{dithered ? 0 : bmp.Height()};
+    std::atomic<int> rowsWritten{0};
     std::atomic<bool> ditherFailed{false};
     auto ditherAll = [&] {
         try {
-            Dither(bmp, palette, q.indices, rowsDone);
+            Dither(bmp, palette, q.indices, ringRows, rowsDone, rowsWritten);
         } catch (...) { // out of memory: the writer stops and the save fails
             ditherFailed = true;
             rowsDone.store(bmp.Height(), std::memory_order_release);
         }
     };
     std::thread ditherer;
+    int ringRowsAfterAll = 0; // set when the rows were all dithered first
     if (dithered && ok) {
         try {
             ditherer = std::thread(ditherAll);
-        } catch (const std::system_error&) { // no thread to be had: dither first, then write
-            ditherAll();
+        } catch (const std::system_error&) { // no thread to be had: the whole picture's rows, then write
+            q.indices.resize(static_cast<size_t>(bmp.Width()) * bmp.Height());
+            rowsWritten.store(bmp.Height(), std::memory_order_release);
+            Dither(bmp, palette, q.indices, bmp.Height(), rowsDone, rowsWritten);
+            rowsWritten.store(0, std::memory_order_release);
+            ringRowsAfterAll = bmp.Height();
         }
     }
     for (int y = 0; ok && y < bmp.Height(); ++y) {
         while (rowsDone.load(std::memory_order_acquire) <= y)
             std::this_thread::yield();
-        ok = !ditherFailed && EGifPutLine(gif, q.indices.data() + static_cast<size_t>(y) * bmp.Width(), bmp.Width()) != GIF_ERROR;
+        const int ring = ringRowsAfterAll > 0 ? ringRowsAfterAll : ringRows;
+        ok = !ditherFailed &&
+             EGifPutLine(gif, q.indices.data() + static_cast<size_t>(y % ring) * bmp.Width(), bmp.Width()) != GIF_ERROR;
+        rowsWritten.store(y + 1, std::memory_order_release);
     }
+    // A writer that stopped early lets the dithering run to its end without waiting.
+    rowsWritten.store(bmp.Height(), std::memory_order_release);
     if (ditherer.joinable())
         ditherer.join();
     ok = ok && !ditherFailed;
