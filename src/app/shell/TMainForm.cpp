@@ -6,12 +6,16 @@
 #include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "decorations/Masks.h"
+#include "decorations/TCropSection.h"
+#include "decorations/TPerspectiveTab.h"
 #include "document/Interaction.h"
+#include "document/TLayerProperties.h"
 #include "document/TLayersPanel.h"
 #include "document/Zoom.h"
 #include "edit/LayerCommands.h"
 #include "effects/AdjustmentDialogs.h"
 #include "effects/Adjustments.h"
+#include "effects/TAtmosphereTab.h"
 #include "files/DocumentFiles.h"
 #include "files/NameFilters.h"
 #include "history/History.h"
@@ -735,53 +739,28 @@ void TMainForm::BuildSideSections()
         s.PropertyTabs->tabBar()->setExpanding(false);
         s.PropertyTabs->tabBar()->setElideMode(Qt::ElideNone);
         s.PropertyTabs->tabBar()->setStyle(new TCompactTabStyle(s.PropertyTabs->tabBar()));
-        s.PropertyTabs->addTab(BuildBackgroundTab(), QStringLiteral("Background"));
-        s.PropertyTabs->addTab(BuildSelectorTab(), QStringLiteral("Selector"));
-        auto* perspective = new QWidget;
-        auto* pl = new QVBoxLayout(perspective);
-        pl->setContentsMargins(2, 2, 2, 2);
-        pl->addWidget(gallery(QStringLiteral("Captions"), 120), 1);
-        auto* prow = new QHBoxLayout;
-        auto* apply = new QPushButton(QStringLiteral("Apply effect"));
-        apply->setObjectName(QStringLiteral("Button13"));
-        auto* round = new QCheckBox(QStringLiteral("Round corners"));
-        round->setObjectName(QStringLiteral("PRound"));
-        s.PerspectiveApply = apply;
-        s.PerspectiveRound = round;
-        connect(apply, &QPushButton::clicked, this, [this, round] { ApplyPerspectivePreset(round->isChecked()); });
-        prow->addWidget(apply);
-        prow->addWidget(round);
-        pl->addLayout(prow);
+        TBackgroundTabsHost host;
+        host.ColorDialog = [this] { return AllColor(); };
+        host.Run = [this](const std::function<void()>& command) { RunCommand(command); };
+        host.Refresh = [this] { UpdateMenus(); };
+        host.FitToWindow = [this] { FitToWindow(); };
+        host.SelectorTabShown = [this] { return m_side && m_side->PropertyTabs->currentIndex() == 1; };
+        s.Backgrounds = new TBackgroundTabs(m_doc, std::move(host), this);
+        s.PropertyTabs->addTab(s.Backgrounds->BuildBackgroundPage(), QStringLiteral("Background"));
+        s.PropertyTabs->addTab(s.Backgrounds->BuildSelectorPage(), QStringLiteral("Selector"));
+        auto* perspective = new TPerspectiveTab(gallery(QStringLiteral("Captions"), 120));
+        s.PerspectiveApply = perspective->ApplyButton();
+        s.PerspectiveRound = perspective->RoundCorners();
+        connect(perspective, &TPerspectiveTab::ApplyRequested, this, &TMainForm::ApplyPerspectivePreset);
         s.PropertyTabs->addTab(perspective, QStringLiteral("Perspective"));
-        auto* atmosphere = new QWidget;
-        auto* al = new QVBoxLayout(atmosphere);
-        al->setContentsMargins(2, 2, 2, 2);
-        auto* targetRow = new QHBoxLayout;
-        targetRow->addWidget(new QLabel(QStringLiteral("Apply effect to")));
-        s.AtmosphereTarget = new QComboBox;
-        s.AtmosphereTarget->addItems({QStringLiteral("Background"), QStringLiteral("Selected Layer")});
-        targetRow->addWidget(s.AtmosphereTarget, 1);
-        al->addLayout(targetRow);
         QListWidget* prev = gallery(QStringLiteral("Prewe"), 80);
         prev->setIconSize(QSize(80, 70));
-        al->addWidget(prev, 1);
-        auto* atmoButtons = new QHBoxLayout;
-        auto* applyAtmo = new QPushButton(QStringLiteral("Apply"));
-        auto* undoAtmo = new QPushButton(QStringLiteral("Undo"));
-        connect(applyAtmo, &QPushButton::clicked, this, [this, prev] { ApplyAtmosphere(prev->currentRow()); });
-        connect(undoAtmo, &QPushButton::clicked, this, [this] { Action("Edit/Undo")->trigger(); });
-        atmoButtons->addWidget(applyAtmo);
-        atmoButtons->addWidget(undoAtmo);
-        al->addLayout(atmoButtons);
+        auto* atmosphere = new TAtmosphereTab(prev);
+        s.AtmosphereTarget = atmosphere->Target();
+        connect(atmosphere, &TAtmosphereTab::ApplyRequested, this, &TMainForm::ApplyAtmosphere);
+        connect(atmosphere, &TAtmosphereTab::UndoRequested, this, [this] { Action("Edit/Undo")->trigger(); });
         s.PropertyTabs->addTab(atmosphere, QStringLiteral("Atmosphere"));
-        auto* clip = new QWidget;
-        auto* cl = new QVBoxLayout(clip);
-        cl->setContentsMargins(2, 2, 2, 2);
-        cl->addWidget(gallery(QStringLiteral("Decor"), 82), 1);
-        auto* addClip = new QPushButton(QStringLiteral("Add this image"));
-        connect(addClip, &QPushButton::clicked, this, &TMainForm::AddClipArtCommand);
-        cl->addWidget(addClip);
-        s.PropertyTabs->addTab(clip, QStringLiteral("Clip Art"));
+        s.PropertyTabs->addTab(s.Backgrounds->BuildClipArtPage(gallery(QStringLiteral("Decor"), 82)), QStringLiteral("Clip Art"));
         // A little smaller than the panel's text, and smaller still when a large desktop font
         // would not leave room for all five labels.
         new TTabFitter(s.PropertyTabs, 0.88);
@@ -792,79 +771,45 @@ void TMainForm::BuildSideSections()
     // 3. Layer Properties
     s.LayerProperties = new TCollapsiblePanel(QStringLiteral("Layer Properties"), 132, 132, m_sidePanel);
     {
-        auto* body = s.LayerProperties->Body();
-        auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral("Opacity"), body));
-        s.LayerOpacity = new QSlider(Qt::Horizontal, body);
-        s.LayerOpacity->setObjectName(QStringLiteral("LayerOpacity"));
-        s.LayerOpacity->setRange(0, 255);
-        s.LayerOpacity->setValue(255);
-        connect(s.LayerOpacity, &QSlider::valueChanged, this, [this](int v) {
+        auto* properties = new TLayerProperties(s.LayerProperties->Body());
+        s.LayerOpacity = properties->Opacity();
+        s.LayerInterpolate = properties->Interpolate();
+        s.KeepProportions = properties->KeepProportions();
+        s.Cropped = properties->Cropped();
+        connect(properties, &TLayerProperties::OpacityChanged, this, [this](int v) {
             if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
                 l->Bitmap.MasterAlpha = static_cast<uint8_t>(v);
                 m_doc.Changed();
             }
         });
-        row->addWidget(s.LayerOpacity, 1);
-        s.LayerProperties->BodyLayout()->addLayout(row);
-        auto* checks = new QHBoxLayout;
-        s.LayerInterpolate = new QCheckBox(QStringLiteral("Interpolation"), body);
-        s.LayerInterpolate->setChecked(true);
-        connect(s.LayerInterpolate, &QCheckBox::clicked, this, [this](bool on) {
+        connect(properties, &TLayerProperties::InterpolateClicked, this, [this](bool on) {
             if (TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer())) {
                 l->Bitmap.StretchFilter = on ? TStretchFilter::Linear : TStretchFilter::Nearest;
                 m_doc.Changed();
             }
         });
-        s.KeepProportions = new QCheckBox(QStringLiteral("Keep Proportions"), body);
-        s.KeepProportions->setChecked(true);
-        connect(s.KeepProportions, &QCheckBox::clicked, this, [this] {
-            m_doc.ChangeMark = kChangeMarkChanged;
-        });
-        s.Cropped = new QCheckBox(QStringLiteral("Cropped"), body);
-        s.Cropped->setVisible(false);
-        checks->addWidget(s.LayerInterpolate);
-        checks->addWidget(s.KeepProportions);
-        s.LayerProperties->BodyLayout()->addLayout(checks);
-        auto* buttons = new QHBoxLayout;
-        auto layerButton = [&](const char* text, std::function<void()> run) {
-            auto* b = new QPushButton(QString::fromUtf8(text), body);
-            b->setObjectName(QStringLiteral("LayerButton ") + text);
-            buttons->addWidget(b);
-            connect(b, &QPushButton::clicked, this, std::move(run));
-        };
-        layerButton("Delete", [this] {
+        connect(properties, &TLayerProperties::KeepProportionsClicked, this, [this] { m_doc.ChangeMark = kChangeMarkChanged; });
+        connect(properties, &TLayerProperties::DeleteClicked, this, [this] {
             LayerCommand([this] { DeleteSelectedLayer(m_doc); });
             m_doc.ChangeMark = kChangeMarkChanged;
         });
-        layerButton("Duplicate", [this] { LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); }); });
-        layerButton("Mask", [this] { ShowMasks(); });
-        layerButton("Halo Effect", [this] { HaloCommand(); });
-        s.LayerProperties->BodyLayout()->addLayout(buttons);
+        connect(properties, &TLayerProperties::DuplicateClicked, this,
+                [this] { LayerCommand([this] { DuplicateSelected(m_doc, ViewCentre().x(), ViewCentre().y()); }); });
+        connect(properties, &TLayerProperties::MaskClicked, this, &TMainForm::ShowMasks);
+        connect(properties, &TLayerProperties::HaloClicked, this, &TMainForm::HaloCommand);
+        s.LayerProperties->BodyLayout()->addWidget(properties);
         s.LayerProperties->setVisible(false);
     }
 
     // 4. Crop Layer
     s.Crop = new TCollapsiblePanel(QStringLiteral("Crop Layer"), 110, 0, m_sidePanel);
     {
-        auto* body = s.Crop->Body();
-        s.CropProportions = new QComboBox(body);
-        s.CropProportions->setObjectName(QStringLiteral("CropsP"));
-        for (const char* item : kCropItems)
-            s.CropProportions->addItem(QString::fromUtf8(item));
-        s.CropPortrait = new QCheckBox(QStringLiteral("Portrait"), body);
-        connect(s.CropProportions, &QComboBox::currentIndexChanged, this, [this] { FitCropRectangle(); });
-        connect(s.CropPortrait, &QCheckBox::clicked, this, [this] { FitCropRectangle(); });
-        s.Crop->BodyLayout()->addWidget(s.CropProportions);
-        s.Crop->BodyLayout()->addWidget(s.CropPortrait);
-        auto* row = new QHBoxLayout;
-        for (const bool ok : {true, false}) {
-            auto* b = new QPushButton(ok ? QStringLiteral("OK") : QStringLiteral("Cancel"), body);
-            b->setObjectName(ok ? QStringLiteral("Crops OK") : QStringLiteral("Crops Cancel"));
-            connect(b, &QPushButton::clicked, this, [this, ok] { FinishCanvasCut(ok); });
-            row->addWidget(b);
-        }
-        s.Crop->BodyLayout()->addLayout(row);
+        auto* crop = new TCropSection(s.Crop->Body());
+        s.CropProportions = crop->Proportions();
+        s.CropPortrait = crop->Portrait();
+        connect(crop, &TCropSection::ProportionsChanged, this, &TMainForm::FitCropRectangle);
+        connect(crop, &TCropSection::Finished, this, &TMainForm::FinishCanvasCut);
+        s.Crop->BodyLayout()->addWidget(crop);
         s.Crop->setVisible(false);
     }
 
@@ -890,7 +835,6 @@ void TMainForm::BuildSideSections()
     for (TCollapsiblePanel* p : {s.Image, s.CollageProperties, s.LayerProperties, s.Layers, s.Crop})
         for (QPushButton* b : p->findChildren<QPushButton*>())
             new TButtonTextFitter(b);
-    UpdateSelectorControls();
     ShowScale();
 }
 

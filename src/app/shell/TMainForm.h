@@ -1,6 +1,7 @@
 // The main window: toolbar, canvas view, side panel, status bar and menus over the one
 // collage document. It shows the document and turns commands into document operations.
 #pragma once
+#include "backgrounds/TBackgroundTabs.h"
 #include "decorations/Geometry.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
@@ -40,6 +41,7 @@ class TLayersPanel;
 
 class TThumbnailLoader;
 
+class TBackgroundTabs;
 class TCollapsiblePanel;
 class TImgView32;
 class TAboutTSA;
@@ -59,22 +61,9 @@ struct TSideSections {
     // Image
     QComboBox* ScaleCombo = nullptr;
     QCheckBox* ImageInterpolate = nullptr;
-    // Collage Properties: its tabs, the Background and Selector tabs' controls, the galleries
+    // Collage Properties: its tabs (the Background, Selector and Clip Art tabs' own object), the galleries
     QTabWidget* PropertyTabs = nullptr;
-    QRadioButton* BackgroundRadios[5] = {};
-    QWidget* BackgroundButtons[5] = {};
-    QComboBox* GradientKind = nullptr;
-    QWidget* Col2 = nullptr;
-    QWidget* Col1 = nullptr;
-    QWidget* Gc2 = nullptr;
-    QWidget* Gc1 = nullptr;
-    QWidget* SolidSwatch = nullptr;
-    QRadioButton* SelectorRadios[3] = {};
-    QComboBox* SelectorDirection = nullptr;
-    QWidget* SelectorButtons[5] = {};
-    QWidget* Panel4 = nullptr;
-    QWidget* Panel7 = nullptr;
-    QWidget* Panel8 = nullptr;
+    TBackgroundTabs* Backgrounds = nullptr;
     QComboBox* AtmosphereTarget = nullptr;
     QMap<QString, QListWidget*> Galleries;
     // Layer Properties
@@ -191,29 +180,21 @@ public:
     class TTemplates* NewProjectDialog();
 
     // --- backgrounds ---------------------------------------------------------------------
-    // The enabling rule of the Background tab: each control follows its radio button.
-    void UpdateBackgroundControls();
-    void SelectBackgroundSource(int source); // a radio button clicked (0 Picture .. 4 Gradient)
-    void SetGradientKind(int kind);
-    void ApplyChosenPicture();
-    void ApplyChosenAlbum();
-    void ApplyChosenTexture();
-    QRadioButton* BackgroundRadio(int source) const { return Side().BackgroundRadios[source]; }
-    QComboBox* GradientList() const { return Side().GradientKind; }
-    // The shared colour dialog and the background's picture, album and texture dialogs: made the
-    // first time they are needed (not while the window starts).
+    // The Background, Selector and Clip Art tabs (backgrounds/TBackgroundTabs.h).
+    TBackgroundTabs& Backgrounds() const { return *Side().Backgrounds; }
+    void SelectBackgroundSource(int source) { Backgrounds().SelectBackgroundSource(source); }
+    void SetGradientKind(int kind) { Backgrounds().SetGradientKind(kind); }
+    QRadioButton* BackgroundRadio(int source) const { return Backgrounds().BackgroundRadio(source); }
+    QComboBox* GradientList() const { return Backgrounds().GradientList(); }
+    class TAlbum* PictureDialog2() const { return Backgrounds().PictureDialog(); }
+    class TAlbum2* AlbumDialog() const { return Backgrounds().AlbumDialog(); }
+    class TTextur* TextureDialog() const { return Backgrounds().TextureDialog(); }
+    uint32_t SolidColor() const { return Backgrounds().SolidColor(); }
+    void SetGradientColors(uint32_t gc2, uint32_t gc1) { Backgrounds().SetGradientColors(gc2, gc1); }
+    QRadioButton* SelectorRadio(int i) const { return Backgrounds().SelectorRadio(i); }
+    QComboBox* SelectorDirection() const { return Backgrounds().SelectorDirection(); }
+    // The shared colour dialog: made the first time it is needed (not while the window starts).
     QColorDialog* AllColor() const;
-    class TAlbum* PictureDialog2() const;
-    class TAlbum2* AlbumDialog() const;
-    class TTextur* TextureDialog() const;
-    uint32_t SolidColor() const { return m_sColor; }
-    void SetGradientColors(uint32_t gc2, uint32_t gc1);
-    // Selector tab and clip art.
-    void UpdateSelectorControls();
-    void AddSelectorCommand();
-    void AddClipArtCommand();
-    QRadioButton* SelectorRadio(int i) const { return Side().SelectorRadios[i]; }
-    QComboBox* SelectorDirection() const { return Side().SelectorDirection; }
     QTabWidget* PropertyTabs() const { return Side().PropertyTabs; }
 
     // --- adjustments ----------------------------------------------------------------------
@@ -317,14 +298,6 @@ private:
     static void ShowEveryShortcut(QAction* a, const QString& text);
     void SetEnabled(QAction* a, bool on);
     void StartGalleryLoading();
-    QWidget* BuildBackgroundTab();
-    QWidget* BuildSelectorTab();
-    // The canvas snapshot every background handler takes first.
-    void RecordBackgroundUndo();
-    void FillSolid();
-    void DrawGradient();
-    bool PickColor(uint32_t& winColor);
-    void ShowSwatch(QWidget* swatch, uint32_t winColor);
     // Runs a command on the document, refreshes menus and view afterwards.
     void LayerCommand(const std::function<void()>& command);
     QPointF ViewCentre() const;
@@ -405,16 +378,7 @@ private:
     class TGamma* m_gamma = nullptr;
     class TRasm* m_rasm = nullptr;
     class TBrowser* m_browser = nullptr;
-    uint32_t m_sColor = 0xFFFFFF;
-    uint32_t m_panel4Color = 0xFFFFFF;
-    uint32_t m_panel7Color = 8388863;
-    uint32_t m_panel8Color = 14898176;
-    uint32_t m_gc2Color = 8388863;
-    uint32_t m_gc1Color = 14898176;
     mutable QColorDialog* m_allColor = nullptr;
-    mutable class TAlbum* m_album = nullptr;
-    mutable class TAlbum2* m_album2 = nullptr;
-    mutable class TTextur* m_textur = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     class TPrintPreview* m_printPreview = nullptr;
     TImgView32* m_view = nullptr;

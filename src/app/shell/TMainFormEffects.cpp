@@ -58,6 +58,15 @@
 
 namespace tessaria {
 
+QColorDialog* TMainForm::AllColor() const
+{
+    if (!m_allColor) {
+        m_allColor = new QColorDialog(QColor(200, 191, 119), const_cast<TMainForm*>(this));
+        m_allColor->setOption(QColorDialog::DontUseNativeDialog);
+    }
+    return m_allColor;
+}
+
 void TMainForm::EffectsBrowserCommand()
 {
     if (!m_doc.HasDocument())

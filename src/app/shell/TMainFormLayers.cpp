@@ -117,17 +117,14 @@ void TMainForm::CollageTemplates()
             }
             if (m_side && m_side->PerspectiveRound && m_side->PerspectiveRound->isChecked())
                 s.GeometryRoundMask = AppFolder() + "Masks/M01.png";
-            s.OreolColor = ResolveSystemColor(m_sColor);
+            // The Background tab's solid colour (white until the tab is made).
+            s.OreolColor = ResolveSystemColor(m_side ? SolidColor() : 0xFFFFFFu);
             return s;
         });
         TTemplateHost host;
         host.Crop = &m_lockedCrop; // the crop dialog is made only when a slot is cropped by hand
         host.Step = [this](int, int) { m_view->viewport()->update(); };
-        host.GradientChosen = [this](int kind, uint32_t start, uint32_t end) {
-            SetGradientColors(start, end);
-            const QSignalBlocker block(Side().GradientKind);
-            Side().GradientKind->setCurrentIndex(kind);
-        };
+        host.GradientChosen = [this](int kind, uint32_t start, uint32_t end) { Backgrounds().ShowGradientChoice(kind, start, end); };
         m_colw->SetHost(host);
         m_colw->SetFinished([this] {
             m_fileName.clear();
