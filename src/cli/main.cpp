@@ -1,4 +1,4 @@
-// tessaria-cli: the collage engine without a window. info, export, auto and template commands
+// tessaria-cli: the collage engine without a window. info, export, auto, template and book commands
 // on the same core the program uses, so the same inputs give the same pixels.
 #include "backgrounds/Backgrounds.h"
 #include "backgrounds/Gradients.h"

@@ -393,7 +393,7 @@ void ApplyEffectToTarget(TDocument& doc, const std::function<void(TWorkBitmap&)>
     TBitmapLayer* layer = AsBitmapLayer(doc.SelectedLayer());
     TBitmap32& target = layer ? layer->Bitmap : doc.Canvas;
     TWorkBitmap work = ToWorkBitmap(target);
-    // A layer keeps its alpha (kept as grey, whose intensity is the alpha itself).
+    // A layer keeps its alpha: set aside byte by byte, and put back over whatever the routine did.
     std::vector<uint8_t> alphaKeep;
     if (layer) {
         const auto px = std::as_const(target).Pixels();

@@ -25,8 +25,8 @@ void AdjustBrightness(TBitmap32& bmp, int a);
 void BalanceSmooth(TBitmap32& bmp, int r, int g, int b);
 void BalanceFast(TBitmap32& bmp, int r, int g, int b);
 
-// Runs a work-bitmap routine on the selected content layer (its alpha kept through AlphaKeep)
-// or, with no layer selected, on the canvas. The caller records the undo snapshot first.
+// Runs a work-bitmap routine on the selected content layer (its alpha set aside before and put
+// back after) or, with no layer selected, on the canvas. The caller records the undo snapshot first.
 void ApplyEffectToTarget(TDocument& doc, const std::function<void(TWorkBitmap&)>& routine);
 
 } // namespace tessaria
