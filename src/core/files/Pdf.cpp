@@ -119,16 +119,20 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
     const TPdfPlacement at = PdfPicturePlacement(w, h, s);
     const double drawW = at.Width, drawH = at.Height, x = at.X, y = at.Y;
     cairo_pdf_surface_set_size(pdf, pageW, pageH);
-    // The picture as cairo sees it: TColor32's layout is cairo's RGB24 (the top byte unused), so
-    // cairo reads the bitmap's own rows, which it never writes to. Should cairo still need them
-    // once this surface is gone (a picture written out after its page), it keeps a copy of its
-    // own then; otherwise no copy is made.
+    // The picture as cairo sees it. Lossless: TColor32's layout is cairo's RGB24 (the top byte
+    // unused), so cairo reads the bitmap's own rows, which it never writes to; it keeps a copy of
+    // its own once this surface is gone (the pictures are written out after the page). JPEG: the
+    // encoded bytes go into the file as they are (DCT) and the pixels are never read, so cairo is
+    // given a stand-in of one pixel that carries them, drawn over the picture's whole place (the
+    // file's image takes its size from the JPEG itself), and there is nothing to copy.
+    const bool standIn = !s.Lossless;
+    static const TColor32 kStandInPixel = 0;
     std::unique_ptr<cairo_surface_t, TSurfaceDestroy> image(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<TColor32*>(picture.Bits())), CAIRO_FORMAT_RGB24, w, h, w * 4));
+        reinterpret_cast<unsigned char*>(const_cast<TColor32*>(standIn ? &kStandInPixel : picture.Bits())),
+        CAIRO_FORMAT_RGB24, standIn ? 1 : w, standIn ? 1 : h, standIn ? 4 : w * 4));
     if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS)
         throw Error("Cannot write the PDF: there is not enough memory.");
-    // JPEG: the encoded bytes go into the file as they are (DCT), instead of the raw pixels; cairo
-    // keeps them (and frees them) with the picture.
+    // cairo keeps the JPEG's bytes (and frees them) with the surface.
     if (!s.Lossless) {
         auto* jpeg = new std::vector<uint8_t>(EncodeJpeg(picture, 95, ExportMeta(s.Dpi)));
         const cairo_status_t set = cairo_surface_set_mime_data(
@@ -141,7 +145,7 @@ void DrawPage(cairo_surface_t* pdf, const TBitmap32& picture, const TPdfSettings
     }
     std::unique_ptr<cairo_t, TContextDestroy> cr(cairo_create(pdf));
     cairo_translate(cr.get(), x, y);
-    cairo_scale(cr.get(), drawW / w, drawH / h);
+    cairo_scale(cr.get(), drawW / (standIn ? 1 : w), drawH / (standIn ? 1 : h));
     cairo_set_source_surface(cr.get(), image.get(), 0, 0);
     // Sampled as it is: the viewer or printer scales the picture, not cairo.
     cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_FAST);
