@@ -12,6 +12,7 @@
 #include "files/Pdf.h"
 #include "files/ProjectFile.h"
 #include "raster/Draw.h"
+#include "recipes/Recipe.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -561,12 +562,23 @@ std::string HexBytes(const std::string& s)
     return out;
 }
 
+// A caption's lines joined by line breaks.
+std::string CaptionText(const TCaptionSettings& c)
+{
+    std::string text;
+    for (size_t i = 0; i < c.Lines.size(); ++i)
+        text += (i ? "\n" : "") + c.Lines[i].Text;
+    return text;
+}
+
 int Info(const TArgs& a)
 {
     if (a.positional.size() != 1)
         throw TUsage("info takes one file");
     TDocument doc;
     Reading([&] { LoadDocumentFile(a.positional[0], doc); });
+    if (!doc.OpenNote.empty())
+        std::fprintf(stderr, "tessaria-cli: %s\n", doc.OpenNote.c_str());
     const bool json = a.Has("--json");
     if (json)
         std::printf("{\"file\": %s, %s\"canvas\": {\"width\": %d, \"height\": %d}, \"layers\": [",
@@ -591,6 +603,9 @@ int Info(const TArgs& a)
                 std::printf(", \"bitmap\": [%d, %d], \"masterAlpha\": %d, \"drawMode\": \"%s\", \"cropped\": %s", b->Bitmap.Width(),
                             b->Bitmap.Height(), b->Bitmap.MasterAlpha, DrawModeName(b->Bitmap.DrawMode),
                             b->Cropped ? "true" : "false");
+            if (const TCaptionSettings* c = b ? LiveCaption(*b) : nullptr)
+                std::printf(", \"recipe\": {\"kind\": \"caption\", \"text\": %s, \"font\": %s, \"size\": %d}",
+                            JsonString(CaptionText(*c)).c_str(), JsonString(c->Font.Name).c_str(), c->Font.Size);
             std::printf("}");
         } else {
             std::printf("layer %d: %s, tag %d, location (%g, %g)-(%g, %g), %s", i, b ? "bitmap" : "rectangle", l->Tag, r.Left,
@@ -598,6 +613,8 @@ int Info(const TArgs& a)
             if (b)
                 std::printf(", bitmap %d x %d, master alpha %d, %s%s", b->Bitmap.Width(), b->Bitmap.Height(),
                             b->Bitmap.MasterAlpha, DrawModeName(b->Bitmap.DrawMode), b->Cropped ? ", cropped" : "");
+            if (const TCaptionSettings* c = b ? LiveCaption(*b) : nullptr)
+                std::printf(", live caption %s (%s, %d pt)", JsonString(CaptionText(*c)).c_str(), c->Font.Name.c_str(), c->Font.Size);
             std::printf("\n");
         }
         ++shown;
@@ -950,6 +967,7 @@ int Book(const TArgs& a)
 
 int RunCommand(int argc, char** argv)
 {
+    UseEditingBlocks(); // projects keep their live layers' recipes
     TArgs args;
     try {
         args = Parse(argc, argv);

@@ -2,7 +2,9 @@
 
 #include "captions/TColorButton.h"
 #include "common/Error.h"
+#include "history/History.h"
 #include "history/Steps.h"
+#include "recipes/Recipe.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -242,9 +244,77 @@ TTexter::TTexter(TDocument& doc, QWidget* parent) : QDialog(parent), m_doc(doc)
 
 int TTexter::Open()
 {
+    m_editing = nullptr;
     m_baseCount = m_doc.UserLayerCount();
     m_rtf->setFocus();
     return exec();
+}
+
+int TTexter::OpenFor(TBitmapLayer* layer, const TCaptionSettings& settings)
+{
+    m_editing = layer;
+    m_before = TBefore{layer->Bitmap, layer->Location, layer->Recipe};
+    m_baseCount = m_doc.UserLayerCount();
+    ShowSettings(settings);
+    m_liveTimer.stop(); // showing the settings is not a change
+    m_rtf->setFocus();
+    const int result = exec();
+    m_editing = nullptr;
+    m_before = TBefore{};
+    return result;
+}
+
+void TTexter::ShowSettings(const TCaptionSettings& settings)
+{
+    {
+        const QSignalBlocker b1(m_fontos), b2(m_foSize);
+        const int index = m_fontos->findText(QString::fromStdString(settings.Font.Name));
+        if (index >= 0)
+            m_fontos->setCurrentIndex(index);
+        m_foSize->setEditText(QString::number(settings.Font.Size));
+    }
+    m_bold->setChecked(settings.Font.Bold);
+    m_italic->setChecked(settings.Font.Italic);
+    m_under->setChecked(settings.Font.Underline);
+    m_foColo->SetColor(QColor(int(RedOf(settings.TextColor)), int(GreenOf(settings.TextColor)), int(BlueOf(settings.TextColor))));
+    m_bcColo->SetColor(QColor(int(RedOf(settings.BackColor)), int(GreenOf(settings.BackColor)), int(BlueOf(settings.BackColor))));
+    m_alpha->setChecked(settings.TransparentBackground);
+    m_texOp->setValue(settings.Opacity);
+    {
+        const QSignalBlocker block(m_rtf);
+        m_rtf->clear();
+        QTextCursor c(m_rtf->document());
+        for (size_t i = 0; i < settings.Lines.size(); ++i) {
+            if (i > 0)
+                c.insertBlock();
+            QTextBlockFormat f = c.blockFormat();
+            const TCaptionAlign a = settings.Lines[i].Align;
+            f.setAlignment(a == TCaptionAlign::Center  ? Qt::AlignHCenter
+                           : a == TCaptionAlign::Right ? Qt::AlignRight
+                           : a == TCaptionAlign::Justify ? Qt::AlignJustify
+                                                         : Qt::AlignLeft);
+            c.setBlockFormat(f);
+            c.insertText(QString::fromStdString(settings.Lines[i].Text));
+        }
+    }
+    SetParams(true);
+    m_font.Bold = settings.Font.Bold;
+    m_font.Italic = settings.Font.Italic;
+    m_font.Underline = settings.Font.Underline;
+    if (m_fontos->findText(QString::fromStdString(settings.Font.Name)) < 0)
+        m_font.Name = settings.Font.Name; // a font not installed here keeps its name
+    ShowFont();
+    FollowCaret();
+}
+
+void TTexter::PutBack()
+{
+    if (!m_editing)
+        return;
+    m_editing->Bitmap = m_before.Bitmap;
+    m_editing->Location = m_before.Location;
+    m_editing->Recipe = m_before.Recipe;
+    m_doc.Changed();
 }
 
 bool TTexter::SetParams(bool quiet)
@@ -321,7 +391,13 @@ bool TTexter::MakeCaption(bool quiet)
     const QPointF c = m_viewCentre ? m_viewCentre() : QPointF(m_doc.Canvas.Width() / 2.0, m_doc.Canvas.Height() / 2.0);
     QString problem;
     try {
-        CreateCaptionLayer(m_doc, m_engine, Settings(), m_baseCount, c.x(), c.y());
+        const TCaptionSettings settings = Settings();
+        if (m_editing) {
+            RemakeCaptionLayer(m_doc, *m_editing, m_engine, settings);
+        } else {
+            TBitmapLayer* layer = CreateCaptionLayer(m_doc, m_engine, settings, m_baseCount, c.x(), c.y());
+            layer->Recipe = CaptionRecipe(settings, layer->Bitmap); // a live caption
+        }
     } catch (const Error& e) {
         problem = QString::fromStdString(e.what());
     } catch (const std::bad_alloc&) {
@@ -352,6 +428,20 @@ void TTexter::LivePreview()
 void TTexter::accept()
 {
     m_liveTimer.stop();
+    if (m_editing) {
+        // One undo step from the caption as it was to the caption as it is made now.
+        PutBack();
+        m_doc.SelectLayer(m_editing);
+        const THistoryMark mark = MarkHistory(m_doc);
+        NameNextStep(m_doc, "Caption");
+        RecordGeometryUndo(m_doc);
+        if (!MakeCaption()) {
+            RollBackHistory(m_doc, mark);
+            return;
+        }
+        QDialog::accept();
+        return;
+    }
     if (!MakeCaption())
         return;
     // The caption OK leaves is one step of a history that keeps several (previews are not).
@@ -363,7 +453,10 @@ void TTexter::accept()
 void TTexter::Cancel()
 {
     m_liveTimer.stop();
-    CancelCaption(m_doc, m_baseCount);
+    if (m_editing)
+        PutBack();
+    else
+        CancelCaption(m_doc, m_baseCount);
     if (m_afterDrawing)
         m_afterDrawing();
     QDialog::reject();

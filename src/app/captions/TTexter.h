@@ -34,6 +34,11 @@ public:
 
     // "Add Caption": takes the base count and shows the dialog modally.
     int Open();
+    // Editing a live caption: the dialog shows the layer's text and settings; each preview remakes
+    // that layer, "OK" keeps the last as one undo step, "Cancel" puts the layer back as it was.
+    int OpenFor(TBitmapLayer* layer, const TCaptionSettings& settings);
+    // Shows `settings` in the dialog's controls (its text one paragraph a line).
+    void ShowSettings(const TCaptionSettings& settings);
     int CaptionBaseCount() const { return m_baseCount; }
 
     // Takes the font list's family, the size box's integer and both buttons' colours into the
@@ -65,6 +70,14 @@ private:
     // The preview a change asks for: a quiet MakeCaption, and nothing while the text is empty.
     void LivePreview();
     QTimer m_liveTimer;
+    // The live caption being edited, and how it was before (null when adding a caption).
+    TBitmapLayer* m_editing = nullptr;
+    struct TBefore {
+        TBitmap32 Bitmap;
+        TFloatRect Location;
+        std::shared_ptr<const TLayerRecipe> Recipe;
+    } m_before;
+    void PutBack();
 
     TDocument& m_doc;
     TQtTextEngine m_engine;

@@ -2,6 +2,7 @@
 
 #include "edit/LayerCommands.h"
 #include "raster/Draw.h"
+#include "recipes/Recipe.h"
 #include "view/QtBitmap.h"
 
 #include <QtCore/QMimeData>
@@ -28,6 +29,11 @@ TLayersPanel::TLayersPanel(TDocument& doc, QWidget* parent) : QListWidget(parent
     setUniformItemSizes(true);
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const quint64 id = item->data(kIdRole).toULongLong();
+        if (TBitmapLayer* l = AsBitmapLayer(m_doc.LayerById(id)))
+            emit LayerDoubleClicked(l);
+    });
     connect(this, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (m_updating || !item)
             return;
@@ -81,7 +87,9 @@ void TLayersPanel::Refresh()
                           .arg(QString::fromLatin1(LayerKindName(l->Kind)))
                           .arg(l->Bitmap.Width())
                           .arg(l->Bitmap.Height()));
-        item->setToolTip(l->Visible ? QString() : QStringLiteral("Hidden"));
+        item->setToolTip(!l->Visible       ? QStringLiteral("Hidden")
+                         : LiveCaption(*l) ? QStringLiteral("Double-click to edit the caption")
+                                           : QString());
         // A hidden layer is listed greyed, in the palette's own disabled colour.
         item->setForeground(palette().brush(l->Visible ? QPalette::Active : QPalette::Disabled, QPalette::Text));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);

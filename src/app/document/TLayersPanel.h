@@ -25,6 +25,8 @@ public:
 signals:
     // A row was dragged to another place (the document is already reordered).
     void Reordered();
+    // A row was double-clicked.
+    void LayerDoubleClicked(tessaria::TBitmapLayer* layer);
 
 protected:
     void dropEvent(QDropEvent* event) override;

@@ -21,6 +21,7 @@
 #include "history/History.h"
 #include "history/Steps.h"
 #include "history/TPreferences.h"
+#include "recipes/Recipe.h"
 #include "shell/TAboutTSA.h"
 #include "shell/ToolbarIcons.h"
 #include "view/QtBitmap.h"
@@ -157,6 +158,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     });
     idle->start();
 
+    UseEditingBlocks(); // projects keep their live layers' recipes
     m_doc.SetObserver(this);
     m_view = new TImgView32(m_doc, this);
     m_view->setObjectName(QStringLiteral("ImgView"));
@@ -237,6 +239,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         if (m_doc.SelectedLayer())
             LayerCommand([this] { DeleteSelectedLayer(m_doc); });
     });
+    connect(m_view, &TImgView32::LayerDoubleClicked, this, &TMainForm::LayerDoubleClicked);
     connect(m_view, &TImgView32::ContextRequested, this, [this](QPoint global) {
         if (m_doc.SelectedLayer()) {
             UpdateMenus();
@@ -818,6 +821,7 @@ void TMainForm::BuildSideSections()
     {
         s.LayersList = new TLayersPanel(m_doc, s.Layers->Body());
         s.Layers->BodyLayout()->addWidget(s.LayersList, 1);
+        connect(s.LayersList, &TLayersPanel::LayerDoubleClicked, this, &TMainForm::LayerDoubleClicked);
         connect(s.LayersList, &TLayersPanel::Reordered, this, [this] {
             UpdateMenus();
             m_view->viewport()->update();

@@ -338,6 +338,13 @@ private:
     // The caption editor, made at its first use and kept, so that its settings persist.
     class TTexter* m_texter = nullptr;
     void AddCaption();
+    // The caption editor, made at its first use.
+    class TTexter* Texter();
+public:
+    // A double click on a layer, on the canvas or in the Layers panel: a live caption opens in
+    // the caption editor with its text and settings; any other layer has no double-click action.
+    void LayerDoubleClicked(TPositionedLayer* layer);
+private:
     // "Make Auto Collage": the dialog is made at its first use and kept with its photos and settings.
     class TAddSome* m_addSome = nullptr;
     void MakeAutoCollage();

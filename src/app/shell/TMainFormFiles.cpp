@@ -119,6 +119,7 @@ bool TMainForm::OpenDocument(const std::string& path)
         ShowError(this, e);
         return false;
     }
+    const std::string note = fresh.OpenNote;
     m_doc.AdoptContent(fresh);
     m_doc.SetScale(1);
     m_fileName = path;
@@ -130,7 +131,8 @@ bool TMainForm::OpenDocument(const std::string& path)
         ApplyRecentToMenu();
     }
     m_status[0]->setFixedWidth(std::max(100, statusBar()->width() - 400));
-    m_status[0]->setText(QString::fromStdString(path));
+    // A note of the opening (an editing block that was ignored) in place of the name.
+    m_status[0]->setText(QString::fromStdString(note.empty() ? path : note));
     UpdateStatusSize();
     m_start->setVisible(false);
     m_view->Relayout();

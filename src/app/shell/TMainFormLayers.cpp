@@ -25,6 +25,7 @@
 #include "files/TPrintPreview.h"
 #include "history/History.h"
 #include "history/Steps.h"
+#include "recipes/Recipe.h"
 #include "shell/TMainForm.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
@@ -75,10 +76,8 @@ QFileDialog* TMainForm::PictureDialog()
     return m_pictureDialog;
 }
 
-void TMainForm::AddCaption()
+TTexter* TMainForm::Texter()
 {
-    if (!m_doc.HasDocument())
-        return;
     if (!m_texter) {
         m_texter = new TTexter(m_doc, this);
         m_texter->SetViewCentre([this] { return ViewCentre(); });
@@ -87,7 +86,32 @@ void TMainForm::AddCaption()
             m_view->viewport()->update();
         });
     }
-    m_texter->Open();
+    return m_texter;
+}
+
+void TMainForm::AddCaption()
+{
+    if (!m_doc.HasDocument())
+        return;
+    Texter()->Open();
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
+void TMainForm::LayerDoubleClicked(TPositionedLayer* layer)
+{
+    TBitmapLayer* l = AsBitmapLayer(layer);
+    if (!l)
+        return;
+    const TCaptionSettings* caption = LiveCaption(*l);
+    if (!caption) {
+        if (l->Kind == TLayerKind::Caption)
+            m_status[0]->setText(QStringLiteral("This caption is a picture only: its text cannot be edited."));
+        return;
+    }
+    m_doc.SelectLayer(l);
+    const TCaptionSettings settings = *caption; // the recipe changes while the editor works
+    Texter()->OpenFor(l, settings);
     UpdateMenus();
     m_view->viewport()->update();
 }

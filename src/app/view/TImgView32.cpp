@@ -316,6 +316,15 @@ void TImgView32::mousePressEvent(QMouseEvent* event)
     emit MouseDown(event, pressed);
 }
 
+void TImgView32::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click presses as a click does (selecting, starting a drag).
+    mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        if (TPositionedLayer* layer = LayerAt(event->position()))
+            emit LayerDoubleClicked(layer);
+}
+
 void TImgView32::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF pt = event->position();

@@ -62,12 +62,15 @@ signals:
     void WheelScaled();
     void DeletePressed();
     void ContextRequested(QPoint globalPos);
+    // A double click with the left button on a layer (after the press selected it).
+    void LayerDoubleClicked(tessaria::TPositionedLayer* layer);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -152,10 +152,8 @@ void CancelCaption(TDocument& doc, int baseCount)
         DeleteSelectedLayer(doc);
 }
 
-TBitmapLayer* CreateCaptionLayer(TDocument& doc, ITextEngine& engine, const TCaptionSettings& s, int baseCount,
-                                 double cx, double cy)
+TBitmap32 CaptionPicture(ITextEngine& engine, const TCaptionSettings& s)
 {
-    // Drawn first, so that a caption that cannot be made leaves the document as it was.
     TBitmap32 picture = RenderIt(engine, s, TCaptionMode::Normal);
     if (s.TransparentBackground) {
         const TBitmap32 mask = RenderIt(engine, s, TCaptionMode::Mask);
@@ -164,6 +162,14 @@ TBitmapLayer* CreateCaptionLayer(TDocument& doc, ITextEngine& engine, const TCap
         for (size_t i = 0; i < px.size(); ++i)
             px[i] = (px[i] & 0x00FFFFFFu) | (MaskIntensity(m[i]) << 24);
     }
+    return picture;
+}
+
+TBitmapLayer* CreateCaptionLayer(TDocument& doc, ITextEngine& engine, const TCaptionSettings& s, int baseCount,
+                                 double cx, double cy)
+{
+    // Drawn first, so that a caption that cannot be made leaves the document as it was.
+    TBitmap32 picture = CaptionPicture(engine, s);
     if (doc.UserLayerCount() > baseCount)
         DeleteSelectedLayer(doc);
 

@@ -43,6 +43,7 @@ enum class TCaptionAlign { Left, Center, Right, Justify };
 struct TCaptionLine {
     std::string Text; // UTF-8, tabs included
     TCaptionAlign Align = TCaptionAlign::Left;
+    friend bool operator==(const TCaptionLine&, const TCaptionLine&) = default;
 };
 
 struct TCaptionSettings {
@@ -52,6 +53,7 @@ struct TCaptionSettings {
     TColor32 BackColor = Color32(255, 255, 255);
     bool TransparentBackground = true;
     int Opacity = 0; // per cent of transparency, 0 ... 80
+    friend bool operator==(const TCaptionSettings&, const TCaptionSettings&) = default;
 };
 
 // The lines of a text box's text: split at line breaks (LF, CR LF, CR, U+2028), a last empty
@@ -77,6 +79,10 @@ enum class TCaptionMode { Normal, Mask };
 // block of the text colour (the mask pass supplies the shape); mask mode is white text on
 // transparent black. Throws Error when the picture would be larger than kMaxCaptionSide a side.
 TBitmap32 RenderIt(ITextEngine& engine, const TCaptionSettings& settings, TCaptionMode mode);
+
+// The caption layer's picture: the normal rendering, with the mask pass as its alpha when the
+// background is transparent. Throws Error as RenderIt does.
+TBitmap32 CaptionPicture(ITextEngine& engine, const TCaptionSettings& settings);
 
 // 255 - round(p / 100 * 255): 0 -> 255, 50 -> 127, 80 -> 51.
 uint8_t CaptionMasterAlpha(int opacity);

@@ -39,6 +39,7 @@ struct TSnapshot {
     TBitmap32 Bitmap;
     TFloatRect Location;
     int CropOffsetX = 0, CropOffsetY = 0;
+    std::shared_ptr<const TLayerRecipe> Recipe; // a layer's recipe with its picture (geometry, effect)
 };
 
 // Whether a snapshot names a layer by its index (and so must follow it through the list).
@@ -57,6 +58,9 @@ inline constexpr int kChangeMarkSaved = 100;
 
 class TDocument {
 public:
+    // What opening the document has to say beside it (an editing block that was ignored, say);
+    // the window shows it in the status bar.
+    std::string OpenNote;
     TDocument();
     ~TDocument();
     TDocument(const TDocument&) = delete;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace tessaria {
 
@@ -50,6 +51,10 @@ public:
 // an opened project's layers are all photos).
 enum class TLayerKind { Photo, Caption, ClipArt, Selector };
 
+// How a live layer was made, so that its picture can be made again (recipes/Recipe.h). Opaque
+// below the recipes module: the document and the history only keep and move it.
+struct TLayerRecipe;
+
 class TBitmapLayer : public TPositionedLayer {
 public:
     TBitmapLayer() { Bitmap.DrawMode = TDrawMode::Blend; }
@@ -57,6 +62,9 @@ public:
     TLayerKind Kind = TLayerKind::Photo;
     // Drawn clipped to the canvas rectangle (set on every layer by a canvas cut).
     bool Cropped = false;
+    // The recipe that made Bitmap; null for a baked layer. It holds the fingerprint of the
+    // picture it made, so a picture changed in any other way is never taken for its recipe's.
+    std::shared_ptr<const TLayerRecipe> Recipe;
 };
 
 // The frame with eight handles that carries the selected layer.

@@ -144,9 +144,21 @@ void StreamProject(const TDocument& doc, Sink&& sink)
 
 } // namespace
 
+namespace {
+TProjectExtras& Extras()
+{
+    static TProjectExtras extras;
+    return extras;
+}
+} // namespace
+
+void SetProjectExtras(const TProjectExtras& extras) { Extras() = extras; }
+
 std::vector<uint8_t> EncodeProject(const TDocument& doc)
 {
     std::vector<uint8_t> out;
+    if (Extras().Encode)
+        out = Extras().Encode(doc);
     StreamProject(doc, [&out](std::span<const uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); });
     return out;
 }
@@ -154,6 +166,11 @@ std::vector<uint8_t> EncodeProject(const TDocument& doc)
 void WriteProject(const std::string& path, const TDocument& doc)
 {
     AtomicFileWriter writer(path);
+    if (Extras().Encode) {
+        const std::vector<uint8_t> leading = Extras().Encode(doc);
+        if (!leading.empty())
+            writer.Write(leading);
+    }
     StreamProject(doc, [&writer](std::span<const uint8_t> bytes) { writer.Write(bytes); });
     writer.Commit();
 }
@@ -225,10 +242,17 @@ void ReadProjectFrom(std::span<const uint8_t> data, const std::string& name, TDo
             Bad(name, std::string("the ") + what + " cannot be decoded");
         }
     };
+    // What lies before the first picture stream is not the format's: editing data, if anything.
+    auto readLeading = [&](uint64_t streams) {
+        doc.OpenNote.clear();
+        if (Extras().Read && streams <= listStart && listStart - streams > 0)
+            doc.OpenNote = Extras().Read(data.first(static_cast<size_t>(listStart - streams)), doc);
+    };
     if (n == 1) {
         doc.Canvas = decode(block(0, s[0]), "canvas picture");
         doc.Canvas.DrawMode = TDrawMode::Blend;
         doc.CanvasSizeChanged();
+        readLeading(s[0]);
         return;
     }
     const uint64_t recordBytes = s[n - 1];
@@ -278,6 +302,7 @@ void ReadProjectFrom(std::span<const uint8_t> data, const std::string& name, TDo
     doc.SelectLayer(nullptr);
     if (top)
         doc.SelectLayer(top);
+    readLeading(d);
 }
 
 } // namespace

@@ -59,9 +59,11 @@ void FillEffectUndo(TDocument& doc)
     if (TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer())) {
         doc.Undo.LayerIndex = doc.IndexOf(l);
         doc.Undo.Bitmap = l->Bitmap;
+        doc.Undo.Recipe = l->Recipe;
     } else {
         doc.Undo.LayerIndex = kCanvasIndex;
         doc.Undo.Bitmap = doc.Canvas;
+        doc.Undo.Recipe = nullptr;
     }
 }
 
@@ -69,6 +71,7 @@ void FillCanvasUndo(TDocument& doc)
 {
     doc.Undo.Kind = TUndoKind::Holst;
     doc.Undo.Bitmap = doc.Canvas;
+    doc.Undo.Recipe = nullptr;
 }
 
 void FillGeometryUndo(TDocument& doc)
@@ -79,6 +82,7 @@ void FillGeometryUndo(TDocument& doc)
     doc.Undo.Kind = TUndoKind::Geom;
     doc.Undo.Bitmap = l->Bitmap;
     doc.Undo.Location = l->Location;
+    doc.Undo.Recipe = l->Recipe;
     doc.Undo.LayerIndex = doc.IndexOf(l);
 }
 
@@ -86,12 +90,14 @@ void FillSizeUndo(TDocument& doc)
 {
     doc.Undo.Kind = TUndoKind::Size;
     doc.Undo.Bitmap = doc.Canvas;
+    doc.Undo.Recipe = nullptr;
 }
 
 void FillCropUndo(TDocument& doc)
 {
     doc.Undo.Kind = TUndoKind::Crop;
     doc.Undo.Bitmap = doc.Canvas;
+    doc.Undo.Recipe = nullptr;
 }
 
 uint64_t BytesOf(const TBitmap32& b) { return b.Pixels().size_bytes(); }
@@ -185,6 +191,16 @@ void RescaleLayerLocations(TDocument& doc, double rx, double ry)
     }
 }
 
+// The layer takes the recipe of the snapshot it goes back to (`from`); `to`, the snapshot of
+// the other direction, keeps the layer's present one.
+static void SwapRecipe(TDocument& doc, int layerIndex, const TSnapshot& from, TSnapshot& to)
+{
+    if (TBitmapLayer* l = ContentLayerAt(doc, layerIndex)) {
+        to.Recipe = l->Recipe;
+        l->Recipe = from.Recipe;
+    }
+}
+
 void OneStepUndo(TDocument& doc)
 {
     TSnapshot& u = doc.Undo;
@@ -199,10 +215,12 @@ void OneStepUndo(TDocument& doc)
         r.Kind = TUndoKind::Effect;
         r.LayerIndex = u.LayerIndex;
         r.Bitmap = *target;
-        if (u.LayerIndex == kCanvasIndex)
+        if (u.LayerIndex == kCanvasIndex) {
             SetCanvas(doc, u.Bitmap);
-        else
+        } else {
             *target = u.Bitmap;
+            SwapRecipe(doc, u.LayerIndex, u, r);
+        }
         break;
     }
     case TUndoKind::Size:
@@ -228,6 +246,7 @@ void OneStepUndo(TDocument& doc)
         r.Bitmap = l->Bitmap;
         l->Bitmap = u.Bitmap;
         l->Location = u.Location;
+        SwapRecipe(doc, u.LayerIndex, u, r);
         ReselectIfSelected(doc, l);
         break;
     }
@@ -258,10 +277,12 @@ void OneStepRedo(TDocument& doc)
         u.Kind = TUndoKind::Effect;
         u.LayerIndex = r.LayerIndex;
         u.Bitmap = *target;
-        if (r.LayerIndex == kCanvasIndex)
+        if (r.LayerIndex == kCanvasIndex) {
             SetCanvas(doc, r.Bitmap);
-        else
+        } else {
             *target = r.Bitmap;
+            SwapRecipe(doc, r.LayerIndex, r, u);
+        }
         break;
     }
     case TUndoKind::Size:
@@ -285,6 +306,7 @@ void OneStepRedo(TDocument& doc)
         u.Bitmap = l->Bitmap;
         l->Bitmap = r.Bitmap;
         l->Location = r.Location;
+        SwapRecipe(doc, r.LayerIndex, r, u);
         ReselectIfSelected(doc, l);
         break;
     }

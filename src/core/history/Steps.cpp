@@ -2,6 +2,7 @@
 
 #include "history/History.h"
 #include "history/HistoryInternal.h"
+#include "raster/Fingerprint.h"
 
 #include <zstd.h>
 
@@ -18,24 +19,6 @@ namespace tessaria {
 
 namespace {
 
-// A 64-bit fingerprint of a picture's pixels: two snapshots of the same layer with the same
-// pixels (a move records the picture it does not change) share one compressed copy.
-uint64_t Fingerprint(const TBitmap32& b)
-{
-    const std::span<const TColor32> px = b.Pixels();
-    uint64_t lanes[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
-    size_t i = 0;
-    for (; i + 8 <= px.size(); i += 8)
-        for (int k = 0; k < 4; ++k) {
-            const uint64_t w = (uint64_t(px[i + 2 * k]) << 32) | px[i + 2 * k + 1];
-            lanes[k] = (lanes[k] ^ w) * 0x100000001B3ull;
-            lanes[k] ^= lanes[k] >> 29;
-        }
-    uint64_t h = lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7) ^ (uint64_t(b.Width()) << 32) ^ b.Height();
-    for (; i < px.size(); ++i)
-        h = (h ^ px[i]) * 0x100000001B3ull;
-    return h;
-}
 
 // Large pixel blocks freed by the history that stay for reuse (more cost page faults on the
 // next Undo; fewer hold on to memory the budget no longer counts).
@@ -284,6 +267,7 @@ struct TStep {
     TPackedBitmap Picture;
     TFloatRect Location;
     int CropOffsetX = 0, CropOffsetY = 0;
+    std::shared_ptr<const TLayerRecipe> Recipe; // the layer's recipe with the picture (opaque here)
     // Added / Removed / Moved: the layer, its place, and the layer itself while it is out of
     // the list.
     int Index = 0, From = 0, To = 0;
@@ -407,6 +391,7 @@ std::unique_ptr<TStep> PackSnapshot(TDocument& doc, THistorySteps& h, TSnapshot&
     step->Location = s.Location;
     step->CropOffsetX = s.CropOffsetX;
     step->CropOffsetY = s.CropOffsetY;
+    step->Recipe = std::move(s.Recipe);
     TPackedBitmap& p = step->Picture;
     p.Width = s.Bitmap.Width();
     p.Height = s.Bitmap.Height();
@@ -414,7 +399,7 @@ std::unique_ptr<TStep> PackSnapshot(TDocument& doc, THistorySteps& h, TSnapshot&
     p.Filter = s.Bitmap.StretchFilter;
     p.Mode = s.Bitmap.DrawMode;
     if (!s.Bitmap.Empty()) {
-        p.Print = Fingerprint(s.Bitmap);
+        p.Print = PixelFingerprint(s.Bitmap);
         p.Pixels = h.Find(step->LayerId, p.Width, p.Height, p.Print);
         if (!p.Pixels) {
             p.Pixels = std::make_shared<TPackedPixels>(std::move(s.Bitmap));
@@ -442,6 +427,7 @@ bool UnpackSnapshot(TDocument& doc, const TStep& step, TSnapshot& s)
     s.Location = step.Location;
     s.CropOffsetX = step.CropOffsetX;
     s.CropOffsetY = step.CropOffsetY;
+    s.Recipe = step.Recipe;
     return true;
 }
 

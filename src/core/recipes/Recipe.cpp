@@ -1,0 +1,322 @@
+#include "recipes/Recipe.h"
+
+#include "files/ProjectFile.h"
+#include "raster/Fingerprint.h"
+
+#include <zstd.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace tessaria {
+
+std::shared_ptr<const TLayerRecipe> CaptionRecipe(const TCaptionSettings& settings, const TBitmap32& made)
+{
+    auto r = std::make_shared<TLayerRecipe>();
+    r->Kind = TRecipeKind::Caption;
+    r->Caption = settings;
+    r->Fingerprint = PixelFingerprint(made);
+    return r;
+}
+
+const TLayerRecipe* LiveRecipe(const TBitmapLayer& layer)
+{
+    if (!layer.Recipe || layer.Recipe->Fingerprint != PixelFingerprint(layer.Bitmap))
+        return nullptr;
+    return layer.Recipe.get();
+}
+
+const TCaptionSettings* LiveCaption(const TBitmapLayer& layer)
+{
+    const TLayerRecipe* r = LiveRecipe(layer);
+    return r && r->Kind == TRecipeKind::Caption ? &r->Caption : nullptr;
+}
+
+void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine, const TCaptionSettings& settings)
+{
+    TBitmap32 picture = CaptionPicture(engine, settings); // first: an Error leaves the layer alone
+    const double oldW = layer.Bitmap.Width(), oldH = layer.Bitmap.Height();
+    const TFloatRect& at = layer.Location;
+    // The scale the layer is shown at, each way (1 for a caption never resized).
+    const double sx = oldW > 0 ? (at.Right - at.Left) / oldW : 1, sy = oldH > 0 ? (at.Bottom - at.Top) / oldH : 1;
+    const double cx = (at.Left + at.Right) / 2.0, cy = (at.Top + at.Bottom) / 2.0;
+    const double w = picture.Width() * sx, h = picture.Height() * sy;
+    layer.Recipe = CaptionRecipe(settings, picture);
+    layer.Bitmap.TakePixels(picture);
+    layer.Bitmap.MasterAlpha = CaptionMasterAlpha(settings.Opacity);
+    layer.Location = TFloatRect{float(cx - w / 2), float(cy - h / 2), float(cx + w / 2), float(cy + h / 2)};
+    doc.Changed();
+}
+
+namespace {
+
+// --- writing -----------------------------------------------------------------------------
+
+class TWriter {
+public:
+    void U8(uint8_t v) { m_out.push_back(v); }
+    void U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_out.push_back(uint8_t(v >> (8 * i)));
+    }
+    void U64(uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            m_out.push_back(uint8_t(v >> (8 * i)));
+    }
+    void I32(int32_t v) { U32(uint32_t(v)); }
+    void Text(const std::string& s)
+    {
+        U32(uint32_t(s.size()));
+        m_out.insert(m_out.end(), s.begin(), s.end());
+    }
+    std::vector<uint8_t>& Bytes() { return m_out; }
+
+private:
+    std::vector<uint8_t> m_out;
+};
+
+void WriteCaption(TWriter& w, const TCaptionSettings& c)
+{
+    w.Text(c.Font.Name);
+    w.I32(c.Font.Size);
+    w.U8(c.Font.Bold);
+    w.U8(c.Font.Italic);
+    w.U8(c.Font.Underline);
+    w.U32(c.TextColor);
+    w.U32(c.BackColor);
+    w.U8(c.TransparentBackground);
+    w.I32(c.Opacity);
+    w.U32(uint32_t(c.Lines.size()));
+    for (const TCaptionLine& line : c.Lines) {
+        w.U8(uint8_t(line.Align));
+        w.Text(line.Text);
+    }
+}
+
+std::vector<const TBitmapLayer*> ContentLayers(const TDocument& doc)
+{
+    std::vector<const TBitmapLayer*> out;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+            out.push_back(l);
+    return out;
+}
+
+// --- reading -----------------------------------------------------------------------------
+
+struct TBadBlock : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class TReader {
+public:
+    explicit TReader(std::span<const uint8_t> d) : m_d(d) {}
+    uint8_t U8()
+    {
+        Need(1);
+        return m_d[m_at++];
+    }
+    uint32_t U32()
+    {
+        Need(4);
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(m_d[m_at + i]) << (8 * i);
+        m_at += 4;
+        return v;
+    }
+    uint64_t U64()
+    {
+        Need(8);
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= uint64_t(m_d[m_at + i]) << (8 * i);
+        m_at += 8;
+        return v;
+    }
+    int32_t I32() { return int32_t(U32()); }
+    bool Flag()
+    {
+        const uint8_t v = U8();
+        if (v > 1)
+            throw TBadBlock("a yes-or-no value is neither");
+        return v == 1;
+    }
+    std::string Text()
+    {
+        const uint32_t n = U32();
+        if (n > kMaxEditingText)
+            throw TBadBlock("a text is too long");
+        Need(n);
+        std::string s(reinterpret_cast<const char*>(m_d.data() + m_at), n);
+        m_at += n;
+        return s;
+    }
+    bool AtEnd() const { return m_at == m_d.size(); }
+
+private:
+    void Need(size_t n) const
+    {
+        if (n > m_d.size() - m_at)
+            throw TBadBlock("it ends too soon");
+    }
+    std::span<const uint8_t> m_d;
+    size_t m_at = 0;
+};
+
+TCaptionSettings ReadCaption(TReader& r)
+{
+    TCaptionSettings c;
+    c.Font.Name = r.Text();
+    c.Font.Size = r.I32();
+    if (c.Font.Size < 1 || c.Font.Size > kMaxCaptionFontSize)
+        throw TBadBlock("a caption's font size is out of range");
+    c.Font.Bold = r.Flag();
+    c.Font.Italic = r.Flag();
+    c.Font.Underline = r.Flag();
+    c.TextColor = r.U32();
+    c.BackColor = r.U32();
+    c.TransparentBackground = r.Flag();
+    c.Opacity = r.I32();
+    if (c.Opacity < 0 || c.Opacity > 80)
+        throw TBadBlock("a caption's opacity is out of range");
+    const uint32_t lines = r.U32();
+    if (lines > kMaxCaptionLines)
+        throw TBadBlock("a caption has too many lines");
+    for (uint32_t i = 0; i < lines; ++i) {
+        const uint8_t align = r.U8();
+        if (align > uint8_t(TCaptionAlign::Justify))
+            throw TBadBlock("a caption line's alignment is unknown");
+        c.Lines.push_back({r.Text(), TCaptionAlign(align)});
+    }
+    return c;
+}
+
+constexpr size_t kHeaderBytes = 8 + 4 + 8 + 8;
+
+uint64_t Le64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
+} // namespace
+
+std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
+{
+    const std::vector<const TBitmapLayer*> layers = ContentLayers(doc);
+    bool anyRecipe = false;
+    for (const TBitmapLayer* l : layers)
+        anyRecipe = anyRecipe || l->Recipe;
+    if (!anyRecipe)
+        return {}; // no fingerprints to take: the project file as it always was
+    TWriter payload;
+    payload.U32(uint32_t(layers.size()));
+    bool any = false;
+    for (const TBitmapLayer* l : layers) {
+        const TLayerRecipe* r = LiveRecipe(*l);
+        payload.U64(r ? r->Fingerprint : PixelFingerprint(l->Bitmap));
+        payload.U8(r ? uint8_t(r->Kind) : 0);
+        if (r && r->Kind == TRecipeKind::Caption)
+            WriteCaption(payload, r->Caption);
+        any = any || r;
+    }
+    if (!any)
+        return {};
+    const std::vector<uint8_t>& raw = payload.Bytes();
+    std::vector<uint8_t> packed(ZSTD_compressBound(raw.size()));
+    const size_t n = ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 3);
+    if (ZSTD_isError(n))
+        return {}; // the pictures are the truth: a project without its editing data is still whole
+    packed.resize(n);
+    TWriter out;
+    for (char c : kEditingBlockMagic)
+        out.U8(uint8_t(c));
+    out.U32(kEditingBlockVersion);
+    out.U64(packed.size());
+    out.U64(raw.size());
+    out.Bytes().insert(out.Bytes().end(), packed.begin(), packed.end());
+    return std::move(out.Bytes());
+}
+
+std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
+{
+    if (leading.size() < sizeof kEditingBlockMagic ||
+        std::memcmp(leading.data(), kEditingBlockMagic, sizeof kEditingBlockMagic) != 0)
+        return {}; // no block: a project as every writer makes it
+    const std::string ignored = "The project's editing data was ignored (";
+    try {
+        if (leading.size() < kHeaderBytes)
+            throw TBadBlock("it ends too soon");
+        TReader header(leading.subspan(8, kHeaderBytes - 8));
+        const uint32_t version = header.U32();
+        if (version != kEditingBlockVersion)
+            throw TBadBlock("its version is " + std::to_string(version) + ", not one this program reads");
+        const uint64_t packedBytes = Le64(leading.data() + 12), rawBytes = Le64(leading.data() + 20);
+        if (packedBytes > leading.size() - kHeaderBytes)
+            throw TBadBlock("it is longer than the space before the pictures");
+        if (rawBytes > kMaxEditingPayload || rawBytes > packedBytes * kMaxEditingRatio)
+            throw TBadBlock("it unpacks to more than it may");
+        const std::span<const uint8_t> packed = leading.subspan(kHeaderBytes, size_t(packedBytes));
+        const unsigned long long declared = ZSTD_getFrameContentSize(packed.data(), packed.size());
+        if (declared != rawBytes)
+            throw TBadBlock("its packed data does not say the size it claims");
+        std::vector<uint8_t> raw(static_cast<size_t>(rawBytes));
+        const size_t got = ZSTD_decompress(raw.data(), raw.size(), packed.data(), packed.size());
+        if (ZSTD_isError(got) || got != raw.size())
+            throw TBadBlock("its packed data is damaged");
+        TReader r(raw);
+        std::vector<TBitmapLayer*> layers;
+        for (int i = 0; i < doc.LayerCount(); ++i)
+            if (TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+                layers.push_back(l);
+        const uint32_t count = r.U32();
+        if (count != layers.size())
+            throw TBadBlock("it is for " + std::to_string(count) + " layers, and the project has " +
+                            std::to_string(layers.size()));
+        std::vector<std::shared_ptr<const TLayerRecipe>> recipes(count);
+        std::vector<uint64_t> prints(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t print = prints[i] = r.U64();
+            const uint8_t kind = r.U8();
+            if (kind == 0)
+                continue;
+            if (kind != uint8_t(TRecipeKind::Caption))
+                throw TBadBlock("a layer's recipe is of a kind this program does not know");
+            auto recipe = std::make_shared<TLayerRecipe>();
+            recipe->Kind = TRecipeKind::Caption;
+            recipe->Caption = ReadCaption(r);
+            recipe->Fingerprint = print;
+            recipes[i] = std::move(recipe);
+        }
+        if (!r.AtEnd())
+            throw TBadBlock("it has bytes after its last layer");
+        // Every layer's picture must be the one its entry names, or none is taken: the block
+        // belongs to another state of the file.
+        for (uint32_t i = 0; i < count; ++i)
+            if (prints[i] != PixelFingerprint(layers[i]->Bitmap))
+                throw TBadBlock("layer " + std::to_string(i + 1) + " is not the picture it was made for");
+        for (uint32_t i = 0; i < count; ++i)
+            layers[i]->Recipe = std::move(recipes[i]);
+        return {};
+    } catch (const TBadBlock& e) {
+        return ignored + e.what() + "); its layers open as pictures.";
+    } catch (const std::bad_alloc&) {
+        return ignored + "there is not enough memory); its layers open as pictures.";
+    }
+}
+
+void UseEditingBlocks()
+{
+    TProjectExtras extras;
+    extras.Encode = &EncodeEditingBlock;
+    extras.Read = &ReadEditingBlock;
+    SetProjectExtras(extras);
+}
+
+} // namespace tessaria

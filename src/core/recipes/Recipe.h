@@ -1,0 +1,73 @@
+// Live layers: a recipe kept beside a layer's picture, from which the picture can be made again.
+// The picture stays what is drawn, saved, flattened and undone; the recipe is what a later change
+// starts from. A recipe knows the fingerprint of the picture it made: a layer whose picture was
+// changed some other way is a baked layer (LiveRecipe gives nothing), so a recipe never stands for
+// a picture it did not make.
+//
+// Made again so far: captions (their text and caption settings).
+#pragma once
+#include "captions/Captions.h"
+#include "document/Document.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tessaria {
+
+enum class TRecipeKind : uint8_t {
+    Caption = 1,
+};
+
+struct TLayerRecipe {
+    TRecipeKind Kind = TRecipeKind::Caption;
+    TCaptionSettings Caption; // Kind == Caption
+    uint64_t Fingerprint = 0; // of the picture the recipe made
+};
+
+// A caption's recipe for the picture `made` from it.
+std::shared_ptr<const TLayerRecipe> CaptionRecipe(const TCaptionSettings& settings, const TBitmap32& made);
+// The layer's recipe while its picture is still the one the recipe made; null otherwise.
+const TLayerRecipe* LiveRecipe(const TBitmapLayer& layer);
+// The layer's live caption settings, or null.
+const TCaptionSettings* LiveCaption(const TBitmapLayer& layer);
+
+// Makes a caption layer's picture again from `settings`: the layer keeps its centre and the scale
+// it is shown at, takes the caption's master alpha, and its recipe becomes `settings`. Throws Error
+// (the layer unchanged) when the caption cannot be drawn. No undo snapshot.
+void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine, const TCaptionSettings& settings);
+
+// --- the editing block of a project file -------------------------------------------------
+// Written before the project's first picture stream, where the project's reader never reads:
+//   "TSAEDIT1" (8 bytes), the version (u32, 1), the payload's length (u64) and its length
+//   uncompressed (u64), then the payload, zstd-compressed:
+//   the number of content layers (u32), then for each content layer, bottom first: the
+//   fingerprint of its picture (u64) and its recipe's kind (u8, 0 for none), then the recipe.
+//   A caption: the font's name, size (i32), bold, italic, underline (u8 each), the text and back
+//   colours (u32 each), the transparent background (u8), the opacity (i32), the number of lines
+//   (u32) and each line's alignment (u8) and text. A text is its length (u32) and its UTF-8 bytes.
+//   Every number is little-endian.
+inline constexpr char kEditingBlockMagic[8] = {'T', 'S', 'A', 'E', 'D', 'I', 'T', '1'};
+inline constexpr uint32_t kEditingBlockVersion = 1;
+// Bounds a block is read within.
+inline constexpr uint64_t kMaxEditingPayload = uint64_t(64) << 20;      // uncompressed
+inline constexpr uint64_t kMaxEditingRatio = 1000;                       // uncompressed / compressed
+inline constexpr uint32_t kMaxEditingText = 1 << 20;                     // one text's bytes
+inline constexpr uint32_t kMaxCaptionLines = 10000;
+
+// The block for the document's live layers; empty when it has none (the file is then the project
+// file as it always was).
+std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc);
+// Reads a block from the bytes before a project's first picture stream and gives each content
+// layer whose picture matches its fingerprint its recipe. A block that is not there changes
+// nothing and says nothing; one that does not parse, is out of bounds or does not match the
+// layers is ignored: the answer is then the note the status bar shows. Never throws for a bad block.
+std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc);
+
+// Lets the project writer and reader keep editing blocks (files/ProjectFile.h): the program and
+// the command line call it once at start.
+void UseEditingBlocks();
+
+} // namespace tessaria
