@@ -613,8 +613,12 @@ int Info(const TArgs& a)
             if (b)
                 std::printf(", bitmap %d x %d, master alpha %d, %s%s", b->Bitmap.Width(), b->Bitmap.Height(),
                             b->Bitmap.MasterAlpha, DrawModeName(b->Bitmap.DrawMode), b->Cropped ? ", cropped" : "");
-            if (const TCaptionSettings* c = b ? LiveCaption(*b) : nullptr)
-                std::printf(", live caption %s (%s, %d pt)", JsonString(CaptionText(*c)).c_str(), c->Font.Name.c_str(), c->Font.Size);
+            if (const TCaptionSettings* c = b ? LiveCaption(*b) : nullptr) {
+                std::printf(", live caption");
+                for (size_t k = 0; k < c->Lines.size(); ++k)
+                    std::printf("%s%s", k ? " / " : " ", JsonString(c->Lines[k].Text).c_str());
+                std::printf(" (%s, %d pt)", c->Font.Name.c_str(), c->Font.Size);
+            }
             std::printf("\n");
         }
         ++shown;

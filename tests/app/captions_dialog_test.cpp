@@ -3,6 +3,9 @@
 #include "AppTestUtil.h"
 #include "captions/TColorButton.h"
 #include "captions/TTexter.h"
+#include "document/TLayersPanel.h"
+#include "files/ProjectFile.h"
+#include "recipes/Recipe.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 #include "widgets/TCollapsiblePanel.h"
@@ -11,6 +14,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFontComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSpinBox>
@@ -256,3 +260,96 @@ TEST(CaptionDialog, TheRealEngineDrawsSmoothLettersOfTheTextColourOnly)
 }
 
 } // namespace
+
+// A caption saved and opened again is still text: a double click on it, on the canvas or in the
+// Layers panel, opens the editor with its text; OK makes the same layer again as one step, which
+// Undo and Redo take back and forth, recipe and all.
+TEST(LiveCaption, ADoubleClickAfterReopeningEditsTheTextAndUndoRedoFollow)
+{
+    test::CanvasForm f;
+    f.Doc().SelectLayer(nullptr);
+    // Add a caption "Old text".
+    test::AnswerNextModal([&](QWidget* w) {
+        auto* t = qobject_cast<TTexter*>(w);
+        ASSERT_NE(t, nullptr);
+        t->findChild<QTextEdit*>("Rtf")->setPlainText(QStringLiteral("Old text"));
+        t->findChild<QPushButton*>("Button1")->click();
+    });
+    f.form->Action("Image/Add Caption")->trigger();
+    auto* made = AsBitmapLayer(f.Doc().SelectedLayer());
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(LiveCaption(*made), nullptr);
+    // Saved, and opened again.
+    const std::string path = f.Path("live.tsa");
+    WriteProject(path, f.Doc());
+    f.Doc().ChangeMark = kChangeMarkSaved;
+    ASSERT_TRUE(f.form->OpenDocument(path));
+    f.form->ImgView()->Relayout();
+    // The top content layer opens selected: the caption.
+    TBitmapLayer* caption = AsBitmapLayer(f.Doc().SelectedLayer());
+    ASSERT_NE(caption, nullptr);
+    const TCaptionSettings* reopened = LiveCaption(*caption);
+    ASSERT_NE(reopened, nullptr) << "the caption came back as text";
+    ASSERT_EQ(reopened->Lines.size(), 1u);
+    EXPECT_EQ(reopened->Lines[0].Text, "Old text");
+    const int oldWidth = caption->Bitmap.Width();
+    const TFloatRect oldPlace = caption->Location;
+    const double cx = (oldPlace.Left + oldPlace.Right) / 2, cy = (oldPlace.Top + oldPlace.Bottom) / 2;
+    // A double click on its middle opens the editor with its text; the text becomes "New, longer text".
+    bool opened = false;
+    test::AnswerNextModal([&](QWidget* w) {
+        auto* t = qobject_cast<TTexter*>(w);
+        ASSERT_NE(t, nullptr);
+        opened = true;
+        auto* text = t->findChild<QTextEdit*>("Rtf");
+        EXPECT_EQ(text->toPlainText(), QStringLiteral("Old text"));
+        text->setPlainText(QStringLiteral("New, longer text"));
+        t->findChild<QPushButton*>("Button1")->click();
+    });
+    const QPointF at = f.At(cx, cy);
+    test::SendMouse(f.Vp(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    test::SendMouse(f.Vp(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    test::SendMouse(f.Vp(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    test::SendMouse(f.Vp(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(LiveCaption(*caption), nullptr);
+    EXPECT_EQ(LiveCaption(*caption)->Lines[0].Text, "New, longer text");
+    EXPECT_GT(caption->Bitmap.Width(), oldWidth) << "16 characters draw wider than 8";
+    EXPECT_NEAR((caption->Location.Left + caption->Location.Right) / 2, cx, 0.01) << "the centre stays";
+    EXPECT_NEAR((caption->Location.Top + caption->Location.Bottom) / 2, cy, 0.01);
+    EXPECT_EQ(f.Doc().UserLayerCount(), 2) << "the same layer, not another";
+    // Undo: the old caption, text and all; Redo: the new one.
+    f.form->Action("Edit/Undo")->trigger();
+    ASSERT_NE(LiveCaption(*caption), nullptr);
+    EXPECT_EQ(LiveCaption(*caption)->Lines[0].Text, "Old text");
+    EXPECT_EQ(caption->Bitmap.Width(), oldWidth);
+    EXPECT_EQ(caption->Location, oldPlace);
+    f.form->Action("Edit/Redo")->trigger();
+    ASSERT_NE(LiveCaption(*caption), nullptr);
+    EXPECT_EQ(LiveCaption(*caption)->Lines[0].Text, "New, longer text");
+    // From the Layers panel: a double click on its row opens it too; Cancel puts it back.
+    f.form->LayersList()->Refresh();
+    QListWidget* rows = f.form->LayersList();
+    ASSERT_EQ(rows->count(), 2);
+    EXPECT_EQ(rows->item(0)->toolTip(), "Double-click to edit the caption") << "the top row is the caption";
+    const TBitmap32 before = caption->Bitmap;
+    bool openedFromList = false;
+    test::AnswerNextModal([&](QWidget* w) {
+        auto* t = qobject_cast<TTexter*>(w);
+        ASSERT_NE(t, nullptr);
+        openedFromList = true;
+        auto* text = t->findChild<QTextEdit*>("Rtf");
+        EXPECT_EQ(text->toPlainText(), QStringLiteral("New, longer text"));
+        text->setPlainText(QStringLiteral("x"));
+        t->findChild<QPushButton*>("Button3")->click(); // a preview changes the layer...
+        t->findChild<QPushButton*>("Button2")->click(); // ...and Cancel puts it back
+    });
+    emit rows->itemDoubleClicked(rows->item(0));
+    ASSERT_TRUE(openedFromList);
+    EXPECT_TRUE(std::equal(before.Pixels().begin(), before.Pixels().end(), caption->Bitmap.Pixels().begin()) &&
+                before.Width() == caption->Bitmap.Width());
+    EXPECT_EQ(LiveCaption(*caption)->Lines[0].Text, "New, longer text");
+    // The photo has no double-click action.
+    f.form->LayerDoubleClicked(f.Doc().Layer(0));
+    EXPECT_EQ(f.Doc().UserLayerCount(), 2);
+}

@@ -9,6 +9,7 @@
 #include "create/AutoCollage.h"
 #include "files/DocumentFiles.h"
 #include "files/ProjectFile.h"
+#include "recipes/Recipe.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -450,6 +451,54 @@ TEST_F(CliTool, ADamagedLibraryIsNamedAndEndsTheCommandCleanly)
         EXPECT_NE(r.err.find(std::string(c.soname) + " cannot be loaded"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("Aborted"), std::string::npos);
     }
+}
+
+// A project's live caption is listed with its text, in words and in JSON; a block that does not
+// match the pictures is named on the error stream and the project opens all the same.
+TEST_F(CliTool, InfoListsALiveCaptionAndNamesAnIgnoredBlock)
+{
+    TDocument doc;
+    doc.ResetCanvas(64, 48, Color32(255, 255, 255));
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap.SetSize(20, 10, Color32(10, 20, 30));
+    l->Location = TFloatRect{2, 3, 22, 13};
+    l->Kind = TLayerKind::Caption;
+    TCaptionSettings c;
+    c.Font.Name = "Serif";
+    c.Font.Size = 31;
+    c.Lines = SplitCaptionLines("Two \"quoted\"\nlines", TCaptionAlign::Left);
+    l->Recipe = CaptionRecipe(c, l->Bitmap);
+    UseEditingBlocks();
+    WriteProject((dir / "live.tsa").string(), doc);
+    TRun r = Run("info " + P("live.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("layer 0: bitmap, tag 0, location (2, 3)-(22, 13), visible, bitmap 20 x 10, master alpha 255, blend, "
+                         "live caption \"Two \\\"quoted\\\"\" / \"lines\" (Serif, 31 pt)\n"),
+              std::string::npos)
+        << r.out;
+    r = Run("info --json " + P("live.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"recipe\": {\"kind\": \"caption\", \"text\": \"Two \\\"quoted\\\"\\u000alines\", \"font\": \"Serif\", \"size\": 31}"),
+              std::string::npos)
+        << r.out;
+    // The picture changed after the block was made: the block is ignored, the project opens.
+    l->Bitmap.SetPixel(19, 9, Color32(10, 20, 31));
+    TDocument before;
+    before.ResetCanvas(64, 48, Color32(255, 255, 255));
+    TBitmapLayer* b = before.AddBitmapLayer();
+    b->Bitmap.SetSize(20, 10, Color32(10, 20, 30));
+    b->Recipe = CaptionRecipe(c, b->Bitmap);
+    const std::vector<uint8_t> block = EncodeEditingBlock(before);
+    SetProjectExtras({});
+    std::vector<uint8_t> file = block;
+    const std::vector<uint8_t> plain = EncodeProject(doc);
+    file.insert(file.end(), plain.begin(), plain.end());
+    WriteFileAtomically((dir / "changed.tsa").string(), file);
+    r = Run("info " + P("changed.tsa"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("editing data was ignored (layer 1 is not the picture it was made for)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("live caption"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("bitmap 20 x 10"), std::string::npos) << r.out;
 }
 
 // AVIF pictures are read through libavif where it can be loaded, through libheif where it

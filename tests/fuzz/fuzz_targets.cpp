@@ -7,6 +7,7 @@
 #include "document/Render.h"
 #include "files/ProjectFile.h"
 #include "files/Settings.h"
+#include "recipes/Recipe.h"
 
 #include <zlib.h>
 
@@ -67,6 +68,16 @@ void Run(std::span<const uint8_t> d)
         RenderView(doc, view, 2.0, 0, 0);
         if (int64_t(doc.Canvas.Width()) * doc.Canvas.Height() <= (int64_t(1) << 22))
             doc.BuildFlatImage();
+    } else if constexpr (TARGET_IS("editing")) {
+        // A project's editing block, read against a document of two layers (the seeds' own).
+        TDocument doc;
+        doc.ResetCanvas(6, 4, Color32(1, 2, 3));
+        for (int i = 0; i < 2; ++i)
+            doc.AddBitmapLayer()->Bitmap.SetSize(6, 4, Color32(uint32_t(10 * i), 20, 30));
+        ReadEditingBlock(d, doc);
+        for (int i = 0; i < doc.LayerCount(); ++i)
+            if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
+                (void)LiveCaption(*l);
     } else if constexpr (TARGET_IS("settings")) {
         const std::string text(d.begin(), d.end());
         ParseViewAtp(text);

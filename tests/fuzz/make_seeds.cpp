@@ -7,6 +7,7 @@
 #include "common/AtomicFile.h"
 #include "files/ProjectFile.h"
 #include "files/Settings.h"
+#include "recipes/Recipe.h"
 
 #include <libheif/heif.h>
 #include <webp/encode.h>
@@ -29,7 +30,7 @@ void Seed(const std::string& target, const std::string& name, const std::vector<
     std::filesystem::create_directories(g_root + "/" + target);
     WriteFileAtomically(g_root + "/" + target + "/" + name, bytes);
     std::filesystem::create_directories(g_root + "/picture");
-    if (target != "project" && target != "settings" && target != "metafile")
+    if (target != "project" && target != "editing" && target != "settings" && target != "metafile")
         WriteFileAtomically(g_root + "/picture/" + name, bytes);
 }
 
@@ -72,6 +73,19 @@ int main(int argc, char** argv)
     l2->Bitmap.MasterAlpha = 100;
     l2->Location = TFloatRect{-2.5f, 0.25f, 3, 9};
     Seed("project", "layers.tsa", EncodeProject(doc));
+    // An editing block for the editing target's document: two 6 x 4 layers, the second a caption.
+    {
+        TDocument live;
+        live.ResetCanvas(6, 4, Color32(1, 2, 3));
+        for (int i = 0; i < 2; ++i)
+            live.AddBitmapLayer()->Bitmap.SetSize(6, 4, Color32(uint32_t(10 * i), 20, 30));
+        TCaptionSettings caption;
+        caption.Font.Name = "Sans";
+        caption.Lines = SplitCaptionLines("two\nlines", TCaptionAlign::Center);
+        TBitmapLayer* top = AsBitmapLayer(live.Layer(live.LayerCount() - 1));
+        top->Recipe = CaptionRecipe(caption, top->Bitmap);
+        Seed("editing", "caption.bin", EncodeEditingBlock(live));
+    }
     // Pictures of every format.
     const auto bmp = EncodeBmp32(pic);
     Seed("bmp", "a.bmp", bmp);

@@ -1,0 +1,424 @@
+// Live captions: the recipe beside a caption layer's picture, kept through undo and redo, saved in
+// the project's editing block and read back only when it matches the pictures.
+#include "TestUtil.h"
+#include "captions/Captions.h"
+#include "files/ProjectFile.h"
+#include "history/History.h"
+#include "raster/Fingerprint.h"
+#include "recipes/Recipe.h"
+
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace tessaria;
+
+namespace {
+
+// Each code point 7 pixels wide and the font's size high, a block of ink unless it is a space.
+class TBlockEngine : public ITextEngine {
+public:
+    TTextExtent Measure(const TCaptionFont& font, const std::string& text) override
+    {
+        return {7 * CodePoints(text), font.Size};
+    }
+    TCoverage Rasterise(const TCaptionFont& font, const std::string& text) override
+    {
+        TCoverage c;
+        c.Width = 7 * CodePoints(text);
+        c.Height = font.Size;
+        c.Values.assign(size_t(c.Width) * c.Height, 0);
+        int cell = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+                continue;
+            if (text[i] != ' ')
+                for (int y = 0; y < c.Height; ++y)
+                    for (int x = 1; x < 6; ++x)
+                        c.Values[size_t(y) * c.Width + cell * 7 + x] = 255;
+            ++cell;
+        }
+        return c;
+    }
+
+private:
+    static int CodePoints(const std::string& s)
+    {
+        int n = 0;
+        for (unsigned char ch : s)
+            n += (ch & 0xC0) != 0x80;
+        return n;
+    }
+};
+
+TCaptionSettings Caption(const std::string& text, int size = 20)
+{
+    TCaptionSettings s;
+    s.Font.Name = "Block Sans";
+    s.Font.Size = size;
+    s.Font.Bold = true;
+    s.Lines = SplitCaptionLines(text, TCaptionAlign::Center);
+    s.TextColor = Color32(200, 30, 40);
+    s.Opacity = 25;
+    return s;
+}
+
+// A canvas with a photo layer (baked) under a live caption layer.
+void MakeDocument(TDocument& doc, TBlockEngine& engine, const TCaptionSettings& caption)
+{
+    doc.ResetCanvas(200, 100, Color32(240, 240, 240));
+    TBitmapLayer* photo = doc.AddBitmapLayer();
+    photo->Bitmap.SetSize(13, 9, Color32(10, 120, 200));
+    photo->Location = TFloatRect{5, 5, 18, 14};
+    TBitmapLayer* c = CreateCaptionLayer(doc, engine, caption, doc.UserLayerCount(), 100, 50);
+    c->Recipe = CaptionRecipe(caption, c->Bitmap);
+}
+
+struct TExtrasScope {
+    TExtrasScope() { UseEditingBlocks(); }
+    ~TExtrasScope() { SetProjectExtras({}); }
+};
+
+TBitmapLayer* ContentLayer(TDocument& doc, int k)
+{
+    int seen = 0;
+    for (int i = 0; i < doc.LayerCount(); ++i)
+        if (TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)); l && seen++ == k)
+            return l;
+    return nullptr;
+}
+
+void Put64(std::vector<uint8_t>& v, size_t at, uint64_t x)
+{
+    for (int i = 0; i < 8; ++i)
+        v[at + i] = uint8_t(x >> (8 * i));
+}
+
+} // namespace
+
+TEST(LiveCaption, RemakeKeepsTheCentreAndTheScaleItIsShownAt)
+{
+    TBlockEngine engine;
+    TDocument doc;
+    MakeDocument(doc, engine, Caption("Hi"));
+    TBitmapLayer* c = ContentLayer(doc, 1);
+    // "Hi": 2 x 7 + two spaces (14) = 28 wide, 20 + 10 = 30 high, centred on (100, 50).
+    ASSERT_EQ(c->Bitmap.Width(), 28);
+    ASSERT_EQ(c->Bitmap.Height(), 30);
+    EXPECT_EQ(c->Location, (TFloatRect{86, 35, 114, 65}));
+    c->Location = TFloatRect{72, 20, 128, 80}; // shown twice as large, same centre
+    RemakeCaptionLayer(doc, *c, engine, Caption("Hello"));
+    // "Hello": 5 x 7 + 14 = 49 wide, 30 high, twice as large round (100, 50).
+    EXPECT_EQ(c->Bitmap.Width(), 49);
+    EXPECT_EQ(c->Bitmap.Height(), 30);
+    EXPECT_EQ(c->Location, (TFloatRect{51, 20, 149, 80}));
+    EXPECT_EQ(c->Bitmap.MasterAlpha, 191) << "opacity 25: 255 - round(63.75)";
+    ASSERT_NE(LiveCaption(*c), nullptr);
+    EXPECT_EQ(LiveCaption(*c)->Lines[0].Text, "Hello");
+    // The picture is the one a new caption of that text gets.
+    TDocument fresh;
+    fresh.ResetCanvas(200, 100, Color32(0, 0, 0));
+    TBitmapLayer* made = CreateCaptionLayer(fresh, engine, Caption("Hello"), 0, 100, 50);
+    EXPECT_TRUE(made->Bitmap.Pixels().size() == c->Bitmap.Pixels().size() &&
+                std::equal(made->Bitmap.Pixels().begin(), made->Bitmap.Pixels().end(), c->Bitmap.Pixels().begin()));
+}
+
+TEST(LiveCaption, APictureChangedAnotherWayIsBaked)
+{
+    TBlockEngine engine;
+    TDocument doc;
+    MakeDocument(doc, engine, Caption("Hi"));
+    TBitmapLayer* c = ContentLayer(doc, 1);
+    ASSERT_NE(LiveCaption(*c), nullptr);
+    const TColor32 was = c->Bitmap.Pixel(3, 3);
+    c->Bitmap.SetPixel(3, 3, was ^ 1); // one bit of one pixel
+    EXPECT_EQ(LiveCaption(*c), nullptr);
+    c->Bitmap.SetPixel(3, 3, was);
+    EXPECT_NE(LiveCaption(*c), nullptr);
+    EXPECT_EQ(LiveCaption(*ContentLayer(doc, 0)), nullptr) << "the photo has no recipe";
+}
+
+TEST(LiveCaption, UndoAndRedoCarryTheRecipeWithThePicture)
+{
+    TBlockEngine engine;
+    TDocument doc;
+    MakeDocument(doc, engine, Caption("One"));
+    TBitmapLayer* c = ContentLayer(doc, 1);
+    doc.SelectLayer(c);
+    RecordGeometryUndo(doc);
+    RemakeCaptionLayer(doc, *c, engine, Caption("Three\nlines\nhere", 12));
+    ASSERT_EQ(LiveCaption(*c)->Lines.size(), 3u);
+    PerformUndo(doc);
+    ASSERT_NE(LiveCaption(*c), nullptr);
+    EXPECT_EQ(LiveCaption(*c)->Lines.size(), 1u);
+    EXPECT_EQ(LiveCaption(*c)->Lines[0].Text, "One");
+    EXPECT_EQ(c->Bitmap.Width(), 35) << "3 x 7 + 14";
+    PerformRedo(doc);
+    ASSERT_NE(LiveCaption(*c), nullptr);
+    EXPECT_EQ(LiveCaption(*c)->Lines[2].Text, "here");
+    EXPECT_EQ(c->Bitmap.Height(), 3 * 12 + 10);
+}
+
+TEST(EditingBlock, APlainDocumentWritesTheFileAsAlways)
+{
+    TDocument doc;
+    doc.ResetCanvas(7, 5, Color32(1, 2, 3));
+    TBitmapLayer* l = doc.AddBitmapLayer();
+    l->Bitmap.SetSize(3, 2, Color32(9, 9, 9));
+    const std::vector<uint8_t> without = EncodeProject(doc);
+    const TExtrasScope extras;
+    EXPECT_EQ(EncodeEditingBlock(doc).size(), 0u);
+    EXPECT_TRUE(EncodeProject(doc) == without);
+}
+
+TEST(EditingBlock, ACaptionReopensWithItsTextAndTheRestIsTheProjectAsAlways)
+{
+    TBlockEngine engine;
+    TDocument doc;
+    TCaptionSettings caption = Caption("Sea \xC3\xA9t\xC3\xA9\nand sand");
+    caption.Lines[1].Align = TCaptionAlign::Right;
+    caption.Font.Italic = true;
+    caption.TransparentBackground = false;
+    caption.BackColor = Color32(1, 2, 250);
+    MakeDocument(doc, engine, caption);
+    const std::vector<uint8_t> plain = EncodeProject(doc);
+    const TExtrasScope extras;
+    const std::vector<uint8_t> block = EncodeEditingBlock(doc);
+    const std::vector<uint8_t> file = EncodeProject(doc);
+    ASSERT_GT(block.size(), 28u);
+    ASSERT_EQ(file.size(), block.size() + plain.size());
+    EXPECT_EQ(std::memcmp(file.data(), "TSAEDIT1", 8), 0);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), file.begin() + ptrdiff_t(block.size())))
+        << "after the block, byte for byte the project as it always was";
+    TDocument back;
+    ReadProject(file, "live.tsa", back);
+    EXPECT_EQ(back.OpenNote, "");
+    ASSERT_EQ(back.UserLayerCount(), 2);
+    EXPECT_EQ(LiveCaption(*ContentLayer(back, 0)), nullptr);
+    const TCaptionSettings* read = LiveCaption(*ContentLayer(back, 1));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(*read == caption);
+    // Without the extras the same file opens, with the same pictures and no recipe.
+    SetProjectExtras({});
+    TDocument plainReader;
+    ReadProject(file, "live.tsa", plainReader);
+    ASSERT_EQ(plainReader.UserLayerCount(), 2);
+    EXPECT_EQ(ContentLayer(plainReader, 1)->Recipe, nullptr);
+    EXPECT_EQ(PixelFingerprint(ContentLayer(plainReader, 1)->Bitmap), PixelFingerprint(ContentLayer(doc, 1)->Bitmap));
+}
+
+// A reader written from docs/PROJECT_FORMAT.md alone, knowing nothing of the editing block: the
+// size list from the end, then the canvas and each layer's picture size from their BMP headers.
+TEST(EditingBlock, AReaderOfTheFormatReadsAFileWithTheBlock)
+{
+    TBlockEngine engine;
+    TDocument doc;
+    MakeDocument(doc, engine, Caption("Readers"));
+    const TExtrasScope extras;
+    const std::vector<uint8_t> f = EncodeProject(doc);
+    auto le32 = [&](size_t at) { return uint32_t(f[at]) | uint32_t(f[at + 1]) << 8 | uint32_t(f[at + 2]) << 16 | uint32_t(f[at + 3]) << 24; };
+    const size_t trailer = le32(f.size() - 4);
+    const size_t listStart = f.size() - trailer;
+    std::vector<size_t> sizes;
+    size_t v = 0;
+    for (size_t i = listStart; i < f.size() - 4; ++i) {
+        if (f[i] >= '0' && f[i] <= '9')
+            v = v * 10 + (f[i] - '0');
+        else if (f[i] == '\n') {
+            sizes.push_back(v);
+            v = 0;
+        }
+    }
+    ASSERT_EQ(sizes.size(), 4u) << "two pictures, the canvas, the records";
+    EXPECT_EQ(sizes[3], 2 * 108u);
+    const size_t canvasAt = listStart - sizes[3] - sizes[2];
+    EXPECT_EQ(f[canvasAt], 'B');
+    EXPECT_EQ(le32(canvasAt + 18), 200u);
+    EXPECT_EQ(le32(canvasAt + 22), 100u);
+    // Layer pictures from the bottom: the photo (13 x 9), then the caption (7 x 7 + 14, 30).
+    const size_t captionAt = canvasAt - sizes[1], photoAt = captionAt - sizes[0];
+    EXPECT_EQ(le32(photoAt + 18), 13u);
+    EXPECT_EQ(le32(photoAt + 22), 9u);
+    EXPECT_EQ(le32(captionAt + 18), 63u);
+    EXPECT_EQ(le32(captionAt + 22), 30u);
+    EXPECT_EQ(photoAt, EncodeEditingBlock(doc).size()) << "the first picture stream begins right after the block";
+}
+
+// Every damaged, mismatched or hostile block is ignored with a note that says why, and the
+// layers open as pictures.
+TEST(EditingBlock, ABadBlockIsIgnoredWithANote)
+{
+    TBlockEngine engine;
+    TDocument doc;
+    MakeDocument(doc, engine, Caption("Hi"));
+    const TExtrasScope extras;
+    const std::vector<uint8_t> block = EncodeEditingBlock(doc);
+    SetProjectExtras({});
+    const std::vector<uint8_t> plain = EncodeProject(doc);
+    UseEditingBlocks();
+    auto withBlock = [&](const std::vector<uint8_t>& b) {
+        std::vector<uint8_t> f = b;
+        f.insert(f.end(), plain.begin(), plain.end());
+        return f;
+    };
+    // Another state of the file: one pixel of the caption differs.
+    TDocument other;
+    MakeDocument(other, engine, Caption("Hi"));
+    ContentLayer(other, 1)->Bitmap.SetPixel(0, 0, Color32(0, 0, 1));
+    const std::vector<uint8_t> otherPlain = [&] {
+        SetProjectExtras({});
+        auto e = EncodeProject(other);
+        UseEditingBlocks();
+        return e;
+    }();
+    // A block made for three layers.
+    TDocument three;
+    MakeDocument(three, engine, Caption("Hi"));
+    three.AddBitmapLayer()->Bitmap.SetSize(2, 2, Color32(5, 5, 5));
+    const std::vector<uint8_t> threeBlock = EncodeEditingBlock(three);
+    auto header = [&](uint32_t version, uint64_t packed, uint64_t raw) {
+        std::vector<uint8_t> b = block;
+        for (int i = 0; i < 4; ++i)
+            b[8 + i] = uint8_t(version >> (8 * i));
+        Put64(b, 12, packed);
+        Put64(b, 20, raw);
+        return b;
+    };
+    const uint64_t packed = block.size() - 28;
+    uint64_t rawSize = 0;
+    for (int i = 0; i < 8; ++i)
+        rawSize |= uint64_t(block[20 + i]) << (8 * i);
+    std::vector<uint8_t> flipped = block;
+    flipped[40] ^= 0x55;
+    // A payload that packs 64 MB of zeros into a few kilobytes, declared as what it is.
+    std::vector<uint8_t> bomb(block.begin(), block.begin() + 28);
+    {
+        std::vector<uint8_t> zeros(size_t(65) << 20, 0);
+        std::vector<uint8_t> z(ZSTD_compressBound(zeros.size()));
+        z.resize(ZSTD_compress(z.data(), z.size(), zeros.data(), zeros.size(), 19));
+        Put64(bomb, 12, z.size());
+        Put64(bomb, 20, zeros.size());
+        bomb.insert(bomb.end(), z.begin(), z.end());
+    }
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* words;
+    } cases[] = {
+        {"another state of the layers", [&] { auto f = block; f.insert(f.end(), otherPlain.begin(), otherPlain.end()); return f; }(),
+         "layer 2 is not the picture it was made for"},
+        {"a block for three layers", withBlock(threeBlock), "for 3 layers, and the project has 2"},
+        {"version 2", withBlock(header(2, packed, rawSize)), "version is 2"},
+        {"longer than the space", withBlock(header(1, packed + 1, rawSize)), "longer than the space before the pictures"},
+        {"the size unpacked is a lie", withBlock(header(1, packed, rawSize + 1)), "does not say the size it claims"},
+        {"over the ratio", withBlock(header(1, packed, packed * 1000 + 1)), "unpacks to more than it may"},
+        {"a bomb", withBlock(bomb), "unpacks to more than it may"},
+        {"a damaged payload", withBlock(flipped), "ignored"},
+        {"only the header", withBlock(std::vector<uint8_t>(block.begin(), block.begin() + 27)), "ends too soon"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDocument back;
+        ASSERT_NO_THROW(ReadProject(c.file, "bad.tsa", back));
+        EXPECT_NE(back.OpenNote.find(c.words), std::string::npos) << back.OpenNote;
+        EXPECT_NE(back.OpenNote.find("open as pictures"), std::string::npos) << back.OpenNote;
+        ASSERT_EQ(back.UserLayerCount(), 2);
+        EXPECT_EQ(ContentLayer(back, 1)->Recipe, nullptr);
+    }
+    // Cut anywhere inside, the block is ignored, never taken for a whole one.
+    for (size_t cut = 8; cut < block.size(); cut += 3) {
+        TDocument back;
+        const std::vector<uint8_t> f = withBlock(std::vector<uint8_t>(block.begin(), block.begin() + ptrdiff_t(cut)));
+        ASSERT_NO_THROW(ReadProject(f, "cut.tsa", back));
+        EXPECT_EQ(ContentLayer(back, 1)->Recipe, nullptr) << "cut at " << cut;
+    }
+    // Leading bytes that are not a block say nothing.
+    TDocument back;
+    ReadProject(withBlock(std::vector<uint8_t>{'N', 'O', 'T', ' ', 'O', 'U', 'R', 'S', 0, 0}), "other.tsa", back);
+    EXPECT_EQ(back.OpenNote, "");
+    SetProjectExtras({});
+}
+
+// Bytes the block's fields are bounded by: a caption's texts, its lines, its font size.
+TEST(EditingBlock, FieldsOutOfRangeAreRefused)
+{
+    TBlockEngine engine;
+    TDocument doc;
+    MakeDocument(doc, engine, Caption("Hi"));
+    const TExtrasScope extras;
+    // The payload as the format gives it, for the two layers, with one field changed.
+    auto payload = [&](int32_t fontSize, int32_t opacity, uint8_t align, uint8_t kind) {
+        std::vector<uint8_t> p;
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                p.push_back(uint8_t(v >> (8 * i)));
+        };
+        auto u64 = [&](uint64_t v) {
+            for (int i = 0; i < 8; ++i)
+                p.push_back(uint8_t(v >> (8 * i)));
+        };
+        auto text = [&](const std::string& s) {
+            u32(uint32_t(s.size()));
+            p.insert(p.end(), s.begin(), s.end());
+        };
+        u32(2);
+        u64(PixelFingerprint(ContentLayer(doc, 0)->Bitmap));
+        p.push_back(0);
+        u64(PixelFingerprint(ContentLayer(doc, 1)->Bitmap));
+        p.push_back(kind);
+        text("Block Sans");
+        u32(uint32_t(fontSize));
+        p.insert(p.end(), {1, 0, 0});
+        u32(Color32(200, 30, 40));
+        u32(Color32(255, 255, 255));
+        p.push_back(1);
+        u32(uint32_t(opacity));
+        u32(1);
+        p.push_back(align);
+        text("Hi");
+        std::vector<uint8_t> z(ZSTD_compressBound(p.size()));
+        z.resize(ZSTD_compress(z.data(), z.size(), p.data(), p.size(), 3));
+        std::vector<uint8_t> b = {'T', 'S', 'A', 'E', 'D', 'I', 'T', '1', 1, 0, 0, 0};
+        b.resize(28);
+        Put64(b, 12, z.size());
+        Put64(b, 20, p.size());
+        b.insert(b.end(), z.begin(), z.end());
+        return b;
+    };
+    const struct {
+        int32_t fontSize, opacity;
+        uint8_t align, kind;
+        const char* words; // empty: taken
+    } cases[] = {
+        {20, 25, 1, 1, ""},
+        {1, 0, 0, 1, ""},
+        {1000, 80, 3, 1, ""},
+        {0, 25, 1, 1, "font size is out of range"},
+        {1001, 25, 1, 1, "font size is out of range"},
+        {20, -1, 1, 1, "opacity is out of range"},
+        {20, 81, 1, 1, "opacity is out of range"},
+        {20, 25, 4, 1, "alignment is unknown"},
+        {20, 25, 1, 2, "kind this program does not know"},
+    };
+    SetProjectExtras({});
+    const std::vector<uint8_t> plain = EncodeProject(doc);
+    UseEditingBlocks();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fontSize) + " pt, opacity " + std::to_string(c.opacity));
+        std::vector<uint8_t> f = payload(c.fontSize, c.opacity, c.align, c.kind);
+        f.insert(f.end(), plain.begin(), plain.end());
+        TDocument back;
+        ReadProject(f, "fields.tsa", back);
+        if (*c.words == 0) {
+            EXPECT_EQ(back.OpenNote, "");
+            ASSERT_NE(ContentLayer(back, 1)->Recipe, nullptr);
+            EXPECT_EQ(ContentLayer(back, 1)->Recipe->Caption.Font.Size, c.fontSize);
+        } else {
+            EXPECT_NE(back.OpenNote.find(c.words), std::string::npos) << back.OpenNote;
+            EXPECT_EQ(ContentLayer(back, 1)->Recipe, nullptr);
+        }
+    }
+}
