@@ -6,6 +6,7 @@
 #include "files/ProjectFile.h"
 #include "history/History.h"
 #include "history/Steps.h"
+#include "recipes/Recipe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +74,71 @@ void BM_ProjectLoad(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ProjectLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Saving and opening a project of 30 live layers (30 photos of 12 MP, each with a caption's
+// recipe: the block's fingerprints cover every picture) against the same project without the
+// editing block.
+TDocument& LiveCollage()
+{
+    static TDocument& doc = [] () -> TDocument& {
+        TDocument& d = bench::Collage(30);
+        TCaptionSettings c;
+        c.Font.Name = "Sans";
+        c.Lines = SplitCaptionLines("A caption", TCaptionAlign::Center);
+        for (int i = 0; i < d.LayerCount(); ++i)
+            if (TBitmapLayer* l = AsBitmapLayer(d.Layer(i)))
+                l->Recipe = CaptionRecipe(c, l->Bitmap);
+        return d;
+    }();
+    return doc;
+}
+
+void BM_ProjectLiveSave(benchmark::State& state)
+{
+    const bool live = state.range(0) == 1;
+    state.SetLabel(live ? "with the editing block" : "without");
+    TDocument& doc = LiveCollage();
+    const std::string path = TempPath();
+    if (live)
+        UseEditingBlocks();
+    else
+        SetProjectExtras({});
+    for (auto _ : state)
+        WriteProject(path, doc);
+    SetProjectExtras({});
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ProjectLiveSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+void BM_ProjectLiveOpen(benchmark::State& state)
+{
+    const bool live = state.range(0) == 1;
+    state.SetLabel(live ? "with the editing block" : "without");
+    const std::string path = TempPath();
+    if (live)
+        UseEditingBlocks();
+    else
+        SetProjectExtras({});
+    WriteProject(path, LiveCollage());
+    {
+        TDocument warm; // the first read after the write, untimed
+        ReadProject(TMappedFile(path), path, warm);
+    }
+    for (auto _ : state) {
+        TDocument doc;
+        const TMappedFile file(path);
+        ReadProject(file, path, doc);
+        benchmark::DoNotOptimize(doc.LayerCount());
+        int liveLayers = 0;
+        for (int i = 0; i < doc.LayerCount(); ++i)
+            if (const TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)); l && l->Recipe)
+                ++liveLayers;
+        state.counters["live layers"] = liveLayers;
+    }
+    SetProjectExtras({});
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_ProjectLiveOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 // Memory taken by the commands on the 30-layer project (456 MB of pictures): the peak above
 // what the process held before, as a share of the document's own pictures, and what stays

@@ -1,5 +1,6 @@
 #include "recipes/Recipe.h"
 
+#include "common/Parallel.h"
 #include "files/ProjectFile.h"
 #include "raster/Fingerprint.h"
 
@@ -215,12 +216,21 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
         anyRecipe = anyRecipe || l->Recipe;
     if (!anyRecipe)
         return {}; // no fingerprints to take: the project file as it always was
+    // The fingerprints of the pictures with a recipe, side by side: a recipe is kept only while
+    // its picture's is its own. A layer without one is 0 (its picture is not looked at).
+    std::vector<uint64_t> prints(layers.size(), 0);
+    ParallelFor(int(layers.size()), 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            if (layers[size_t(i)]->Recipe)
+                prints[size_t(i)] = PixelFingerprint(layers[size_t(i)]->Bitmap);
+    });
     TWriter payload;
     payload.U32(uint32_t(layers.size()));
     bool any = false;
-    for (const TBitmapLayer* l : layers) {
-        const TLayerRecipe* r = LiveRecipe(*l);
-        payload.U64(r ? r->Fingerprint : PixelFingerprint(l->Bitmap));
+    for (size_t k = 0; k < layers.size(); ++k) {
+        const TBitmapLayer* l = layers[k];
+        const TLayerRecipe* r = l->Recipe && l->Recipe->Fingerprint == prints[k] ? l->Recipe.get() : nullptr;
+        payload.U64(r ? prints[k] : 0);
         payload.U8(r ? uint8_t(r->Kind) : 0);
         if (r && r->Kind == TRecipeKind::Caption)
             WriteCaption(payload, r->Caption);
@@ -296,10 +306,16 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
         }
         if (!r.AtEnd())
             throw TBadBlock("it has bytes after its last layer");
-        // Every layer's picture must be the one its entry names, or none is taken: the block
-        // belongs to another state of the file.
+        // Every layer with a recipe must have the picture its entry names, or none is taken: the
+        // block belongs to another state of the file. (The pictures are looked at side by side.)
+        std::vector<uint8_t> matches(count, 1);
+        ParallelFor(int(count), 1, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                if (recipes[size_t(i)])
+                    matches[size_t(i)] = prints[size_t(i)] == PixelFingerprint(layers[size_t(i)]->Bitmap);
+        });
         for (uint32_t i = 0; i < count; ++i)
-            if (prints[i] != PixelFingerprint(layers[i]->Bitmap))
+            if (!matches[i])
                 throw TBadBlock("layer " + std::to_string(i + 1) + " is not the picture it was made for");
         for (uint32_t i = 0; i < count; ++i)
             layers[i]->Recipe = std::move(recipes[i]);

@@ -44,7 +44,8 @@ void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine
 //   "TSAEDIT1" (8 bytes), the version (u32, 1), the payload's length (u64) and its length
 //   uncompressed (u64), then the payload, zstd-compressed:
 //   the number of content layers (u32), then for each content layer, bottom first: the
-//   fingerprint of its picture (u64) and its recipe's kind (u8, 0 for none), then the recipe.
+//   fingerprint of its picture (u64; 0 for a layer without a recipe) and its recipe's kind (u8,
+//   0 for none), then the recipe.
 //   A caption: the font's name, size (i32), bold, italic, underline (u8 each), the text and back
 //   colours (u32 each), the transparent background (u8), the opacity (i32), the number of lines
 //   (u32) and each line's alignment (u8) and text. A text is its length (u32) and its UTF-8 bytes.
