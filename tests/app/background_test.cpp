@@ -3,6 +3,8 @@
 #include "backgrounds/BackgroundDialogs.h"
 #include "codecs/Picture.h"
 #include "history/History.h"
+#include "raster/Fingerprint.h"
+#include "recipes/Recipe.h"
 #include "shell/TMainForm.h"
 #include "widgets/TThumbnailGrid.h"
 
@@ -142,6 +144,15 @@ TEST(SelectorAndClipArt, TabsAddTheirLayers)
     EXPECT_EQ(clip->Location, (TFloatRect{2, 2, 14, 12}));
     EXPECT_EQ(AlphaOf(clip->Bitmap.Pixel(0, 0)), 0u);
     EXPECT_EQ(AlphaOf(clip->Bitmap.Pixel(5, 5)), 255u);
+    // Both are live: their recipes make their pictures again.
+    const TLayerRecipe* clipRecipe = LiveRecipe(*clip);
+    ASSERT_NE(clipRecipe, nullptr);
+    EXPECT_EQ(clipRecipe->Kind, TRecipeKind::ClipArt);
+    EXPECT_EQ(PixelFingerprint(ClipArtPicture(*clipRecipe->Source)), PixelFingerprint(clip->Bitmap));
+    const TLayerRecipe* selRecipe = LiveRecipe(*sel);
+    ASSERT_NE(selRecipe, nullptr);
+    EXPECT_EQ(selRecipe->Selector.Fill, TSelectorFill::GradientVertical);
+    EXPECT_EQ(PixelFingerprint(SelectorPicture(selRecipe->Selector)), PixelFingerprint(sel->Bitmap));
 }
 
 TEST(BackgroundTab, AlbumSpreadFromTheDialog)

@@ -2,6 +2,7 @@
 // the project's editing block and read back only when it matches the pictures.
 #include "TestUtil.h"
 #include "captions/Captions.h"
+#include "codecs/Picture.h"
 #include "files/ProjectFile.h"
 #include "history/History.h"
 #include "raster/Fingerprint.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -364,6 +366,7 @@ TEST(EditingBlock, FieldsOutOfRangeAreRefused)
             u32(uint32_t(s.size()));
             p.insert(p.end(), s.begin(), s.end());
         };
+        u32(0); // no source pictures
         u32(2);
         u64(PixelFingerprint(ContentLayer(doc, 0)->Bitmap));
         p.push_back(0);
@@ -401,7 +404,9 @@ TEST(EditingBlock, FieldsOutOfRangeAreRefused)
         {20, -1, 1, 1, "opacity is out of range"},
         {20, 81, 1, 1, "opacity is out of range"},
         {20, 25, 4, 1, "alignment is unknown"},
-        {20, 25, 1, 2, "kind this program does not know"},
+        {20, 25, 1, 4, "kind this program does not know"},
+        // Kind 2, clip art: the next four bytes (the font name's length, 10) name source 10 of none.
+        {20, 25, 1, 2, "names a source picture that is not there"},
     };
     SetProjectExtras({});
     const std::vector<uint8_t> plain = EncodeProject(doc);
@@ -421,4 +426,83 @@ TEST(EditingBlock, FieldsOutOfRangeAreRefused)
             EXPECT_EQ(ContentLayer(back, 1)->Recipe, nullptr);
         }
     }
+}
+
+// Clip art and selectors are live too: their pictures are made again from the recipe exactly, and
+// after a save they open with their kind (the project file itself keeps none) and their recipe;
+// two clip arts of one file keep its bytes once.
+TEST(LiveClipArtAndSelector, TheyAreMadeAgainExactlyAndReopenWithTheirKind)
+{
+    // A 5 x 3 BMP whose bottom row's second pixel, the key colour, is also at (4, 0).
+    TBitmap32 art(5, 3, Color32(10, 200, 30));
+    art.SetPixel(1, 2, Color32(250, 0, 250));
+    art.SetPixel(4, 0, Color32(250, 0, 250));
+    const std::vector<uint8_t> bmp = EncodeBmp32(art);
+    TDocument doc;
+    doc.ResetCanvas(301, 199, Color32(255, 255, 255));
+    const auto source = MakeSource("Decor/star.bmp", bmp);
+    TBitmapLayer* a = AddLiveClipArt(doc, source);
+    TBitmapLayer* b = AddLiveClipArt(doc, source);
+    TBitmapLayer* sel = AddLiveSelector(doc, TSelectorFill::GradientVertical, 0xFF, 0x00FF00, 0xFF0000);
+    ASSERT_TRUE(a && b && sel);
+    EXPECT_EQ(a->Kind, TLayerKind::ClipArt);
+    EXPECT_EQ(sel->Kind, TLayerKind::Selector);
+    // Where the hand path puts them: clip art at round(301 / 100) = 3, its own size; the selector
+    // 301 - 30 = 271 by 199 - 20 = 179, at m = round(271 / 30) = 9.
+    EXPECT_EQ(a->Location, (TFloatRect{3, 3, 8, 6}));
+    EXPECT_EQ(sel->Bitmap.Width(), 271);
+    EXPECT_EQ(sel->Bitmap.Height(), 179);
+    EXPECT_EQ(sel->Location, (TFloatRect{9, 9, 292, 190}));
+    // The key colour is transparent where it is, the rest opaque.
+    EXPECT_EQ(AlphaOf(a->Bitmap.Pixel(1, 2)), 0u);
+    EXPECT_EQ(AlphaOf(a->Bitmap.Pixel(4, 0)), 0u);
+    EXPECT_EQ(AlphaOf(a->Bitmap.Pixel(0, 0)), 255u);
+    const TBitmap32 again = ClipArtPicture(*source);
+    EXPECT_EQ(PixelFingerprint(again), PixelFingerprint(a->Bitmap));
+    EXPECT_EQ(PixelFingerprint(SelectorPicture(sel->Recipe->Selector)), PixelFingerprint(sel->Bitmap));
+    ASSERT_NE(LiveRecipe(*a), nullptr);
+    ASSERT_NE(LiveRecipe(*sel), nullptr);
+
+    const TExtrasScope extras;
+    const std::vector<uint8_t> block = EncodeEditingBlock(doc);
+    const std::vector<uint8_t> file = EncodeProject(doc);
+    // The file's bytes appear once in the block's payload.
+    std::vector<uint8_t> raw(static_cast<size_t>(ZSTD_getFrameContentSize(block.data() + 28, block.size() - 28)));
+    ASSERT_EQ(ZSTD_decompress(raw.data(), raw.size(), block.data() + 28, block.size() - 28), raw.size());
+    int copies = 0;
+    for (auto it = raw.begin(); (it = std::search(it, raw.end(), bmp.begin(), bmp.end())) != raw.end(); ++it)
+        ++copies;
+    EXPECT_EQ(copies, 1);
+    TDocument back;
+    ReadProject(file, "live.tsa", back);
+    ASSERT_EQ(back.OpenNote, "");
+    ASSERT_EQ(back.UserLayerCount(), 3);
+    TBitmapLayer* backSel = ContentLayer(back, 0);
+    TBitmapLayer* backA = ContentLayer(back, 1);
+    TBitmapLayer* backB = ContentLayer(back, 2);
+    EXPECT_EQ(backSel->Kind, TLayerKind::Selector);
+    EXPECT_EQ(backA->Kind, TLayerKind::ClipArt);
+    ASSERT_NE(LiveRecipe(*backA), nullptr);
+    ASSERT_NE(LiveRecipe(*backB), nullptr);
+    EXPECT_EQ(backA->Recipe->Source, backB->Recipe->Source) << "one source for both";
+    EXPECT_TRUE(backA->Recipe->Source->Bytes == bmp);
+    ASSERT_NE(LiveRecipe(*backSel), nullptr);
+    EXPECT_TRUE(backSel->Recipe->Selector == sel->Recipe->Selector);
+    // A source whose bytes were changed is refused by its hash.
+    std::vector<uint8_t> damaged = raw;
+    const auto at = std::search(damaged.begin(), damaged.end(), bmp.begin(), bmp.end());
+    at[60] ^= 1;
+    std::vector<uint8_t> z(ZSTD_compressBound(damaged.size()));
+    z.resize(ZSTD_compress(z.data(), z.size(), damaged.data(), damaged.size(), 3));
+    std::vector<uint8_t> bad(block.begin(), block.begin() + 28);
+    Put64(bad, 12, z.size());
+    bad.insert(bad.end(), z.begin(), z.end());
+    SetProjectExtras({});
+    const std::vector<uint8_t> plain = EncodeProject(doc);
+    UseEditingBlocks();
+    bad.insert(bad.end(), plain.begin(), plain.end());
+    TDocument refused;
+    ReadProject(bad, "bad.tsa", refused);
+    EXPECT_NE(refused.OpenNote.find("source picture's bytes are not the ones it names"), std::string::npos) << refused.OpenNote;
+    EXPECT_EQ(ContentLayer(refused, 1)->Kind, TLayerKind::Photo) << "a baked layer, as the file says";
 }

@@ -5,10 +5,12 @@
 #include "backgrounds/Gradients.h"
 #include "backgrounds/Selectors.h"
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "document/Document.h"
 #include "files/Settings.h"
 #include "history/History.h"
+#include "recipes/Recipe.h"
 #include "widgets/AppFolder.h"
 #include "widgets/TThumbnailGrid.h"
 
@@ -402,8 +404,8 @@ void TBackgroundTabs::AddSelector()
     TSelectorFill fill = TSelectorFill::SolidColor;
     if (m_selectorRadios[1]->isChecked())
         fill = m_selectorDirection->currentIndex() == 1 ? TSelectorFill::GradientVertical : TSelectorFill::GradientHorizontal;
-    AddSelectorLayer(m_doc, fill, ResolveSystemColor(m_selectorColor), ResolveSystemColor(m_selectorStart),
-                     ResolveSystemColor(m_selectorEnd));
+    AddLiveSelector(m_doc, fill, ResolveSystemColor(m_selectorColor), ResolveSystemColor(m_selectorStart),
+                    ResolveSystemColor(m_selectorEnd));
 }
 
 void TBackgroundTabs::AddClipArt()
@@ -411,7 +413,8 @@ void TBackgroundTabs::AddClipArt()
     m_host.Run([this] {
         if (!m_clipArt || !m_clipArt->currentItem())
             throw Error("Choose a picture in the clip art list first.");
-        tessaria::AddClipArt(m_doc, LoadPicture(m_clipArt->currentItem()->data(Qt::UserRole).toString().toStdString()));
+        const std::string path = m_clipArt->currentItem()->data(Qt::UserRole).toString().toStdString();
+        AddLiveClipArt(m_doc, MakeSource(path, ReadWholeFile(path, kMaxPictureFileBytes)));
     });
     m_host.Refresh();
 }

@@ -1,11 +1,13 @@
 #include "recipes/Recipe.h"
 
+#include "codecs/Picture.h"
 #include "common/Parallel.h"
 #include "files/ProjectFile.h"
 #include "raster/Fingerprint.h"
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -48,6 +50,78 @@ void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine
     layer.Bitmap.MasterAlpha = CaptionMasterAlpha(settings.Opacity);
     layer.Location = TFloatRect{float(cx - w / 2), float(cy - h / 2), float(cx + w / 2), float(cy + h / 2)};
     doc.Changed();
+}
+
+TLayerKind LayerKindOf(const TLayerRecipe& recipe)
+{
+    switch (recipe.Kind) {
+    case TRecipeKind::Caption: return TLayerKind::Caption;
+    case TRecipeKind::ClipArt: return TLayerKind::ClipArt;
+    case TRecipeKind::Selector: return TLayerKind::Selector;
+    }
+    return TLayerKind::Photo;
+}
+
+namespace {
+uint64_t BytesHash(std::span<const uint8_t> bytes)
+{
+    uint64_t h = 0xCBF29CE484222325ull ^ bytes.size();
+    for (const uint8_t b : bytes)
+        h = (h ^ b) * 0x100000001B3ull;
+    return h;
+}
+} // namespace
+
+std::shared_ptr<const TRecipeSource> MakeSource(std::string name, std::vector<uint8_t> bytes)
+{
+    auto s = std::make_shared<TRecipeSource>();
+    s->Name = std::move(name);
+    s->Hash = BytesHash(bytes);
+    s->Bytes = std::move(bytes);
+    return s;
+}
+
+TBitmap32 ClipArtPicture(const TRecipeSource& source)
+{
+    // Made as "Add this image" makes it, on a document of its own.
+    TDocument scratch;
+    scratch.ResetCanvas(1, 1, Color32(0, 0, 0));
+    TBitmapLayer* l = AddClipArt(scratch, DecodePicture(source.Bytes, source.Name));
+    return l ? std::move(l->Bitmap) : TBitmap32();
+}
+
+TBitmapLayer* AddLiveClipArt(TDocument& doc, std::shared_ptr<const TRecipeSource> source)
+{
+    TBitmapLayer* l = AddClipArt(doc, DecodePicture(source->Bytes, source->Name));
+    if (!l)
+        return nullptr;
+    auto r = std::make_shared<TLayerRecipe>();
+    r->Kind = TRecipeKind::ClipArt;
+    r->Source = std::move(source);
+    r->Fingerprint = PixelFingerprint(l->Bitmap);
+    l->Recipe = std::move(r);
+    return l;
+}
+
+TBitmap32 SelectorPicture(const TSelectorRecipe& recipe)
+{
+    TDocument scratch;
+    scratch.ResetCanvas(recipe.CanvasWidth, recipe.CanvasHeight, Color32(0, 0, 0));
+    TBitmapLayer* l = AddSelectorLayer(scratch, recipe.Fill, recipe.Solid, recipe.Start, recipe.End);
+    return l ? std::move(l->Bitmap) : TBitmap32();
+}
+
+TBitmapLayer* AddLiveSelector(TDocument& doc, TSelectorFill fill, uint32_t solid, uint32_t start, uint32_t end)
+{
+    TBitmapLayer* l = AddSelectorLayer(doc, fill, solid, start, end);
+    if (!l)
+        return nullptr;
+    auto r = std::make_shared<TLayerRecipe>();
+    r->Kind = TRecipeKind::Selector;
+    r->Selector = TSelectorRecipe{fill, solid, start, end, doc.Canvas.Width(), doc.Canvas.Height()};
+    r->Fingerprint = PixelFingerprint(l->Bitmap);
+    l->Recipe = std::move(r);
+    return l;
 }
 
 namespace {
@@ -156,6 +230,16 @@ public:
         m_at += n;
         return s;
     }
+    std::vector<uint8_t> Bytes(uint64_t most)
+    {
+        const uint64_t n = U64();
+        if (n > most)
+            throw TBadBlock("a source picture is larger than a picture file may be");
+        Need(size_t(n));
+        std::vector<uint8_t> v(m_d.begin() + ptrdiff_t(m_at), m_d.begin() + ptrdiff_t(m_at + n));
+        m_at += size_t(n);
+        return v;
+    }
     bool AtEnd() const { return m_at == m_d.size(); }
 
 private:
@@ -224,16 +308,44 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
             if (layers[size_t(i)]->Recipe)
                 prints[size_t(i)] = PixelFingerprint(layers[size_t(i)]->Bitmap);
     });
+    // Each source once, in the order the layers first use it.
+    std::vector<const TLayerRecipe*> live(layers.size(), nullptr);
+    std::vector<const TRecipeSource*> sources;
+    for (size_t k = 0; k < layers.size(); ++k) {
+        const TBitmapLayer* l = layers[k];
+        live[k] = l->Recipe && l->Recipe->Fingerprint == prints[k] ? l->Recipe.get() : nullptr;
+        if (live[k] && live[k]->Kind == TRecipeKind::ClipArt && live[k]->Source &&
+            std::find(sources.begin(), sources.end(), live[k]->Source.get()) == sources.end())
+            sources.push_back(live[k]->Source.get());
+    }
     TWriter payload;
+    payload.U32(uint32_t(sources.size()));
+    for (const TRecipeSource* src : sources) {
+        payload.Text(src->Name);
+        payload.U64(src->Hash);
+        payload.U64(src->Bytes.size());
+        payload.Bytes().insert(payload.Bytes().end(), src->Bytes.begin(), src->Bytes.end());
+    }
     payload.U32(uint32_t(layers.size()));
     bool any = false;
     for (size_t k = 0; k < layers.size(); ++k) {
-        const TBitmapLayer* l = layers[k];
-        const TLayerRecipe* r = l->Recipe && l->Recipe->Fingerprint == prints[k] ? l->Recipe.get() : nullptr;
+        const TLayerRecipe* r = live[k];
+        if (r && r->Kind == TRecipeKind::ClipArt && !r->Source)
+            r = nullptr;
         payload.U64(r ? prints[k] : 0);
         payload.U8(r ? uint8_t(r->Kind) : 0);
         if (r && r->Kind == TRecipeKind::Caption)
             WriteCaption(payload, r->Caption);
+        if (r && r->Kind == TRecipeKind::ClipArt)
+            payload.U32(uint32_t(std::find(sources.begin(), sources.end(), r->Source.get()) - sources.begin()));
+        if (r && r->Kind == TRecipeKind::Selector) {
+            payload.U8(uint8_t(r->Selector.Fill));
+            payload.U32(r->Selector.Solid);
+            payload.U32(r->Selector.Start);
+            payload.U32(r->Selector.End);
+            payload.I32(r->Selector.CanvasWidth);
+            payload.I32(r->Selector.CanvasHeight);
+        }
         any = any || r;
     }
     if (!any)
@@ -281,6 +393,18 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
         if (ZSTD_isError(got) || got != raw.size())
             throw TBadBlock("its packed data is damaged");
         TReader r(raw);
+        const uint32_t sourceCount = r.U32();
+        if (sourceCount > kMaxEditingSources)
+            throw TBadBlock("it names too many source pictures");
+        std::vector<std::shared_ptr<const TRecipeSource>> sources;
+        for (uint32_t i = 0; i < sourceCount; ++i) {
+            std::string name = r.Text();
+            const uint64_t hash = r.U64();
+            std::vector<uint8_t> bytes = r.Bytes(kMaxPictureFileBytes);
+            if (BytesHash(bytes) != hash)
+                throw TBadBlock("a source picture's bytes are not the ones it names");
+            sources.push_back(MakeSource(std::move(name), std::move(bytes)));
+        }
         std::vector<TBitmapLayer*> layers;
         for (int i = 0; i < doc.LayerCount(); ++i)
             if (TBitmapLayer* l = AsBitmapLayer(doc.Layer(i)))
@@ -296,12 +420,39 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
             const uint8_t kind = r.U8();
             if (kind == 0)
                 continue;
-            if (kind != uint8_t(TRecipeKind::Caption))
-                throw TBadBlock("a layer's recipe is of a kind this program does not know");
             auto recipe = std::make_shared<TLayerRecipe>();
-            recipe->Kind = TRecipeKind::Caption;
-            recipe->Caption = ReadCaption(r);
             recipe->Fingerprint = print;
+            switch (kind) {
+            case uint8_t(TRecipeKind::Caption):
+                recipe->Kind = TRecipeKind::Caption;
+                recipe->Caption = ReadCaption(r);
+                break;
+            case uint8_t(TRecipeKind::ClipArt): {
+                recipe->Kind = TRecipeKind::ClipArt;
+                const uint32_t source = r.U32();
+                if (source >= sources.size())
+                    throw TBadBlock("a clip art names a source picture that is not there");
+                recipe->Source = sources[source];
+                break;
+            }
+            case uint8_t(TRecipeKind::Selector): {
+                recipe->Kind = TRecipeKind::Selector;
+                const uint8_t fill = r.U8();
+                if (fill > uint8_t(TSelectorFill::GradientVertical))
+                    throw TBadBlock("a selector's fill is unknown");
+                TSelectorRecipe& sel = recipe->Selector;
+                sel.Fill = TSelectorFill(fill);
+                sel.Solid = r.U32();
+                sel.Start = r.U32();
+                sel.End = r.U32();
+                sel.CanvasWidth = r.I32();
+                sel.CanvasHeight = r.I32();
+                if (!PictureSizeProblem(sel.CanvasWidth, sel.CanvasHeight).empty())
+                    throw TBadBlock("a selector's canvas size is out of range");
+                break;
+            }
+            default: throw TBadBlock("a layer's recipe is of a kind this program does not know");
+            }
             recipes[i] = std::move(recipe);
         }
         if (!r.AtEnd())
@@ -317,8 +468,11 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
         for (uint32_t i = 0; i < count; ++i)
             if (!matches[i])
                 throw TBadBlock("layer " + std::to_string(i + 1) + " is not the picture it was made for");
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = 0; i < count; ++i) {
+            if (recipes[i])
+                layers[i]->Kind = LayerKindOf(*recipes[i]); // the project file itself keeps no kind
             layers[i]->Recipe = std::move(recipes[i]);
+        }
         return {};
     } catch (const TBadBlock& e) {
         return ignored + e.what() + "); its layers open as pictures.";

@@ -4,8 +4,10 @@
 // changed some other way is a baked layer (LiveRecipe gives nothing), so a recipe never stands for
 // a picture it did not make.
 //
-// Made again so far: captions (their text and caption settings).
+// Made again so far: captions (their text and caption settings), clip art (its picture file's
+// bytes; the key colour is the picture's own) and selectors (their fill, colours and canvas).
 #pragma once
+#include "backgrounds/Selectors.h"
 #include "captions/Captions.h"
 #include "document/Document.h"
 
@@ -19,13 +21,46 @@ namespace tessaria {
 
 enum class TRecipeKind : uint8_t {
     Caption = 1,
+    ClipArt = 2,
+    Selector = 3,
+};
+
+// A picture file's bytes as they were read, shared by every recipe made from the same file.
+struct TRecipeSource {
+    std::string Name;
+    std::vector<uint8_t> Bytes;
+    uint64_t Hash = 0; // of the bytes
+};
+
+struct TSelectorRecipe {
+    TSelectorFill Fill = TSelectorFill::SolidColor;
+    uint32_t Solid = 0, Start = 0, End = 0; // Windows colour values
+    int CanvasWidth = 0, CanvasHeight = 0;  // the canvas it was made for
+    friend bool operator==(const TSelectorRecipe&, const TSelectorRecipe&) = default;
 };
 
 struct TLayerRecipe {
     TRecipeKind Kind = TRecipeKind::Caption;
-    TCaptionSettings Caption; // Kind == Caption
+    TCaptionSettings Caption;                    // Kind == Caption
+    std::shared_ptr<const TRecipeSource> Source; // Kind == ClipArt
+    TSelectorRecipe Selector;                    // Kind == Selector
     uint64_t Fingerprint = 0; // of the picture the recipe made
 };
+
+// The layer kind a recipe makes.
+TLayerKind LayerKindOf(const TLayerRecipe& recipe);
+
+// The clip-art picture of a file's bytes, as "Add this image" makes it (opaque, its key colour
+// transparent); throws Error when the bytes cannot be read as a picture.
+TBitmap32 ClipArtPicture(const TRecipeSource& source);
+// Adds clip art from a picture file's bytes (AddClipArt) as a live layer; null without a document.
+TBitmapLayer* AddLiveClipArt(TDocument& doc, std::shared_ptr<const TRecipeSource> source);
+// A source for a file's bytes.
+std::shared_ptr<const TRecipeSource> MakeSource(std::string name, std::vector<uint8_t> bytes);
+// Adds a selector (AddSelectorLayer) as a live layer.
+TBitmapLayer* AddLiveSelector(TDocument& doc, TSelectorFill fill, uint32_t solid, uint32_t start, uint32_t end);
+// The selector picture its recipe makes.
+TBitmap32 SelectorPicture(const TSelectorRecipe& recipe);
 
 // A caption's recipe for the picture `made` from it.
 std::shared_ptr<const TLayerRecipe> CaptionRecipe(const TCaptionSettings& settings, const TBitmap32& made);
@@ -43,12 +78,16 @@ void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine
 // Written before the project's first picture stream, where the project's reader never reads:
 //   "TSAEDIT1" (8 bytes), the version (u32, 1), the payload's length (u64) and its length
 //   uncompressed (u64), then the payload, zstd-compressed:
-//   the number of content layers (u32), then for each content layer, bottom first: the
-//   fingerprint of its picture (u64; 0 for a layer without a recipe) and its recipe's kind (u8,
-//   0 for none), then the recipe.
+//   the number of sources (u32), each its name (a text), its bytes' hash (u64) and its bytes
+//   (u64 length, then the bytes); the number of content layers (u32), then for each content
+//   layer, bottom first: the fingerprint of its picture (u64; 0 for a layer without a recipe)
+//   and its recipe's kind (u8, 0 for none), then the recipe.
 //   A caption: the font's name, size (i32), bold, italic, underline (u8 each), the text and back
 //   colours (u32 each), the transparent background (u8), the opacity (i32), the number of lines
-//   (u32) and each line's alignment (u8) and text. A text is its length (u32) and its UTF-8 bytes.
+//   (u32) and each line's alignment (u8) and text. Clip art: its source's number (u32). A
+//   selector: its fill (u8: 0 solid, 1 horizontal, 2 vertical gradient), its three colours (u32
+//   each) and the canvas's width and height (i32 each). A text is its length (u32) and its UTF-8
+//   bytes.
 //   Every number is little-endian.
 inline constexpr char kEditingBlockMagic[8] = {'T', 'S', 'A', 'E', 'D', 'I', 'T', '1'};
 inline constexpr uint32_t kEditingBlockVersion = 1;
@@ -57,6 +96,7 @@ inline constexpr uint64_t kMaxEditingPayload = uint64_t(64) << 20;      // uncom
 inline constexpr uint64_t kMaxEditingRatio = 1000;                       // uncompressed / compressed
 inline constexpr uint32_t kMaxEditingText = 1 << 20;                     // one text's bytes
 inline constexpr uint32_t kMaxCaptionLines = 10000;
+inline constexpr uint32_t kMaxEditingSources = 10000;
 
 // The block for the document's live layers; empty when it has none (the file is then the project
 // file as it always was).
