@@ -562,6 +562,13 @@ std::string HexBytes(const std::string& s)
     return out;
 }
 
+const char* SelectorFillName(TSelectorFill fill)
+{
+    return fill == TSelectorFill::SolidColor ? "solid colour"
+           : fill == TSelectorFill::GradientHorizontal ? "horizontal gradient"
+                                                        : "vertical gradient";
+}
+
 // A caption's lines joined by line breaks.
 std::string CaptionText(const TCaptionSettings& c)
 {
@@ -603,9 +610,15 @@ int Info(const TArgs& a)
                 std::printf(", \"bitmap\": [%d, %d], \"masterAlpha\": %d, \"drawMode\": \"%s\", \"cropped\": %s", b->Bitmap.Width(),
                             b->Bitmap.Height(), b->Bitmap.MasterAlpha, DrawModeName(b->Bitmap.DrawMode),
                             b->Cropped ? "true" : "false");
+            const TLayerRecipe* recipe = b ? LiveRecipe(*b) : nullptr;
             if (const TCaptionSettings* c = b ? LiveCaption(*b) : nullptr)
                 std::printf(", \"recipe\": {\"kind\": \"caption\", \"text\": %s, \"font\": %s, \"size\": %d}",
                             JsonString(CaptionText(*c)).c_str(), JsonString(c->Font.Name).c_str(), c->Font.Size);
+            else if (recipe && recipe->Kind == TRecipeKind::ClipArt)
+                std::printf(", \"recipe\": {\"kind\": \"clip art\", \"source\": %s, \"bytes\": %zu}",
+                            JsonString(recipe->Source->Name).c_str(), recipe->Source->Bytes.size());
+            else if (recipe && recipe->Kind == TRecipeKind::Selector)
+                std::printf(", \"recipe\": {\"kind\": \"selector\", \"fill\": \"%s\"}", SelectorFillName(recipe->Selector.Fill));
             std::printf("}");
         } else {
             std::printf("layer %d: %s, tag %d, location (%g, %g)-(%g, %g), %s", i, b ? "bitmap" : "rectangle", l->Tag, r.Left,
@@ -613,11 +626,16 @@ int Info(const TArgs& a)
             if (b)
                 std::printf(", bitmap %d x %d, master alpha %d, %s%s", b->Bitmap.Width(), b->Bitmap.Height(),
                             b->Bitmap.MasterAlpha, DrawModeName(b->Bitmap.DrawMode), b->Cropped ? ", cropped" : "");
+            const TLayerRecipe* recipe = b ? LiveRecipe(*b) : nullptr;
             if (const TCaptionSettings* c = b ? LiveCaption(*b) : nullptr) {
                 std::printf(", live caption");
                 for (size_t k = 0; k < c->Lines.size(); ++k)
                     std::printf("%s%s", k ? " / " : " ", JsonString(c->Lines[k].Text).c_str());
                 std::printf(" (%s, %d pt)", c->Font.Name.c_str(), c->Font.Size);
+            } else if (recipe && recipe->Kind == TRecipeKind::ClipArt) {
+                std::printf(", live clip art from %s", JsonString(recipe->Source->Name).c_str());
+            } else if (recipe && recipe->Kind == TRecipeKind::Selector) {
+                std::printf(", live selector, %s", SelectorFillName(recipe->Selector.Fill));
             }
             std::printf("\n");
         }

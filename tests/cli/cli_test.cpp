@@ -481,6 +481,23 @@ TEST_F(CliTool, InfoListsALiveCaptionAndNamesAnIgnoredBlock)
     EXPECT_NE(r.out.find("\"recipe\": {\"kind\": \"caption\", \"text\": \"Two \\\"quoted\\\"\\u000alines\", \"font\": \"Serif\", \"size\": 31}"),
               std::string::npos)
         << r.out;
+    // Clip art and a selector are listed with what they are made of.
+    {
+        TDocument more;
+        more.ResetCanvas(64, 48, Color32(255, 255, 255));
+        AddLiveSelector(more, TSelectorFill::GradientHorizontal, 0xFFFFFF, 0xFF, 0xFF00);
+        AddLiveClipArt(more, MakeSource("Decor/a.bmp", EncodeBmp32(TBitmap32(4, 3, Color32(1, 2, 3)))));
+        WriteProject((dir / "kinds.tsa").string(), more);
+        r = Run("info " + P("kinds.tsa"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("blend, live selector, horizontal gradient\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("blend, live clip art from \"Decor/a.bmp\"\n"), std::string::npos) << r.out;
+        r = Run("info --json " + P("kinds.tsa"));
+        EXPECT_NE(r.out.find("\"recipe\": {\"kind\": \"selector\", \"fill\": \"horizontal gradient\"}"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("\"recipe\": {\"kind\": \"clip art\", \"source\": \"Decor/a.bmp\", \"bytes\": 102}"),
+                  std::string::npos)
+            << r.out;
+    }
     // The picture changed after the block was made: the block is ignored, the project opens.
     l->Bitmap.SetPixel(19, 9, Color32(10, 20, 31));
     TDocument before;
