@@ -2,7 +2,9 @@
 // the project's editing block and read back only when it matches the pictures.
 #include "TestUtil.h"
 #include "captions/Captions.h"
+#include "common/AtomicFile.h"
 #include "codecs/Picture.h"
+#include "edit/LayerCommands.h"
 #include "files/ProjectFile.h"
 #include "history/History.h"
 #include "raster/Fingerprint.h"
@@ -404,7 +406,7 @@ TEST(EditingBlock, FieldsOutOfRangeAreRefused)
         {20, -1, 1, 1, "opacity is out of range"},
         {20, 81, 1, 1, "opacity is out of range"},
         {20, 25, 4, 1, "alignment is unknown"},
-        {20, 25, 1, 4, "kind this program does not know"},
+        {20, 25, 1, 9, "kind this program does not know"},
         // Kind 2, clip art: the next four bytes (the font name's length, 10) name source 10 of none.
         {20, 25, 1, 2, "names a source picture that is not there"},
     };
@@ -505,4 +507,172 @@ TEST(LiveClipArtAndSelector, TheyAreMadeAgainExactlyAndReopenWithTheirKind)
     ReadProject(bad, "bad.tsa", refused);
     EXPECT_NE(refused.OpenNote.find("source picture's bytes are not the ones it names"), std::string::npos) << refused.OpenNote;
     EXPECT_EQ(ContentLayer(refused, 1)->Kind, TLayerKind::Photo) << "a baked layer, as the file says";
+}
+
+namespace {
+
+// A photo file of sizes that do not divide: a 61 x 37 BMP with every pixel its own.
+std::vector<uint8_t> PhotoFile()
+{
+    TBitmap32 p(61, 37);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x)
+            p.SetPixel(x, y, Color32(uint32_t(x * 4), uint32_t(y * 6), uint32_t((x * 7 + y * 3) & 255)));
+    return EncodeBmp32(p);
+}
+
+std::vector<TRecipeStep> AllSteps(const std::string& tile)
+{
+    std::vector<TRecipeStep> steps(5);
+    steps[0].Kind = TStepKind::Frame;
+    steps[0].Frame.Percent = 13;
+    steps[0].FrameFile = tile;
+    steps[1].Kind = TStepKind::Shadow;
+    steps[1].Shadow = TShadowSettings{9, 15};
+    steps[2].Kind = TStepKind::Halo;
+    steps[2].Halo = THaloSettings{7, 0x00C0FFEEu};
+    steps[3].Kind = TStepKind::Border;
+    steps[3].Border.Width = 5;
+    steps[3].Border.Inner = 2;
+    steps[4].Kind = TStepKind::Button;
+    steps[4].Button = TButtonSettings{3, 4, true};
+    return steps;
+}
+
+// What the decoration dialogs do on OK: their core function on the selected layer.
+void ByHand(TDocument& doc, const TRecipeStep& s)
+{
+    switch (s.Kind) {
+    case TStepKind::Frame: BuildFrameFromFile(doc, s.FrameFile, s.Frame); break;
+    case TStepKind::Shadow: DrawLayerShadow(doc, s.Shadow); break;
+    case TStepKind::Halo: DrawLayerHalo(doc, s.Halo, s.Halo.Color, true); break;
+    case TStepKind::Border: DrawSimpleBorder(doc, s.Border); break;
+    case TStepKind::Button: DrawButtonEffect(doc, s.Button); break;
+    }
+}
+
+bool SamePixels(const TBitmap32& a, const TBitmap32& b)
+{
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Pixels().begin(), a.Pixels().end(), b.Pixels().begin());
+}
+
+} // namespace
+
+// A live photo's decorations are made again from its file's bytes, bit for bit what the dialogs
+// made by hand: each kind alone, and chains with the photo moved between steps; a step taken out
+// gives what the others alone give by hand.
+TEST(LivePhoto, StepsAreMadeAgainAsByHandAndOneCanBeTakenOut)
+{
+    const test::TempDir dir;
+    TBitmap32 tileArt(24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            tileArt.SetPixel(x, y, Color32(uint32_t(200 - y * 5), uint32_t(150 + x), 40));
+    const std::string tile = dir.File("gold.bmp");
+    WriteFileAtomically(tile, EncodeBmp32(tileArt));
+    const std::vector<TRecipeStep> all = AllSteps(tile);
+    const auto source = MakeSource("photo.bmp", PhotoFile());
+    // Each kind alone, then chains of three and of five.
+    std::vector<std::vector<int>> chains = {{0}, {1}, {2}, {3}, {4}, {0, 1, 2}, {2, 4, 1}, {0, 1, 2, 3, 4}};
+    for (const std::vector<int>& chain : chains) {
+        SCOPED_TRACE(::testing::PrintToString(chain));
+        TDocument live, hand;
+        for (TDocument* d : {&live, &hand})
+            d->ResetCanvas(401, 299, Color32(255, 255, 255));
+        TBitmapLayer* l = AddLivePhoto(live, source, 150.5, 100);
+        TBitmapLayer* h = AddPhotoLayer(hand, DecodePicture(source->Bytes, source->Name), 150.5, 100);
+        ASSERT_EQ(l->Location, h->Location);
+        int moves = 0;
+        for (int k : chain) {
+            // Moved by whole units before each step but the first.
+            if (moves++ > 0)
+                for (TBitmapLayer* x : {l, h}) {
+                    x->Location.Left += 7;
+                    x->Location.Right += 7;
+                    x->Location.Top -= 3;
+                    x->Location.Bottom -= 3;
+                }
+            live.SelectLayer(l);
+            hand.SelectLayer(h);
+            const TFloatRect before = l->Location;
+            const std::shared_ptr<const TLayerRecipe> recipe = l->Recipe;
+            ByHand(live, all[size_t(k)]);
+            ByHand(hand, all[size_t(k)]);
+            l = AsBitmapLayer(live.SelectedLayer());
+            h = AsBitmapLayer(hand.SelectedLayer());
+            l->Recipe = RecipeWithStep(*recipe, before, all[size_t(k)], *l);
+        }
+        ASSERT_NE(LiveRecipe(*l), nullptr);
+        const TRemade again = RemakePhoto(*l->Recipe, l->Recipe->Steps, 401, 299, l->Location);
+        EXPECT_TRUE(SamePixels(again.Bitmap, h->Bitmap));
+        // The place within a float's rounding: the moves are applied to the result, not between
+        // the steps (the sides are some hundreds of units, a unit in the last place is 1/32768).
+        for (auto [got, want] : {std::pair{again.Location.Left, h->Location.Left}, std::pair{again.Location.Top, h->Location.Top},
+                                 std::pair{again.Location.Right, h->Location.Right},
+                                 std::pair{again.Location.Bottom, h->Location.Bottom}})
+            EXPECT_NEAR(got, want, 1e-4);
+        if (chain.size() < 3)
+            continue;
+        // Take the second step out: the first and the rest by hand, on the photo as it was.
+        TDocument other;
+        other.ResetCanvas(401, 299, Color32(255, 255, 255));
+        TBitmapLayer* o = AddPhotoLayer(other, DecodePicture(source->Bytes, source->Name), 150.5, 100);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (i == 1)
+                continue;
+            other.SelectLayer(o);
+            ByHand(other, all[size_t(chain[i])]);
+            o = AsBitmapLayer(other.SelectedLayer());
+        }
+        live.SelectLayer(l);
+        RemoveRecipeStep(live, *l, 1);
+        EXPECT_TRUE(SamePixels(l->Bitmap, o->Bitmap));
+        ASSERT_NE(LiveRecipe(*l), nullptr);
+        EXPECT_EQ(l->Recipe->Steps.size(), chain.size() - 1);
+        // The layer stays where it was moved to: its top left as the hand path's, shifted by the
+        // moves made (7 right and 3 up for each step after the first).
+        const float shift = 7.0f * float(chain.size() - 1);
+        EXPECT_NEAR(l->Location.Left, o->Location.Left + shift, 1e-4);
+        EXPECT_NEAR(l->Location.Top, o->Location.Top - 3.0f * float(chain.size() - 1), 1e-4);
+    }
+}
+
+TEST(LivePhoto, ItsStepsSurviveASaveAndReadAsTheListShowsThem)
+{
+    const test::TempDir dir;
+    const std::string tile = dir.File("t.bmp");
+    WriteFileAtomically(tile, EncodeBmp32(TBitmap32(16, 16, Color32(90, 60, 30))));
+    const std::vector<TRecipeStep> all = AllSteps(tile);
+    EXPECT_EQ(StepCaption(all[0]), "Picture Frame: 13 %");
+    EXPECT_EQ(StepCaption(all[1]), "Shadow: 9, blur 15");
+    EXPECT_EQ(StepCaption(all[2]), "Halo Effect: 7");
+    EXPECT_EQ(StepCaption(all[3]), "Borders: 5, inner 2");
+    EXPECT_EQ(StepCaption(all[4]), "Button Effect: 3, depth 4, relief");
+    TDocument doc;
+    doc.ResetCanvas(300, 200, Color32(255, 255, 255));
+    TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 100, 80);
+    for (const TRecipeStep& step : all) {
+        doc.SelectLayer(l);
+        const TFloatRect before = l->Location;
+        const auto recipe = l->Recipe;
+        ApplyStep(doc, step);
+        l = AsBitmapLayer(doc.SelectedLayer());
+        l->Recipe = RecipeWithStep(*recipe, before, step, *l);
+    }
+    const TExtrasScope extras;
+    TDocument back;
+    ReadProject(EncodeProject(doc), "photo.tsa", back);
+    ASSERT_EQ(back.OpenNote, "");
+    const TLayerRecipe* r = LiveRecipe(*ContentLayer(back, 0));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Steps.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(StepCaption(r->Steps[i]), StepCaption(all[i]));
+    EXPECT_EQ(r->Steps[0].FrameFile, tile);
+    EXPECT_EQ(r->Steps[2].Halo.Color, 0x00C0FFEEu);
+    EXPECT_TRUE(r->Source->Bytes == PhotoFile());
+    EXPECT_EQ(r->MadeLocation, ContentLayer(back, 0)->Location);
+    // Made again after the reopen: the same picture.
+    EXPECT_EQ(PixelFingerprint(RemakePhoto(*r, r->Steps, 300, 200, ContentLayer(back, 0)->Location).Bitmap), r->Fingerprint);
 }

@@ -1,7 +1,9 @@
 #include "recipes/Recipe.h"
 
 #include "codecs/Picture.h"
+#include "common/Error.h"
 #include "common/Parallel.h"
+#include "edit/LayerCommands.h"
 #include "files/ProjectFile.h"
 #include "raster/Fingerprint.h"
 
@@ -55,6 +57,7 @@ void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine
 TLayerKind LayerKindOf(const TLayerRecipe& recipe)
 {
     switch (recipe.Kind) {
+    case TRecipeKind::Photo: return TLayerKind::Photo;
     case TRecipeKind::Caption: return TLayerKind::Caption;
     case TRecipeKind::ClipArt: return TLayerKind::ClipArt;
     case TRecipeKind::Selector: return TLayerKind::Selector;
@@ -125,6 +128,114 @@ TBitmapLayer* AddLiveSelector(TDocument& doc, TSelectorFill fill, uint32_t solid
 }
 
 namespace {
+// `b` moved and scaled, side by side, as `from` became `to`.
+TFloatRect MapPlace(const TFloatRect& b, const TFloatRect& from, const TFloatRect& to)
+{
+    const double sx = from.Right != from.Left ? (to.Right - to.Left) / double(from.Right - from.Left) : 1;
+    const double sy = from.Bottom != from.Top ? (to.Bottom - to.Top) / double(from.Bottom - from.Top) : 1;
+    return TFloatRect{float(to.Left + (b.Left - from.Left) * sx), float(to.Top + (b.Top - from.Top) * sy),
+                      float(to.Left + (b.Right - from.Left) * sx), float(to.Top + (b.Bottom - from.Top) * sy)};
+}
+} // namespace
+
+std::string StepCaption(const TRecipeStep& step)
+{
+    switch (step.Kind) {
+    case TStepKind::Frame: return "Picture Frame: " + std::to_string(step.Frame.Percent) + " %";
+    case TStepKind::Shadow:
+        return "Shadow: " + std::to_string(step.Shadow.Size) + ", blur " + std::to_string(step.Shadow.Blur);
+    case TStepKind::Halo: return "Halo Effect: " + std::to_string(step.Halo.Size);
+    case TStepKind::Border:
+        return "Borders: " + std::to_string(step.Border.Width) + ", inner " + std::to_string(step.Border.Inner);
+    case TStepKind::Button:
+        return "Button Effect: " + std::to_string(step.Button.WidthPercent) + ", depth " + std::to_string(step.Button.Depth) +
+               (step.Button.Relief ? ", relief" : "");
+    }
+    return "Step";
+}
+
+TBitmapLayer* AddLivePhoto(TDocument& doc, std::shared_ptr<const TRecipeSource> source, double cx, double cy)
+{
+    TBitmapLayer* l = AddPhotoLayer(doc, DecodePicture(source->Bytes, source->Name), cx, cy);
+    auto r = std::make_shared<TLayerRecipe>();
+    r->Kind = TRecipeKind::Photo;
+    r->Source = std::move(source);
+    r->BaseLocation = r->MadeLocation = l->Location;
+    r->Fingerprint = PixelFingerprint(l->Bitmap);
+    l->Recipe = std::move(r);
+    return l;
+}
+
+void ApplyStep(TDocument& doc, const TRecipeStep& step)
+{
+    switch (step.Kind) {
+    case TStepKind::Frame: BuildFrameFromFile(doc, step.FrameFile, step.Frame); break;
+    case TStepKind::Shadow: DrawLayerShadow(doc, step.Shadow); break;
+    case TStepKind::Halo: DrawLayerHalo(doc, step.Halo, step.Halo.Color, true); break;
+    case TStepKind::Border: DrawSimpleBorder(doc, step.Border); break;
+    case TStepKind::Button: DrawButtonEffect(doc, step.Button); break;
+    }
+}
+
+std::shared_ptr<const TLayerRecipe> RecipeWithStep(const TLayerRecipe& before, const TFloatRect& placeBefore,
+                                                   TRecipeStep step, const TBitmapLayer& after)
+{
+    auto r = std::make_shared<TLayerRecipe>(before);
+    // The layer may have been moved since the last step: the base moves with it, as it will when
+    // the recipe is made again.
+    if (!(before.MadeLocation == placeBefore))
+        r->BaseLocation = MapPlace(before.BaseLocation, before.MadeLocation, placeBefore);
+    r->Steps.push_back(std::move(step));
+    r->MadeLocation = after.Location;
+    r->Fingerprint = PixelFingerprint(after.Bitmap);
+    return r;
+}
+
+TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, int canvasWidth,
+                    int canvasHeight, const TFloatRect& now)
+{
+    TDocument scratch;
+    scratch.ResetCanvas(std::max(1, canvasWidth), std::max(1, canvasHeight), Color32(0, 0, 0));
+    TBitmapLayer* l = AddPhotoLayer(scratch, DecodePicture(recipe.Source->Bytes, recipe.Source->Name), 0, 0);
+    l->Location = recipe.BaseLocation;
+    scratch.SelectLayer(nullptr);
+    scratch.SelectLayer(l);
+    for (const TRecipeStep& step : steps) {
+        ApplyStep(scratch, step);
+        l = AsBitmapLayer(scratch.SelectedLayer());
+        if (!l)
+            throw Error("The photo could not be made again.");
+    }
+    // Where the layer is now against where its recipe left it.
+    TRemade out;
+    out.Location = MapPlace(l->Location, recipe.MadeLocation, now);
+    out.Bitmap = std::move(l->Bitmap);
+    return out;
+}
+
+void RemoveRecipeStep(TDocument& doc, TBitmapLayer& layer, int index)
+{
+    const TLayerRecipe* live = LiveRecipe(layer);
+    if (!live || live->Kind != TRecipeKind::Photo || index < 0 || index >= int(live->Steps.size()))
+        return;
+    std::vector<TRecipeStep> steps = live->Steps;
+    steps.erase(steps.begin() + index);
+    TRemade made = RemakePhoto(*live, steps, doc.Canvas.Width(), doc.Canvas.Height(), layer.Location);
+    auto r = std::make_shared<TLayerRecipe>(*live);
+    r->Steps = std::move(steps);
+    r->MadeLocation = made.Location;
+    r->BaseLocation = MapPlace(live->BaseLocation, live->MadeLocation, layer.Location); // as RemakePhoto placed it
+    r->Fingerprint = PixelFingerprint(made.Bitmap);
+    made.Bitmap.MasterAlpha = layer.Bitmap.MasterAlpha; // what the layer panel set stays
+    made.Bitmap.StretchFilter = layer.Bitmap.StretchFilter;
+    made.Bitmap.DrawMode = layer.Bitmap.DrawMode;
+    layer.Bitmap = std::move(made.Bitmap);
+    layer.Location = made.Location;
+    layer.Recipe = std::move(r);
+    doc.Changed();
+}
+
+namespace {
 
 // --- writing -----------------------------------------------------------------------------
 
@@ -168,6 +279,38 @@ void WriteCaption(TWriter& w, const TCaptionSettings& c)
     for (const TCaptionLine& line : c.Lines) {
         w.U8(uint8_t(line.Align));
         w.Text(line.Text);
+    }
+}
+
+void WriteStep(TWriter& w, const TRecipeStep& step)
+{
+    w.U8(uint8_t(step.Kind));
+    switch (step.Kind) {
+    case TStepKind::Frame:
+        w.I32(step.Frame.Percent);
+        w.Text(step.FrameFile);
+        break;
+    case TStepKind::Shadow:
+        w.I32(step.Shadow.Size);
+        w.I32(step.Shadow.Blur);
+        break;
+    case TStepKind::Halo:
+        w.I32(step.Halo.Size);
+        w.U32(step.Halo.Color);
+        break;
+    case TStepKind::Border:
+        w.I32(step.Border.Width);
+        w.I32(step.Border.Inner);
+        w.U32(step.Border.MainColor);
+        w.U32(step.Border.InnerColor);
+        w.U8(step.Border.UseOrnament);
+        w.Text(step.Border.PatternFile);
+        break;
+    case TStepKind::Button:
+        w.I32(step.Button.WidthPercent);
+        w.I32(step.Button.Depth);
+        w.U8(step.Button.Relief);
+        break;
     }
 }
 
@@ -252,6 +395,62 @@ private:
     size_t m_at = 0;
 };
 
+int ReadSetting(TReader& r, const TIntSetting& setting, const char* what)
+{
+    const int v = r.I32();
+    if (!setting.Holds(v))
+        throw TBadBlock(std::string("a step's ") + what + " is out of range");
+    return v;
+}
+
+TRecipeStep ReadStep(TReader& r)
+{
+    TRecipeStep step;
+    const uint8_t kind = r.U8();
+    switch (kind) {
+    case uint8_t(TStepKind::Frame):
+        step.Frame.Percent = ReadSetting(r, kFramePercent, "frame size");
+        step.FrameFile = r.Text();
+        break;
+    case uint8_t(TStepKind::Shadow):
+        step.Shadow.Size = ReadSetting(r, kShadowSize, "shadow size");
+        step.Shadow.Blur = ReadSetting(r, kShadowBlur, "shadow blur");
+        break;
+    case uint8_t(TStepKind::Halo):
+        step.Halo.Size = ReadSetting(r, kHaloSize, "halo size");
+        step.Halo.Color = r.U32();
+        break;
+    case uint8_t(TStepKind::Border):
+        step.Border.Width = ReadSetting(r, kBorderWidth, "border width");
+        step.Border.Inner = ReadSetting(r, kBorderInner, "inner border width");
+        step.Border.MainColor = r.U32();
+        step.Border.InnerColor = r.U32();
+        step.Border.UseOrnament = r.Flag();
+        step.Border.PatternFile = r.Text();
+        break;
+    case uint8_t(TStepKind::Button):
+        step.Button.WidthPercent = ReadSetting(r, kButtonWidth, "button width");
+        step.Button.Depth = ReadSetting(r, kButtonDepth, "button depth");
+        step.Button.Relief = r.Flag();
+        break;
+    default: throw TBadBlock("a step is of a kind this program does not know");
+    }
+    step.Kind = TStepKind(kind);
+    return step;
+}
+
+TFloatRect ReadPlace(TReader& r)
+{
+    float v[4];
+    for (float& f : v) {
+        const uint32_t bits = r.U32();
+        std::memcpy(&f, &bits, 4);
+        if (!(std::fabs(f) <= 1e9f))
+            throw TBadBlock("a photo's place is not a usable number");
+    }
+    return TFloatRect{v[0], v[1], v[2], v[3]};
+}
+
 TCaptionSettings ReadCaption(TReader& r)
 {
     TCaptionSettings c;
@@ -314,7 +513,7 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
     for (size_t k = 0; k < layers.size(); ++k) {
         const TBitmapLayer* l = layers[k];
         live[k] = l->Recipe && l->Recipe->Fingerprint == prints[k] ? l->Recipe.get() : nullptr;
-        if (live[k] && live[k]->Kind == TRecipeKind::ClipArt && live[k]->Source &&
+        if (live[k] && (live[k]->Kind == TRecipeKind::ClipArt || live[k]->Kind == TRecipeKind::Photo) && live[k]->Source &&
             std::find(sources.begin(), sources.end(), live[k]->Source.get()) == sources.end())
             sources.push_back(live[k]->Source.get());
     }
@@ -330,7 +529,7 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
     bool any = false;
     for (size_t k = 0; k < layers.size(); ++k) {
         const TLayerRecipe* r = live[k];
-        if (r && r->Kind == TRecipeKind::ClipArt && !r->Source)
+        if (r && (r->Kind == TRecipeKind::ClipArt || r->Kind == TRecipeKind::Photo) && !r->Source)
             r = nullptr;
         payload.U64(r ? prints[k] : 0);
         payload.U8(r ? uint8_t(r->Kind) : 0);
@@ -338,6 +537,18 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
             WriteCaption(payload, r->Caption);
         if (r && r->Kind == TRecipeKind::ClipArt)
             payload.U32(uint32_t(std::find(sources.begin(), sources.end(), r->Source.get()) - sources.begin()));
+        if (r && r->Kind == TRecipeKind::Photo) {
+            payload.U32(uint32_t(std::find(sources.begin(), sources.end(), r->Source.get()) - sources.begin()));
+            for (const TFloatRect* place : {&r->BaseLocation, &r->MadeLocation})
+                for (const float v : {place->Left, place->Top, place->Right, place->Bottom}) {
+                    uint32_t bits = 0;
+                    std::memcpy(&bits, &v, 4);
+                    payload.U32(bits);
+                }
+            payload.U32(uint32_t(r->Steps.size()));
+            for (const TRecipeStep& step : r->Steps)
+                WriteStep(payload, step);
+        }
         if (r && r->Kind == TRecipeKind::Selector) {
             payload.U8(uint8_t(r->Selector.Fill));
             payload.U32(r->Selector.Solid);
@@ -433,6 +644,21 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
                 if (source >= sources.size())
                     throw TBadBlock("a clip art names a source picture that is not there");
                 recipe->Source = sources[source];
+                break;
+            }
+            case uint8_t(TRecipeKind::Photo): {
+                recipe->Kind = TRecipeKind::Photo;
+                const uint32_t source = r.U32();
+                if (source >= sources.size())
+                    throw TBadBlock("a photo names a source picture that is not there");
+                recipe->Source = sources[source];
+                recipe->BaseLocation = ReadPlace(r);
+                recipe->MadeLocation = ReadPlace(r);
+                const uint32_t steps = r.U32();
+                if (steps > kMaxRecipeSteps)
+                    throw TBadBlock("a photo has too many steps");
+                for (uint32_t k = 0; k < steps; ++k)
+                    recipe->Steps.push_back(ReadStep(r));
                 break;
             }
             case uint8_t(TRecipeKind::Selector): {

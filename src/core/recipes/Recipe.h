@@ -5,10 +5,16 @@
 // a picture it did not make.
 //
 // Made again so far: captions (their text and caption settings), clip art (its picture file's
-// bytes; the key colour is the picture's own) and selectors (their fill, colours and canvas).
+// bytes; the key colour is the picture's own), selectors (their fill, colours and canvas), and
+// photos added from a file (its bytes) with the decorations applied since: frame, shadow, halo,
+// border and button effect, each with its settings.
 #pragma once
 #include "backgrounds/Selectors.h"
 #include "captions/Captions.h"
+#include "decorations/Borders.h"
+#include "decorations/Button.h"
+#include "decorations/Frames.h"
+#include "decorations/Shadow.h"
 #include "document/Document.h"
 
 #include <cstdint>
@@ -23,7 +29,23 @@ enum class TRecipeKind : uint8_t {
     Caption = 1,
     ClipArt = 2,
     Selector = 3,
+    Photo = 4,
 };
+
+enum class TStepKind : uint8_t { Frame = 1, Shadow = 2, Halo = 3, Border = 4, Button = 5 };
+
+// A decoration applied to a live photo, with the settings its dialog used.
+struct TRecipeStep {
+    TStepKind Kind = TStepKind::Frame;
+    TFrameSettings Frame;
+    std::string FrameFile; // the frame's tile
+    TShadowSettings Shadow;
+    THaloSettings Halo;
+    TBorderSettings Border;
+    TButtonSettings Button;
+};
+// How a step reads in the step list: "Picture Frame: 10 %", "Shadow: 8, blur 15", ...
+std::string StepCaption(const TRecipeStep& step);
 
 // A picture file's bytes as they were read, shared by every recipe made from the same file.
 struct TRecipeSource {
@@ -44,6 +66,10 @@ struct TLayerRecipe {
     TCaptionSettings Caption;                    // Kind == Caption
     std::shared_ptr<const TRecipeSource> Source; // Kind == ClipArt
     TSelectorRecipe Selector;                    // Kind == Selector
+    // Kind == Photo: the picture of Source placed at BaseLocation, then Steps in order, which
+    // left the layer at MadeLocation (where the user may have moved it since).
+    TFloatRect BaseLocation, MadeLocation;
+    std::vector<TRecipeStep> Steps;
     uint64_t Fingerprint = 0; // of the picture the recipe made
 };
 
@@ -74,6 +100,29 @@ const TCaptionSettings* LiveCaption(const TBitmapLayer& layer);
 // (the layer unchanged) when the caption cannot be drawn. No undo snapshot.
 void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine, const TCaptionSettings& settings);
 
+// Adds a photo from a picture file's bytes (AddPhotoLayer, centred on (cx, cy)) as a live layer.
+// Throws Error as the picture's reader does.
+TBitmapLayer* AddLivePhoto(TDocument& doc, std::shared_ptr<const TRecipeSource> source, double cx, double cy);
+// Applies a step to the selected layer as its dialog does (the same core function). No undo.
+void ApplyStep(TDocument& doc, const TRecipeStep& step);
+// After `step` was applied to a live photo: its recipe with the step added. `before` is the
+// layer's recipe before the step (a live photo's), `placeBefore` its location then.
+std::shared_ptr<const TLayerRecipe> RecipeWithStep(const TLayerRecipe& before, const TFloatRect& placeBefore,
+                                                   TRecipeStep step, const TBitmapLayer& after);
+// The picture and location a photo recipe makes with `steps` in place of its own: the source's
+// picture at the base location, then each step as its dialog applies it, on a document of its own
+// with the canvas's size. The location then follows the layer's moves since (from MadeLocation
+// to `now`, each side scaled and shifted alike).
+struct TRemade {
+    TBitmap32 Bitmap;
+    TFloatRect Location;
+};
+TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, int canvasWidth,
+                    int canvasHeight, const TFloatRect& now);
+// Takes step `index` out of a live photo's recipe and makes the layer again without it. No undo
+// snapshot (the caller records the geometry snapshot first). Throws Error as the steps do.
+void RemoveRecipeStep(TDocument& doc, TBitmapLayer& layer, int index);
+
 // --- the editing block of a project file -------------------------------------------------
 // Written before the project's first picture stream, where the project's reader never reads:
 //   "TSAEDIT1" (8 bytes), the version (u32, 1), the payload's length (u64) and its length
@@ -85,6 +134,12 @@ void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine
 //   A caption: the font's name, size (i32), bold, italic, underline (u8 each), the text and back
 //   colours (u32 each), the transparent background (u8), the opacity (i32), the number of lines
 //   (u32) and each line's alignment (u8) and text. Clip art: its source's number (u32). A
+//   photo: its source's number (u32), its base and its made location (4 floats each, left, top,
+//   right, bottom, as their bits in u32), the number of steps (u32, at most 1000) and each step:
+//   its kind (u8: 1 frame, 2 shadow, 3 halo, 4 border, 5 button) and its settings (frame: the
+//   size i32 and the tile's file; shadow: size and blur i32; halo: size i32 and colour u32;
+//   border: width and inner width i32, main and inner colour u32, ornament u8 and the pattern's
+//   file; button: width and depth i32 and relief u8), each whole number within its setting's range. A
 //   selector: its fill (u8: 0 solid, 1 horizontal, 2 vertical gradient), its three colours (u32
 //   each) and the canvas's width and height (i32 each). A text is its length (u32) and its UTF-8
 //   bytes.
@@ -97,6 +152,7 @@ inline constexpr uint64_t kMaxEditingRatio = 1000;                       // unco
 inline constexpr uint32_t kMaxEditingText = 1 << 20;                     // one text's bytes
 inline constexpr uint32_t kMaxCaptionLines = 10000;
 inline constexpr uint32_t kMaxEditingSources = 10000;
+inline constexpr uint32_t kMaxRecipeSteps = 1000;
 
 // The block for the document's live layers; empty when it has none (the file is then the project
 // file as it always was).
