@@ -2,11 +2,15 @@
 // box, and the refusals, for frames, shadow, halo, borders and the button effect.
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
+#include "decorations/Shadow.h"
 #include "decorations/TCropLa.h"
 #include "decorations/TDecorationDialogs.h"
 #include "decorations/TProGeomo.h"
+#include "edit/LayerCommands.h"
 #include "history/History.h"
 #include "history/Steps.h"
+#include "recipes/Recipe.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 #include "widgets/Placement.h"
@@ -25,6 +29,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
@@ -677,3 +682,63 @@ TEST(DecorationDialogs, OpenBesideTheLayerWithThumbnailsToTellApart)
     EXPECT_GE(f.form->FramesDialog()->Gallery()->iconSize().height(), 48);
 }
 
+
+// A photo added from a file is live: a frame and a shadow made with their dialogs are its steps,
+// listed in the layer's pop-up menu under "Remove Step"; taking the frame off leaves the photo
+// with its shadow alone, as the shadow alone makes it by hand, as one undo step.
+TEST(LivePhoto, TheFrameComesOffAgainAndUndoPutsItBack)
+{
+    Fixture f;
+    f.Doc().DeleteLayer(f.layer);
+    SavePng24(f.Path("photo.png"), f.photo);
+    const std::string file = f.Path("photo.png");
+    TBitmapLayer* l = AddLivePhoto(f.Doc(), MakeSource(file, ReadWholeFile(file)), 150, 120);
+    f.layer = l;
+    const DialogCase& frames = kCases[0];
+    const DialogCase& shadow = kCases[1];
+    RunDialog(f, frames, [](TDecorationDialog* d) { d->accept(); });
+    RunDialog(f, shadow, [](TDecorationDialog* d) { d->accept(); });
+    l = AsBitmapLayer(f.Doc().SelectedLayer());
+    ASSERT_NE(l, nullptr);
+    const TLayerRecipe* r = LiveRecipe(*l);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Steps.size(), 2u);
+    EXPECT_EQ(StepCaption(r->Steps[0]), "Picture Frame: 10 %");
+    EXPECT_EQ(StepCaption(r->Steps[1]), "Shadow: 8, blur 15");
+    const TBitmap32 framedAndShadowed = l->Bitmap;
+    const TFloatRect framedPlace = l->Location;
+    // The pop-up lists the steps.
+    f.form->FillRemoveStepMenu();
+    QMenu* menu = f.form->RemoveStepMenu();
+    ASSERT_TRUE(menu->menuAction()->isVisible());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), "Picture Frame: 10 %");
+    menu->actions()[0]->trigger();
+    // The shadow alone, by hand, on the photo as it was read.
+    TDocument hand;
+    hand.ResetCanvas(400, 300, Color32(255, 255, 255));
+    TBitmapLayer* h = AddPhotoLayer(hand, LoadPicture(file), 150, 120);
+    DrawLayerShadow(hand, TShadowSettings{});
+    h = AsBitmapLayer(hand.SelectedLayer());
+    ASSERT_NE(LiveRecipe(*l), nullptr);
+    EXPECT_EQ(LiveRecipe(*l)->Steps.size(), 1u);
+    EXPECT_TRUE(l->Bitmap.Width() == h->Bitmap.Width() && l->Bitmap.Height() == h->Bitmap.Height() &&
+                std::equal(l->Bitmap.Pixels().begin(), l->Bitmap.Pixels().end(), h->Bitmap.Pixels().begin()));
+    EXPECT_NEAR(l->Location.Left, h->Location.Left, 1e-3) << "the photo stays where it is";
+    EXPECT_NEAR(l->Location.Top, h->Location.Top, 1e-3);
+    // Undo: the frame is back, and so is its step; Redo takes it off again.
+    f.form->Action("Edit/Undo")->trigger();
+    EXPECT_TRUE(l->Bitmap == framedAndShadowed);
+    EXPECT_EQ(l->Location, framedPlace);
+    ASSERT_NE(LiveRecipe(*l), nullptr);
+    EXPECT_EQ(LiveRecipe(*l)->Steps.size(), 2u);
+    f.form->Action("Edit/Redo")->trigger();
+    ASSERT_NE(LiveRecipe(*l), nullptr);
+    EXPECT_EQ(LiveRecipe(*l)->Steps.size(), 1u);
+    // A baked layer has no "Remove Step".
+    TBitmapLayer* baked = f.Doc().AddBitmapLayer();
+    baked->Bitmap.SetSize(10, 10, Color32(1, 1, 1));
+    f.Doc().SelectLayer(baked);
+    f.form->FillRemoveStepMenu();
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+}

@@ -2,8 +2,8 @@
 // the project's editing block and read back only when it matches the pictures.
 #include "TestUtil.h"
 #include "captions/Captions.h"
-#include "common/AtomicFile.h"
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "edit/LayerCommands.h"
 #include "files/ProjectFile.h"
 #include "history/History.h"

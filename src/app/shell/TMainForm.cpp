@@ -473,6 +473,11 @@ void TMainForm::BuildMenus()
     m_view->addAction(del);
     DocumentCommand(m_layerPopup, "Popup/Duplicate", "Duplicate", {}, duplicate);
     DocumentCommand(m_layerPopup, "Popup/Delete Layer", "Delete Layer", {}, remove);
+    // A live photo's decorations, each of which can be taken off again.
+    m_layerPopup->addSeparator();
+    m_removeStepMenu = m_layerPopup->addMenu(QStringLiteral("Remove Step"));
+    m_removeStepMenu->menuAction()->setVisible(false);
+    connect(m_layerPopup, &QMenu::aboutToShow, this, &TMainForm::FillRemoveStepMenu);
 
     // View
     QMenu* view = bar->addMenu(QStringLiteral("&View"));

@@ -381,6 +381,14 @@ private:
     void PlaceCentred(QDialog* dialog);
     // Shows a decoration dialog modally (placed by the caller) and refreshes the window after.
     void ShowDecoration(QDialog* dialog);
+public:
+    // The layer pop-up's "Remove Step": takes a live photo's step `index` off, one undo step.
+    void RemoveStepCommand(int index);
+    QMenu* RemoveStepMenu() const { return m_removeStepMenu; }
+    // Fills "Remove Step" with the selected live photo's steps (hidden without any).
+    void FillRemoveStepMenu();
+private:
+    QMenu* m_removeStepMenu = nullptr;
     class TBrid* m_brid = nullptr;
     class TGamma* m_gamma = nullptr;
     class TRasm* m_rasm = nullptr;

@@ -25,6 +25,7 @@
 #include "files/TPrintPreview.h"
 #include "history/History.h"
 #include "history/Steps.h"
+#include "recipes/Recipe.h"
 #include "shell/TMainForm.h"
 #include "view/QtBitmap.h"
 #include "view/TImgView32.h"
@@ -33,6 +34,7 @@
 #include "widgets/Messages.h"
 #include "widgets/Placement.h"
 #include "widgets/TCollapsiblePanel.h"
+#include "widgets/TThumbnailGrid.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
@@ -55,6 +57,7 @@
 #include <QtWidgets/QSlider>
 
 #include <cstring>
+#include <optional>
 
 namespace tessaria {
 
@@ -206,9 +209,85 @@ void TMainForm::ShowDecoration(QDialog* dialog)
         const QSize outer = inner + (frame.isEmpty() ? QSize(8, 36) : frame);
         dialog->move(PlaceBeside(outer, m_view->SelectedLayerOnScreen(), screen->availableGeometry()));
     }
-    dialog->exec();
+    // A live photo takes the decoration as a step of its recipe; any other change of its picture
+    // leaves it baked.
+    TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
+    const TLayerRecipe* live = layer ? LiveRecipe(*layer) : nullptr;
+    const std::shared_ptr<const TLayerRecipe> before = live && live->Kind == TRecipeKind::Photo ? layer->Recipe : nullptr;
+    const TFloatRect placeBefore = layer ? layer->Location : TFloatRect{};
+    const int result = dialog->exec();
+    if (before && result == QDialog::Accepted) {
+        std::optional<TRecipeStep> step;
+        if (dialog == m_frama) {
+            step.emplace();
+            step->Kind = TStepKind::Frame;
+            step->Frame = m_frama->Settings();
+            step->FrameFile = m_frama->Gallery()->CurrentPath().toStdString();
+        } else if (dialog == m_nadSha) {
+            step.emplace();
+            step->Kind = TStepKind::Shadow;
+            step->Shadow = m_nadSha->Settings();
+        } else if (dialog == m_svch) {
+            step.emplace();
+            step->Kind = TStepKind::Halo;
+            step->Halo = m_svch->Settings();
+        } else if (dialog == m_sbor) {
+            step.emplace();
+            step->Kind = TStepKind::Border;
+            step->Border = m_sbor->Settings();
+        } else if (dialog == m_eButos) {
+            step.emplace();
+            step->Kind = TStepKind::Button;
+            step->Button = m_eButos->Settings();
+        }
+        if (TBitmapLayer* after = AsBitmapLayer(m_doc.SelectedLayer()); step && after == layer) {
+            after->Recipe = RecipeWithStep(*before, placeBefore, *step, *after);
+            m_status[0]->setText(QString::fromStdString(StepCaption(*step)) +
+                                 QStringLiteral(" \u2014 it can be taken off again from the layer's pop-up menu"));
+        } else if (layer && !LiveRecipe(*layer)) {
+            m_status[0]->setText(QStringLiteral("This photo is now a picture only: its steps cannot be changed."));
+        }
+    }
     UpdateMenus();
     m_view->viewport()->update();
+}
+
+void TMainForm::RemoveStepCommand(int index)
+{
+    TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
+    const TLayerRecipe* live = layer ? LiveRecipe(*layer) : nullptr;
+    if (!live || live->Kind != TRecipeKind::Photo || index < 0 || index >= int(live->Steps.size()))
+        return;
+    const std::string caption = StepCaption(live->Steps[size_t(index)]);
+    LayerCommand([&] {
+        const THistoryMark mark = MarkHistory(m_doc);
+        NameNextStep(m_doc, "Remove " + caption);
+        RecordGeometryUndo(m_doc);
+        try {
+            const TBusyCursor busy;
+            RemoveRecipeStep(m_doc, *layer, index);
+        } catch (...) {
+            RollBackHistory(m_doc, mark);
+            throw;
+        }
+        m_doc.SelectLayer(nullptr);
+        m_doc.SelectLayer(layer); // the frame takes the new bounds
+    });
+    m_status[0]->setText(QStringLiteral("Removed: ") + QString::fromStdString(caption));
+}
+
+void TMainForm::FillRemoveStepMenu()
+{
+    m_removeStepMenu->clear();
+    const TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
+    const TLayerRecipe* live = layer ? LiveRecipe(*layer) : nullptr;
+    const bool steps = live && live->Kind == TRecipeKind::Photo && !live->Steps.empty();
+    m_removeStepMenu->menuAction()->setVisible(steps);
+    if (!steps)
+        return;
+    for (int i = 0; i < int(live->Steps.size()); ++i)
+        connect(m_removeStepMenu->addAction(QString::fromStdString(StepCaption(live->Steps[size_t(i)]))), &QAction::triggered, this,
+                [this, i] { RemoveStepCommand(i); });
 }
 
 } // namespace tessaria

@@ -2,6 +2,7 @@
 // templates wizard, the auto collage and the canvas cut.
 #include "captions/TTexter.h"
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "create/AutoCollage.h"
 #include "create/TAddSome.h"
@@ -242,7 +243,9 @@ void TMainForm::AddPhotoFiles(const QStringList& paths, double cx, double cy)
         const double x = cx + 30.0 * double(added.size()), y = cy + 30.0 * double(added.size());
         LayerCommand([&] {
             const TBusyCursor busy;
-            added.push_back(AddPhotoLayer(m_doc, LoadPicture(path.toStdString()), x, y));
+            // A live photo: it keeps its file's bytes, so its decorations can be taken off again.
+            const std::string file = path.toStdString();
+            added.push_back(AddLivePhoto(m_doc, MakeSource(file, ReadWholeFile(file, kMaxPictureFileBytes)), x, y));
         });
     }
     RecordLayersAdded(m_doc, added); // one step, however many came in
