@@ -619,6 +619,12 @@ int Info(const TArgs& a)
                             JsonString(recipe->Source->Name).c_str(), recipe->Source->Bytes.size());
             else if (recipe && recipe->Kind == TRecipeKind::Selector)
                 std::printf(", \"recipe\": {\"kind\": \"selector\", \"fill\": \"%s\"}", SelectorFillName(recipe->Selector.Fill));
+            else if (recipe && recipe->Kind == TRecipeKind::Photo) {
+                std::printf(", \"recipe\": {\"kind\": \"photo\", \"source\": %s, \"steps\": [", JsonString(recipe->Source->Name).c_str());
+                for (size_t k = 0; k < recipe->Steps.size(); ++k)
+                    std::printf("%s%s", k ? ", " : "", JsonString(StepCaption(recipe->Steps[k])).c_str());
+                std::printf("]}");
+            }
             std::printf("}");
         } else {
             std::printf("layer %d: %s, tag %d, location (%g, %g)-(%g, %g), %s", i, b ? "bitmap" : "rectangle", l->Tag, r.Left,
@@ -636,6 +642,10 @@ int Info(const TArgs& a)
                 std::printf(", live clip art from %s", JsonString(recipe->Source->Name).c_str());
             } else if (recipe && recipe->Kind == TRecipeKind::Selector) {
                 std::printf(", live selector, %s", SelectorFillName(recipe->Selector.Fill));
+            } else if (recipe && recipe->Kind == TRecipeKind::Photo) {
+                std::printf(", live photo from %s", JsonString(recipe->Source->Name).c_str());
+                for (size_t k = 0; k < recipe->Steps.size(); ++k)
+                    std::printf("%s%s", k ? "; " : ": ", StepCaption(recipe->Steps[k]).c_str());
             }
             std::printf("\n");
         }

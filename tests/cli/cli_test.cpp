@@ -487,12 +487,30 @@ TEST_F(CliTool, InfoListsALiveCaptionAndNamesAnIgnoredBlock)
         more.ResetCanvas(64, 48, Color32(255, 255, 255));
         AddLiveSelector(more, TSelectorFill::GradientHorizontal, 0xFFFFFF, 0xFF, 0xFF00);
         AddLiveClipArt(more, MakeSource("Decor/a.bmp", EncodeBmp32(TBitmap32(4, 3, Color32(1, 2, 3)))));
+        TBitmapLayer* photo = AddLivePhoto(more, MakeSource("trip/a.bmp", EncodeBmp32(TBitmap32(9, 7, Color32(4, 5, 6)))), 20, 20);
+        for (int k = 0; k < 2; ++k) {
+            TRecipeStep step;
+            step.Kind = k == 0 ? TStepKind::Shadow : TStepKind::Button;
+            const TFloatRect before = photo->Location;
+            const auto recipe = photo->Recipe;
+            more.SelectLayer(photo);
+            ApplyStep(more, step);
+            photo = AsBitmapLayer(more.SelectedLayer());
+            photo->Recipe = RecipeWithStep(*recipe, before, step, *photo);
+        }
         WriteProject((dir / "kinds.tsa").string(), more);
         r = Run("info " + P("kinds.tsa"));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("blend, live selector, horizontal gradient\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("blend, live clip art from \"Decor/a.bmp\"\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("blend, live photo from \"trip/a.bmp\": Shadow: 8, blur 15; Button Effect: 2, depth 2\n"),
+                  std::string::npos)
+            << r.out;
         r = Run("info --json " + P("kinds.tsa"));
+        EXPECT_NE(r.out.find("\"recipe\": {\"kind\": \"photo\", \"source\": \"trip/a.bmp\", \"steps\": [\"Shadow: 8, blur 15\", "
+                             "\"Button Effect: 2, depth 2\"]}"),
+                  std::string::npos)
+            << r.out;
         EXPECT_NE(r.out.find("\"recipe\": {\"kind\": \"selector\", \"fill\": \"horizontal gradient\"}"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("\"recipe\": {\"kind\": \"clip art\", \"source\": \"Decor/a.bmp\", \"bytes\": 102}"),
                   std::string::npos)

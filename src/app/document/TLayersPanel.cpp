@@ -71,6 +71,20 @@ QIcon TLayersPanel::Thumbnail(const TBitmapLayer* layer)
     return icon;
 }
 
+namespace {
+// A live photo's steps, one a line, for its row's tooltip.
+QString StepsTip(const TBitmapLayer& l)
+{
+    const TLayerRecipe* r = LiveRecipe(l);
+    if (!r || r->Kind != TRecipeKind::Photo || r->Steps.empty())
+        return {};
+    QString tip = QStringLiteral("Steps (each can be taken off from the pop-up menu):");
+    for (const TRecipeStep& s : r->Steps)
+        tip += QStringLiteral("\n") + QString::fromStdString(StepCaption(s));
+    return tip;
+}
+} // namespace
+
 void TLayersPanel::Refresh()
 {
     m_updating = true;
@@ -89,7 +103,7 @@ void TLayersPanel::Refresh()
                           .arg(l->Bitmap.Height()));
         item->setToolTip(!l->Visible       ? QStringLiteral("Hidden")
                          : LiveCaption(*l) ? QStringLiteral("Double-click to edit the caption")
-                                           : QString());
+                                           : StepsTip(*l));
         // A hidden layer is listed greyed, in the palette's own disabled colour.
         item->setForeground(palette().brush(l->Visible ? QPalette::Active : QPalette::Disabled, QPalette::Text));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);

@@ -65,6 +65,11 @@ public:
     // The recipe that made Bitmap; null for a baked layer. It holds the fingerprint of the
     // picture it made, so a picture changed in any other way is never taken for its recipe's.
     std::shared_ptr<const TLayerRecipe> Recipe;
+    // The last look at whether Recipe made Bitmap: the recipe and the picture's change stamp then,
+    // and the answer (a look at the pixels costs a pass over them).
+    mutable const TLayerRecipe* RecipeLooked = nullptr;
+    mutable uint64_t RecipeLookedStamp = 0;
+    mutable bool RecipeMatched = false;
 };
 
 // The frame with eight handles that carries the selected layer.

@@ -27,9 +27,15 @@ std::shared_ptr<const TLayerRecipe> CaptionRecipe(const TCaptionSettings& settin
 
 const TLayerRecipe* LiveRecipe(const TBitmapLayer& layer)
 {
-    if (!layer.Recipe || layer.Recipe->Fingerprint != PixelFingerprint(layer.Bitmap))
+    if (!layer.Recipe)
         return nullptr;
-    return layer.Recipe.get();
+    const uint64_t stamp = layer.Bitmap.ChangeStamp();
+    if (layer.RecipeLooked != layer.Recipe.get() || layer.RecipeLookedStamp != stamp) {
+        layer.RecipeMatched = layer.Recipe->Fingerprint == PixelFingerprint(layer.Bitmap);
+        layer.RecipeLooked = layer.Recipe.get();
+        layer.RecipeLookedStamp = stamp;
+    }
+    return layer.RecipeMatched ? layer.Recipe.get() : nullptr;
 }
 
 const TCaptionSettings* LiveCaption(const TBitmapLayer& layer)
