@@ -8,6 +8,7 @@
 #include "decorations/Frames.h"
 #include "decorations/Geometry.h"
 #include "decorations/Shadow.h"
+#include "recipes/Recipe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,5 +132,45 @@ void BM_CutCanvas(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CutCanvas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// A live 24-MP photo (from a JPEG file's bytes) with a frame, a shadow and a halo; the halo is
+// taken off again: the photo is made again from the file with the frame and the shadow. Beside
+// it, the same two steps on the decoded picture alone (what the remake adds is the decoding).
+void BM_RemakeLivePhoto24MP(benchmark::State& state)
+{
+    const bench::Threads threads(state);
+    static const std::string tile = WriteFile("tessaria-bench-tile.bmp", bench::PhotoLike(50, 50, 3));
+    static const std::shared_ptr<const TRecipeSource> source = MakeSource("photo.jpg", EncodeJpeg(Photo(), 90));
+    std::vector<TRecipeStep> steps(3);
+    steps[0].Kind = TStepKind::Frame;
+    steps[0].FrameFile = tile;
+    steps[1].Kind = TStepKind::Shadow;
+    steps[2].Kind = TStepKind::Halo;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<TDocument>();
+        doc->ResetCanvas(100, 100, 0xFFFFFFFFu);
+        TBitmapLayer* l = AddLivePhoto(*doc, source, 50, 50);
+        for (const TRecipeStep& step : steps) {
+            doc->SelectLayer(l);
+            const TFloatRect before = l->Location;
+            const auto recipe = l->Recipe;
+            ApplyStep(*doc, step);
+            l = AsBitmapLayer(doc->SelectedLayer());
+            l->Recipe = RecipeWithStep(*recipe, before, step, *l);
+        }
+        state.ResumeTiming();
+        RemoveRecipeStep(*doc, *l, 2);
+        benchmark::DoNotOptimize(l->Bitmap.Bits());
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RemakeLivePhoto24MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
