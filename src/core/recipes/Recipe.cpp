@@ -248,16 +248,8 @@ namespace {
 class TWriter {
 public:
     void U8(uint8_t v) { m_out.push_back(v); }
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_out.push_back(uint8_t(v >> (8 * i)));
-    }
-    void U64(uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i)
-            m_out.push_back(uint8_t(v >> (8 * i)));
-    }
+    void U32(uint32_t v) { Little(v); }
+    void U64(uint64_t v) { Little(v); }
     void I32(int32_t v) { U32(uint32_t(v)); }
     void Text(const std::string& s)
     {
@@ -267,6 +259,12 @@ public:
     std::vector<uint8_t>& Bytes() { return m_out; }
 
 private:
+    template <typename T>
+    void Little(T v)
+    {
+        for (size_t i = 0; i < sizeof(T); ++i)
+            m_out.push_back(uint8_t(v >> (8 * i)));
+    }
     std::vector<uint8_t> m_out;
 };
 
@@ -343,24 +341,8 @@ public:
         Need(1);
         return m_d[m_at++];
     }
-    uint32_t U32()
-    {
-        Need(4);
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(m_d[m_at + i]) << (8 * i);
-        m_at += 4;
-        return v;
-    }
-    uint64_t U64()
-    {
-        Need(8);
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v |= uint64_t(m_d[m_at + i]) << (8 * i);
-        m_at += 8;
-        return v;
-    }
+    uint32_t U32() { return Little<uint32_t>(); }
+    uint64_t U64() { return Little<uint64_t>(); }
     int32_t I32() { return int32_t(U32()); }
     bool Flag()
     {
@@ -392,6 +374,16 @@ public:
     bool AtEnd() const { return m_at == m_d.size(); }
 
 private:
+    template <typename T>
+    T Little()
+    {
+        Need(sizeof(T));
+        T v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            v |= T(m_d[m_at + i]) << (8 * i);
+        m_at += sizeof(T);
+        return v;
+    }
     void Need(size_t n) const
     {
         if (n > m_d.size() - m_at)
