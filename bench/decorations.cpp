@@ -139,7 +139,8 @@ namespace {
 
 // A live 24-MP photo (from a JPEG file's bytes) with a frame, a shadow and a halo; the halo is
 // taken off again: the photo is made again from the file with the frame and the shadow. Beside
-// it, the same two steps on the decoded picture alone (what the remake adds is the decoding).
+// it the same with the photo's picture kept from its last change ("decoded"), as a second change
+// of the same photo finds it.
 void BM_RemakeLivePhoto24MP(benchmark::State& state)
 {
     const bench::Threads threads(state);
@@ -163,6 +164,10 @@ void BM_RemakeLivePhoto24MP(benchmark::State& state)
             l = AsBitmapLayer(doc->SelectedLayer());
             l->Recipe = RecipeWithStep(*recipe, before, step, *l);
         }
+        if (state.range(1) == 0)
+            ForgetDecodedSources(); // the first change after the photo was added: its file is decoded
+        else
+            RemakePhoto(*l->Recipe, {}, 100, 100, l->Location); // a change before this one
         state.ResumeTiming();
         RemoveRecipeStep(*doc, *l, 2);
         benchmark::DoNotOptimize(l->Bitmap.Bits());
@@ -171,6 +176,13 @@ void BM_RemakeLivePhoto24MP(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RemakeLivePhoto24MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RemakeLivePhoto24MP)
+    ->ArgNames({"threads", "decoded"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

@@ -735,6 +735,17 @@ TEST(LivePhoto, TheFrameComesOffAgainAndUndoPutsItBack)
     f.form->Action("Edit/Redo")->trigger();
     ASSERT_NE(LiveRecipe(*l), nullptr);
     EXPECT_EQ(LiveRecipe(*l)->Steps.size(), 1u);
+    // A command with no step form (Grayscale) leaves a picture only, and says so.
+    f.Doc().SelectLayer(l);
+    f.form->Action("Process/Grayscale")->trigger();
+    EXPECT_EQ(LiveRecipe(*l), nullptr);
+    EXPECT_NE(f.form->StatusPanel(0)->text().indexOf("now a picture only"), -1) << f.form->StatusPanel(0)->text().toStdString();
+    f.form->FillRemoveStepMenu();
+    EXPECT_FALSE(menu->menuAction()->isVisible());
+    // Undo brings the live photo back, steps and all.
+    f.form->Action("Edit/Undo")->trigger();
+    ASSERT_NE(LiveRecipe(*l), nullptr);
+    EXPECT_EQ(LiveRecipe(*l)->Steps.size(), 1u);
     // A baked layer has no "Remove Step".
     TBitmapLayer* baked = f.Doc().AddBitmapLayer();
     baked->Bitmap.SetSize(10, 10, Color32(1, 1, 1));

@@ -153,8 +153,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     auto* idle = new QTimer(this);
     idle->setInterval(15000);
     connect(idle, &QTimer::timeout, this, [this] {
-        if ((!m_doc.HasDocument() || m_lastActivity.elapsed() >= 60000) && CachedPixelBytes() > 0)
-            ReleaseCachedPixels();
+        if (!m_doc.HasDocument() || m_lastActivity.elapsed() >= 60000) {
+            if (CachedPixelBytes() > 0)
+                ReleaseCachedPixels();
+            ForgetDecodedSources(); // the last live photo's picture, kept for its next change
+        }
     });
     idle->start();
 

@@ -300,6 +300,10 @@ private:
     void StartGalleryLoading();
     // Runs a command on the document, refreshes menus and view afterwards.
     void LayerCommand(const std::function<void()>& command);
+    // The selected layer's id while it is live, and a word in the status bar when `done` ran
+    // and left it a picture only (a command with no step form).
+    void NoteIfBaked(uint64_t liveLayerId);
+    uint64_t LiveSelectedLayerId() const;
     QPointF ViewCentre() const;
     void UpdateRecentLinks();
     bool WriteAs(const std::string& target, int filterIndex);

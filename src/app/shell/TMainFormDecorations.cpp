@@ -69,7 +69,9 @@ void TMainForm::ShowMasks()
     // Beside the side panel: 80 pixels below the window's top, its left edge 332 from the right.
     const QRect g = frameGeometry();
     MasksDialog()->move(g.left() + g.width() - 332, g.top() + 80);
+    const uint64_t live = LiveSelectedLayerId();
     m_maski->exec();
+    NoteIfBaked(live);
     UpdateMenus();
     m_view->viewport()->update();
 }
@@ -244,8 +246,8 @@ void TMainForm::ShowDecoration(QDialog* dialog)
             after->Recipe = RecipeWithStep(*before, placeBefore, *step, *after);
             m_status[0]->setText(QString::fromStdString(StepCaption(*step)) +
                                  QStringLiteral(" \u2014 it can be taken off again from the layer's pop-up menu"));
-        } else if (layer && !LiveRecipe(*layer)) {
-            m_status[0]->setText(QStringLiteral("This photo is now a picture only: its steps cannot be changed."));
+        } else if (layer) {
+            NoteIfBaked(layer->Id.Value());
         }
     }
     UpdateMenus();

@@ -88,11 +88,13 @@ void TMainForm::ShowAdjustmentDialog(QDialog* dialog)
     if (!m_doc.HasDocument())
         return;
     RecordEffectUndo(m_doc);
+    const uint64_t live = LiveSelectedLayerId();
     const int opacity = Side().LayerOpacity->value();
     if (opacity != 255)
         Side().LayerOpacity->setValue(255);
     dialog->exec();
     Side().LayerOpacity->setValue(opacity);
+    NoteIfBaked(live);
     UpdateMenus();
 }
 

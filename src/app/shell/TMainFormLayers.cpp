@@ -64,9 +64,27 @@ QPointF TMainForm::ViewCentre() const { return m_view->ViewCentreInCanvas(); }
 
 void TMainForm::LayerCommand(const std::function<void()>& command)
 {
+    const uint64_t live = LiveSelectedLayerId();
     RunCommand(command);
+    NoteIfBaked(live);
     UpdateMenus();
     m_view->viewport()->update();
+}
+
+uint64_t TMainForm::LiveSelectedLayerId() const
+{
+    const TBitmapLayer* l = AsBitmapLayer(m_doc.SelectedLayer());
+    return l && LiveRecipe(*l) ? l->Id.Value() : 0;
+}
+
+void TMainForm::NoteIfBaked(uint64_t liveLayerId)
+{
+    if (liveLayerId == 0)
+        return;
+    const TBitmapLayer* l = AsBitmapLayer(m_doc.LayerById(liveLayerId));
+    if (l && !LiveRecipe(*l))
+        m_status[0]->setText(QStringLiteral("The layer is now a picture only: this change has no step that could be undone later, "
+                                            "so its earlier steps can no longer be changed."));
 }
 
 QFileDialog* TMainForm::PictureDialog()

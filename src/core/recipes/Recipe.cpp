@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace tessaria {
@@ -197,12 +198,50 @@ std::shared_ptr<const TLayerRecipe> RecipeWithStep(const TLayerRecipe& before, c
     return r;
 }
 
+namespace {
+// The picture of the source made again last: a change of steps after another on the same photo
+// copies it instead of decoding the file again.
+struct TDecodedCache {
+    std::mutex Lock;
+    std::weak_ptr<const TRecipeSource> Source;
+    std::shared_ptr<const TBitmap32> Picture;
+};
+TDecodedCache& DecodedCache()
+{
+    static TDecodedCache cache;
+    return cache;
+}
+
+TBitmap32 DecodedSource(const std::shared_ptr<const TRecipeSource>& source)
+{
+    TDecodedCache& c = DecodedCache();
+    {
+        const std::lock_guard hold(c.Lock);
+        if (c.Picture && c.Source.lock() == source)
+            return *c.Picture;
+    }
+    auto picture = std::make_shared<const TBitmap32>(DecodePicture(source->Bytes, source->Name));
+    const std::lock_guard hold(c.Lock);
+    c.Source = source;
+    c.Picture = picture;
+    return *picture;
+}
+} // namespace
+
+void ForgetDecodedSources()
+{
+    TDecodedCache& c = DecodedCache();
+    const std::lock_guard hold(c.Lock);
+    c.Source.reset();
+    c.Picture.reset();
+}
+
 TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, int canvasWidth,
                     int canvasHeight, const TFloatRect& now)
 {
     TDocument scratch;
     scratch.ResetCanvas(std::max(1, canvasWidth), std::max(1, canvasHeight), Color32(0, 0, 0));
-    TBitmapLayer* l = AddPhotoLayer(scratch, DecodePicture(recipe.Source->Bytes, recipe.Source->Name), 0, 0);
+    TBitmapLayer* l = AddPhotoLayer(scratch, DecodedSource(recipe.Source), 0, 0);
     l->Location = recipe.BaseLocation;
     scratch.SelectLayer(nullptr);
     scratch.SelectLayer(l);

@@ -119,6 +119,9 @@ struct TRemade {
 };
 TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, int canvasWidth,
                     int canvasHeight, const TFloatRect& now);
+// The picture of the photo made again last is kept, so that the next change of the same photo
+// need not read its file again; this lets it go (the window does when it is idle).
+void ForgetDecodedSources();
 // Takes step `index` out of a live photo's recipe and makes the layer again without it. No undo
 // snapshot (the caller records the geometry snapshot first). Throws Error as the steps do.
 void RemoveRecipeStep(TDocument& doc, TBitmapLayer& layer, int index);
