@@ -1,5 +1,6 @@
 // Project save and load of a large collage, through the page cache.
 #include "BenchUtil.h"
+#include "codecs/Picture.h"
 #include "common/AtomicFile.h"
 #include "document/Document.h"
 #include "files/DocumentFiles.h"
@@ -139,6 +140,57 @@ void BM_ProjectLiveOpen(benchmark::State& state)
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ProjectLiveOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// A 100-step session on a live 24-MP photo (from a JPEG's bytes) with the 100-step history: 90
+// moves and 10 button effects, each one undo step. The history keeps the photo's recipes, not its
+// pictures: its bytes, and the process's growth beyond the document, in MB.
+void BM_Memory100StepsLive24MP(benchmark::State& state)
+{
+    const bool live = state.range(0) == 1;
+    state.SetLabel(live ? "recipes kept" : "pictures kept (as for a baked photo)");
+    UseEditingBlocks();
+    if (!live)
+        SetRecipePictures({});
+    static const std::shared_ptr<const TRecipeSource> source =
+        MakeSource("photo.jpg", EncodeJpeg(bench::PhotoLike(6000, 4000, 5), 90));
+    double historyMB = 0, grownMB = 0;
+    for (auto _ : state) {
+        TDocument doc;
+        doc.ResetCanvas(1000, 800, Color32(255, 255, 255));
+        SetHistorySettings(doc, THistorySettings{100, uint64_t(1) << 30});
+        TBitmapLayer* l = AddLivePhoto(doc, source, 500, 400);
+        WaitForHistory(doc);
+        ReleaseCachedPixels();
+        const size_t before = bench::CurrentMemoryBytes();
+        bench::ResetPeakMemory();
+        for (int i = 0; i < 100; ++i) {
+            doc.SelectLayer(l);
+            RecordGeometryUndo(doc);
+            if (i % 10 == 9) {
+                TRecipeStep step;
+                step.Kind = TStepKind::Button;
+                const TFloatRect place = l->Location;
+                const auto recipe = l->Recipe;
+                ApplyStep(doc, step);
+                l = AsBitmapLayer(doc.SelectedLayer());
+                l->Recipe = RecipeWithStep(*recipe, place, step, *l);
+            } else {
+                l->Location.Left += 3;
+                l->Location.Right += 3;
+                doc.Changed();
+            }
+        }
+        WaitForHistory(doc);
+        historyMB = double(HistoryBytes(doc)) / 1e6;
+        grownMB = (double(bench::PeakMemoryBytes()) - double(before)) / 1e6;
+        state.counters["undo steps"] = UndoStepCount(doc);
+    }
+    state.counters["history MB"] = historyMB;
+    state.counters["peak growth MB"] = grownMB;
+    SetProjectExtras({});
+    SetRecipePictures({});
+}
+BENCHMARK(BM_Memory100StepsLive24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Memory taken by the commands on the 30-layer project (456 MB of pictures): the peak above
 // what the process held before, as a share of the document's own pictures, and what stays

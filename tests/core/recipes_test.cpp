@@ -7,6 +7,7 @@
 #include "edit/LayerCommands.h"
 #include "files/ProjectFile.h"
 #include "history/History.h"
+#include "history/Steps.h"
 #include "raster/Fingerprint.h"
 #include "recipes/Recipe.h"
 
@@ -675,4 +676,67 @@ TEST(LivePhoto, ItsStepsSurviveASaveAndReadAsTheListShowsThem)
     EXPECT_EQ(r->MadeLocation, ContentLayer(back, 0)->Location);
     // Made again after the reopen: the same picture.
     EXPECT_EQ(PixelFingerprint(RemakePhoto(*r, r->Steps, 300, 200, ContentLayer(back, 0)->Location).Bitmap), r->Fingerprint);
+}
+
+// The history keeps a live photo's recipe in place of its picture when the recipe makes it again
+// surely (no step needs a file): Undo and Redo make the picture again, bit for bit, and a long
+// history of such changes takes next to no memory. A photo with a frame keeps pictures.
+TEST(LivePhoto, TheHistoryKeepsRecipesInPlaceOfPictures)
+{
+    const TExtrasScope extras;
+    for (const int steps : {1, 40}) {
+        SCOPED_TRACE(steps);
+        TDocument doc;
+        doc.ResetCanvas(300, 200, Color32(255, 255, 255));
+        SetHistorySettings(doc, THistorySettings{steps, uint64_t(64) << 20});
+        TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 120, 90);
+        std::vector<TBitmap32> pictures{l->Bitmap};
+        std::vector<TFloatRect> places{l->Location};
+        const int changes = steps == 1 ? 1 : 30;
+        for (int i = 0; i < changes; ++i) {
+            doc.SelectLayer(l);
+            TRecipeStep step;
+            step.Kind = i % 2 == 0 ? TStepKind::Button : TStepKind::Shadow;
+            step.Button = TButtonSettings{1 + i % 9, 1 + i % 16, i % 4 == 0};
+            step.Shadow = TShadowSettings{1 + i % 25, (i * 7) % 101};
+            const TFloatRect before = l->Location;
+            const auto recipe = l->Recipe;
+            RecordGeometryUndo(doc);
+            EXPECT_TRUE(doc.Undo.FromRecipe) << "the snapshot holds the recipe";
+            EXPECT_EQ(doc.Undo.Bitmap.Pixels().size(), 0u);
+            ApplyStep(doc, step);
+            l = AsBitmapLayer(doc.SelectedLayer());
+            l->Recipe = RecipeWithStep(*recipe, before, step, *l);
+            pictures.push_back(l->Bitmap);
+            places.push_back(l->Location);
+        }
+        WaitForHistory(doc);
+        EXPECT_LT(HistoryBytes(doc), uint64_t(4096)) << "recipes, not pictures";
+        for (int i = changes; i-- > 0;) {
+            PerformUndo(doc);
+            ASSERT_TRUE(SamePixels(l->Bitmap, pictures[size_t(i)])) << "undo to " << i;
+            EXPECT_EQ(l->Location, places[size_t(i)]);
+            ASSERT_NE(LiveRecipe(*l), nullptr);
+            EXPECT_EQ(l->Recipe->Steps.size(), size_t(i));
+        }
+        PerformRedo(doc);
+        EXPECT_TRUE(SamePixels(l->Bitmap, pictures[1]));
+        EXPECT_EQ(l->Recipe->Steps.size(), 1u);
+    }
+    // With a frame (its tile is a file that could be gone by then) the picture is kept.
+    const test::TempDir dir;
+    const std::string tile = dir.File("t.bmp");
+    WriteFileAtomically(tile, EncodeBmp32(TBitmap32(16, 16, Color32(90, 60, 30))));
+    TDocument doc;
+    doc.ResetCanvas(300, 200, Color32(255, 255, 255));
+    TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 120, 90);
+    TRecipeStep frame = AllSteps(tile)[0];
+    const auto recipe = l->Recipe;
+    const TFloatRect before = l->Location;
+    ApplyStep(doc, frame);
+    l = AsBitmapLayer(doc.SelectedLayer());
+    l->Recipe = RecipeWithStep(*recipe, before, frame, *l);
+    RecordGeometryUndo(doc);
+    EXPECT_FALSE(doc.Undo.FromRecipe);
+    EXPECT_EQ(doc.Undo.Bitmap.Width(), l->Bitmap.Width());
 }

@@ -40,6 +40,8 @@ struct TSnapshot {
     TFloatRect Location;
     int CropOffsetX = 0, CropOffsetY = 0;
     std::shared_ptr<const TLayerRecipe> Recipe; // a layer's recipe with its picture (geometry, effect)
+    // The picture is not kept: the recipe makes it again (Bitmap is empty but for its settings).
+    bool FromRecipe = false;
 };
 
 // Whether a snapshot names a layer by its index (and so must follow it through the list).

@@ -45,6 +45,52 @@ void MoveLayersBy(TDocument& doc, float dx, float dy)
         doc.SelectionFrame()->Location = doc.SelectionFrame()->ChildLayer->Location;
 }
 
+TRecipePictures& RecipePictures()
+{
+    static TRecipePictures pictures;
+    return pictures;
+}
+
+bool ByRecipe(const TBitmapLayer& l) { return RecipePictures().Makeable && l.Recipe && RecipePictures().Makeable(l); }
+
+// The layer's picture into a snapshot: its recipe alone where the recipe can make it again.
+void TakePicture(TSnapshot& s, const TBitmapLayer& l)
+{
+    s.Recipe = l.Recipe;
+    s.FromRecipe = ByRecipe(l);
+    if (s.FromRecipe) {
+        s.Bitmap = TBitmap32();
+        s.Bitmap.MasterAlpha = l.Bitmap.MasterAlpha;
+        s.Bitmap.StretchFilter = l.Bitmap.StretchFilter;
+        s.Bitmap.DrawMode = l.Bitmap.DrawMode;
+    } else {
+        s.Bitmap = l.Bitmap;
+    }
+}
+
+// A snapshot's picture onto the layer, made again from its recipe when it kept none.
+void PutPicture(TDocument& doc, TBitmapLayer& l, const TSnapshot& s)
+{
+    if (s.FromRecipe && s.Recipe == l.Recipe && ByRecipe(l)) {
+        // The layer shows that recipe's picture already (a move, say): only its settings change.
+        l.Bitmap.MasterAlpha = s.Bitmap.MasterAlpha;
+        l.Bitmap.StretchFilter = s.Bitmap.StretchFilter;
+        l.Bitmap.DrawMode = s.Bitmap.DrawMode;
+        return;
+    }
+    if (s.FromRecipe && s.Recipe && RecipePictures().Make) {
+        TBitmap32 b = RecipePictures().Make(*s.Recipe, doc.Canvas.Width(), doc.Canvas.Height());
+        b.MasterAlpha = s.Bitmap.MasterAlpha;
+        b.StretchFilter = s.Bitmap.StretchFilter;
+        b.DrawMode = s.Bitmap.DrawMode;
+        l.Bitmap = std::move(b);
+    } else {
+        l.Bitmap = s.Bitmap;
+    }
+}
+
+uint64_t LayerBytes(const TBitmapLayer& l) { return ByRecipe(l) ? 0 : l.Bitmap.Pixels().size_bytes(); }
+
 void SetCanvas(TDocument& doc, const TBitmap32& bitmap)
 {
     const bool resized = bitmap.Width() != doc.Canvas.Width() || bitmap.Height() != doc.Canvas.Height();
@@ -58,12 +104,12 @@ void FillEffectUndo(TDocument& doc)
     doc.Undo.Kind = TUndoKind::Effect;
     if (TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer())) {
         doc.Undo.LayerIndex = doc.IndexOf(l);
-        doc.Undo.Bitmap = l->Bitmap;
-        doc.Undo.Recipe = l->Recipe;
+        TakePicture(doc.Undo, *l);
     } else {
         doc.Undo.LayerIndex = kCanvasIndex;
         doc.Undo.Bitmap = doc.Canvas;
         doc.Undo.Recipe = nullptr;
+        doc.Undo.FromRecipe = false;
     }
 }
 
@@ -72,6 +118,7 @@ void FillCanvasUndo(TDocument& doc)
     doc.Undo.Kind = TUndoKind::Holst;
     doc.Undo.Bitmap = doc.Canvas;
     doc.Undo.Recipe = nullptr;
+    doc.Undo.FromRecipe = false;
 }
 
 void FillGeometryUndo(TDocument& doc)
@@ -80,9 +127,8 @@ void FillGeometryUndo(TDocument& doc)
     if (!l)
         return;
     doc.Undo.Kind = TUndoKind::Geom;
-    doc.Undo.Bitmap = l->Bitmap;
+    TakePicture(doc.Undo, *l);
     doc.Undo.Location = l->Location;
-    doc.Undo.Recipe = l->Recipe;
     doc.Undo.LayerIndex = doc.IndexOf(l);
 }
 
@@ -91,6 +137,7 @@ void FillSizeUndo(TDocument& doc)
     doc.Undo.Kind = TUndoKind::Size;
     doc.Undo.Bitmap = doc.Canvas;
     doc.Undo.Recipe = nullptr;
+    doc.Undo.FromRecipe = false;
 }
 
 void FillCropUndo(TDocument& doc)
@@ -98,23 +145,28 @@ void FillCropUndo(TDocument& doc)
     doc.Undo.Kind = TUndoKind::Crop;
     doc.Undo.Bitmap = doc.Canvas;
     doc.Undo.Recipe = nullptr;
+    doc.Undo.FromRecipe = false;
 }
 
 uint64_t BytesOf(const TBitmap32& b) { return b.Pixels().size_bytes(); }
 
-// The picture an effect snapshot takes: the selected content layer's, or the canvas.
-const TBitmap32& EffectTarget(const TDocument& doc)
+// The size of the effect or geometry snapshot about to be taken.
+uint64_t EffectBytes(const TDocument& doc)
 {
     if (const TBitmapLayer* l = AsBitmapLayer(doc.SelectedLayer()))
-        return l->Bitmap;
-    return doc.Canvas;
+        return LayerBytes(*l);
+    return BytesOf(doc.Canvas);
 }
+
+// The picture an effect snapshot takes: the selected content layer's, or the canvas.
 
 } // namespace
 
+void SetRecipePictures(const TRecipePictures& pictures) { RecipePictures() = pictures; }
+
 void RecordEffectUndo(TDocument& doc)
 {
-    BeforeRecording(doc, BytesOf(EffectTarget(doc)));
+    BeforeRecording(doc, EffectBytes(doc));
     FillEffectUndo(doc);
     AfterRecording(doc);
 }
@@ -137,7 +189,7 @@ void RecordGeometryUndo(TDocument& doc)
 {
     if (!AsBitmapLayer(doc.SelectedLayer()))
         return;
-    BeforeRecording(doc, BytesOf(AsBitmapLayer(doc.SelectedLayer())->Bitmap));
+    BeforeRecording(doc, LayerBytes(*AsBitmapLayer(doc.SelectedLayer())));
     FillGeometryUndo(doc);
     AfterRecording(doc);
 }
@@ -191,15 +243,6 @@ void RescaleLayerLocations(TDocument& doc, double rx, double ry)
     }
 }
 
-// The layer takes the recipe of the snapshot it goes back to (`from`); `to`, the snapshot of
-// the other direction, keeps the layer's present one.
-static void SwapRecipe(TDocument& doc, int layerIndex, const TSnapshot& from, TSnapshot& to)
-{
-    if (TBitmapLayer* l = ContentLayerAt(doc, layerIndex)) {
-        to.Recipe = l->Recipe;
-        l->Recipe = from.Recipe;
-    }
-}
 
 void OneStepUndo(TDocument& doc)
 {
@@ -214,12 +257,19 @@ void OneStepUndo(TDocument& doc)
             break;
         r.Kind = TUndoKind::Effect;
         r.LayerIndex = u.LayerIndex;
-        r.Bitmap = *target;
         if (u.LayerIndex == kCanvasIndex) {
+            r.Bitmap = *target;
+            r.FromRecipe = false;
             SetCanvas(doc, u.Bitmap);
         } else {
-            *target = u.Bitmap;
-            SwapRecipe(doc, u.LayerIndex, u, r);
+            TBitmapLayer& l = *ContentLayerAt(doc, u.LayerIndex);
+            TSnapshot now;
+            TakePicture(now, l);
+            PutPicture(doc, l, u);
+            l.Recipe = u.Recipe;
+            r.Bitmap = std::move(now.Bitmap);
+            r.Recipe = std::move(now.Recipe);
+            r.FromRecipe = now.FromRecipe;
         }
         break;
     }
@@ -242,11 +292,15 @@ void OneStepUndo(TDocument& doc)
             break;
         r.Kind = TUndoKind::Geom;
         r.LayerIndex = u.LayerIndex;
+        TSnapshot now;
+        TakePicture(now, *l);
         r.Location = l->Location;
-        r.Bitmap = l->Bitmap;
-        l->Bitmap = u.Bitmap;
+        PutPicture(doc, *l, u);
         l->Location = u.Location;
-        SwapRecipe(doc, u.LayerIndex, u, r);
+        l->Recipe = u.Recipe;
+        r.Bitmap = std::move(now.Bitmap);
+        r.Recipe = std::move(now.Recipe);
+        r.FromRecipe = now.FromRecipe;
         ReselectIfSelected(doc, l);
         break;
     }
@@ -276,12 +330,19 @@ void OneStepRedo(TDocument& doc)
             break;
         u.Kind = TUndoKind::Effect;
         u.LayerIndex = r.LayerIndex;
-        u.Bitmap = *target;
         if (r.LayerIndex == kCanvasIndex) {
+            u.Bitmap = *target;
+            u.FromRecipe = false;
             SetCanvas(doc, r.Bitmap);
         } else {
-            *target = r.Bitmap;
-            SwapRecipe(doc, r.LayerIndex, r, u);
+            TBitmapLayer& l = *ContentLayerAt(doc, r.LayerIndex);
+            TSnapshot now;
+            TakePicture(now, l);
+            PutPicture(doc, l, r);
+            l.Recipe = r.Recipe;
+            u.Bitmap = std::move(now.Bitmap);
+            u.Recipe = std::move(now.Recipe);
+            u.FromRecipe = now.FromRecipe;
         }
         break;
     }
@@ -302,11 +363,15 @@ void OneStepRedo(TDocument& doc)
             break;
         u.Kind = TUndoKind::Geom;
         u.LayerIndex = r.LayerIndex;
+        TSnapshot now;
+        TakePicture(now, *l);
         u.Location = l->Location;
-        u.Bitmap = l->Bitmap;
-        l->Bitmap = r.Bitmap;
+        PutPicture(doc, *l, r);
         l->Location = r.Location;
-        SwapRecipe(doc, r.LayerIndex, r, u);
+        l->Recipe = r.Recipe;
+        u.Bitmap = std::move(now.Bitmap);
+        u.Recipe = std::move(now.Recipe);
+        u.FromRecipe = now.FromRecipe;
         ReselectIfSelected(doc, l);
         break;
     }

@@ -25,6 +25,17 @@ void AdoptUndoSnapshot(TDocument& doc, TSnapshot&& snapshot, int layerIndex);
 // otherwise the layer at `index` takes the bitmap and the location.
 void RestoreLayerBitmap(TDocument& doc, const TBitmap32& bitmap, int index, const TFloatRect& location);
 
+// A live layer's picture made again from its recipe: a snapshot of such a layer keeps the recipe
+// in place of the picture, and Undo and Redo make the picture again. Set by the recipes module;
+// unset, snapshots keep pictures.
+struct TRecipePictures {
+    // Whether the layer's picture can be made again from its recipe alone, surely.
+    bool (*Makeable)(const TBitmapLayer& layer) = nullptr;
+    // The picture `recipe` makes, for a layer of a canvas this size.
+    TBitmap32 (*Make)(const TLayerRecipe& recipe, int canvasWidth, int canvasHeight) = nullptr;
+};
+void SetRecipePictures(const TRecipePictures& pictures);
+
 // "Undo" and "Redo".
 void PerformUndo(TDocument& doc);
 void PerformRedo(TDocument& doc);

@@ -268,6 +268,7 @@ struct TStep {
     TFloatRect Location;
     int CropOffsetX = 0, CropOffsetY = 0;
     std::shared_ptr<const TLayerRecipe> Recipe; // the layer's recipe with the picture (opaque here)
+    bool FromRecipe = false;                    // no picture kept: the recipe makes it again
     // Added / Removed / Moved: the layer, its place, and the layer itself while it is out of
     // the list.
     int Index = 0, From = 0, To = 0;
@@ -392,6 +393,7 @@ std::unique_ptr<TStep> PackSnapshot(TDocument& doc, THistorySteps& h, TSnapshot&
     step->CropOffsetX = s.CropOffsetX;
     step->CropOffsetY = s.CropOffsetY;
     step->Recipe = std::move(s.Recipe);
+    step->FromRecipe = s.FromRecipe;
     TPackedBitmap& p = step->Picture;
     p.Width = s.Bitmap.Width();
     p.Height = s.Bitmap.Height();
@@ -428,6 +430,7 @@ bool UnpackSnapshot(TDocument& doc, const TStep& step, TSnapshot& s)
     s.CropOffsetX = step.CropOffsetX;
     s.CropOffsetY = step.CropOffsetY;
     s.Recipe = step.Recipe;
+    s.FromRecipe = step.FromRecipe;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "common/Parallel.h"
 #include "edit/LayerCommands.h"
 #include "files/ProjectFile.h"
+#include "history/History.h"
 #include "raster/Fingerprint.h"
 
 #include <zstd.h>
@@ -744,12 +745,46 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
     }
 }
 
+namespace {
+// Whether the history may keep the layer's recipe in place of its picture: a live photo whose
+// steps need no file (a frame's tile or a border's pattern could be gone when Undo comes), clip
+// art and selectors. Captions need the window's text engine and keep their pictures.
+bool MakeableForHistory(const TBitmapLayer& layer)
+{
+    const TLayerRecipe* r = LiveRecipe(layer);
+    if (!r)
+        return false;
+    if (r->Kind == TRecipeKind::ClipArt || r->Kind == TRecipeKind::Selector)
+        return r->Kind == TRecipeKind::Selector || r->Source != nullptr;
+    if (r->Kind != TRecipeKind::Photo || !r->Source)
+        return false;
+    return std::none_of(r->Steps.begin(), r->Steps.end(), [](const TRecipeStep& s) {
+        return s.Kind == TStepKind::Frame || (s.Kind == TStepKind::Border && s.Border.UseOrnament);
+    });
+}
+
+TBitmap32 MakeForHistory(const TLayerRecipe& r, int canvasWidth, int canvasHeight)
+{
+    switch (r.Kind) {
+    case TRecipeKind::Photo: return RemakePhoto(r, r.Steps, canvasWidth, canvasHeight, r.MadeLocation).Bitmap;
+    case TRecipeKind::ClipArt: return ClipArtPicture(*r.Source);
+    case TRecipeKind::Selector: return SelectorPicture(r.Selector);
+    case TRecipeKind::Caption: break;
+    }
+    throw Error("This picture cannot be made again.");
+}
+} // namespace
+
 void UseEditingBlocks()
 {
     TProjectExtras extras;
     extras.Encode = &EncodeEditingBlock;
     extras.Read = &ReadEditingBlock;
     SetProjectExtras(extras);
+    TRecipePictures pictures;
+    pictures.Makeable = &MakeableForHistory;
+    pictures.Make = &MakeForHistory;
+    SetRecipePictures(pictures);
 }
 
 } // namespace tessaria

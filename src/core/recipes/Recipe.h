@@ -166,8 +166,9 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc);
 // layers is ignored: the answer is then the note the status bar shows. Never throws for a bad block.
 std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc);
 
-// Lets the project writer and reader keep editing blocks (files/ProjectFile.h): the program and
-// the command line call it once at start.
+// Lets the project writer and reader keep editing blocks (files/ProjectFile.h), and the history
+// keep a live layer's recipe in place of its picture where the recipe surely makes it again
+// (history/History.h): the program and the command line call it once at start.
 void UseEditingBlocks();
 
 } // namespace tessaria
