@@ -3,6 +3,7 @@
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
 #include "common/AtomicFile.h"
+#include "decorations/Frames.h"
 #include "decorations/Shadow.h"
 #include "decorations/TCropLa.h"
 #include "decorations/TDecorationDialogs.h"
@@ -752,4 +753,60 @@ TEST(LivePhoto, TheFrameComesOffAgainAndUndoPutsItBack)
     f.Doc().SelectLayer(baked);
     f.form->FillRemoveStepMenu();
     EXPECT_FALSE(menu->menuAction()->isVisible());
+}
+
+// "Change Step" opens the frame's dialog with the step's settings, on the photo as it was before
+// the frame; OK with another thickness puts the new frame in its place, under the shadow that
+// follows again, as one undo step; Cancel leaves the photo as it was.
+TEST(LivePhoto, AFrameIsChangedUnderItsShadow)
+{
+    Fixture f;
+    f.Doc().DeleteLayer(f.layer);
+    SavePng24(f.Path("photo.png"), f.photo);
+    const std::string file = f.Path("photo.png");
+    f.layer = AddLivePhoto(f.Doc(), MakeSource(file, ReadWholeFile(file)), 150, 120);
+    RunDialog(f, kCases[0], [](TDecorationDialog* d) { d->accept(); });
+    RunDialog(f, kCases[1], [](TDecorationDialog* d) { d->accept(); });
+    TBitmapLayer* l = AsBitmapLayer(f.Doc().SelectedLayer());
+    ASSERT_NE(LiveRecipe(*l), nullptr);
+    const TBitmap32 original = l->Bitmap;
+    const std::string tile = LiveRecipe(*l)->Steps[0].FrameFile;
+    // Cancel first: nothing changes.
+    test::AnswerNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    f.form->ChangeStepCommand(0);
+    EXPECT_TRUE(l->Bitmap == original);
+    ASSERT_NE(LiveRecipe(*l), nullptr);
+    EXPECT_EQ(LiveRecipe(*l)->Steps[0].Frame.Percent, 10);
+    // Now 20 %: the dialog shows 10 first.
+    int shown = 0;
+    test::AnswerNextModal([&](QWidget* w) {
+        auto* frames = qobject_cast<TFrama*>(w);
+        ASSERT_NE(frames, nullptr);
+        shown = frames->SizeBox()->value();
+        frames->SizeBox()->setValue(20);
+        frames->accept();
+    });
+    f.form->FillRemoveStepMenu();
+    ASSERT_EQ(f.form->ChangeStepMenu()->actions().size(), 2);
+    EXPECT_EQ(f.form->ChangeStepMenu()->actions()[0]->text(), QStringLiteral("Picture Frame: 10 %\u2026"));
+    f.form->ChangeStepMenu()->actions()[0]->trigger();
+    EXPECT_EQ(shown, 10);
+    const TLayerRecipe* r = LiveRecipe(*l);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Steps.size(), 2u);
+    EXPECT_EQ(r->Steps[0].Frame.Percent, 20);
+    EXPECT_EQ(r->Steps[1].Kind, TStepKind::Shadow);
+    // By hand: the photo, a 20 % frame of the same tile, the default shadow.
+    TDocument hand;
+    hand.ResetCanvas(400, 300, Color32(255, 255, 255));
+    AddPhotoLayer(hand, LoadPicture(file), 150, 120);
+    BuildFrameFromFile(hand, tile, TFrameSettings{20});
+    DrawLayerShadow(hand, TShadowSettings{});
+    const TBitmapLayer* h = AsBitmapLayer(hand.SelectedLayer());
+    EXPECT_TRUE(l->Bitmap.Width() == h->Bitmap.Width() && l->Bitmap.Height() == h->Bitmap.Height() &&
+                std::equal(l->Bitmap.Pixels().begin(), l->Bitmap.Pixels().end(), h->Bitmap.Pixels().begin()));
+    // One undo step back to the 10 % frame.
+    f.form->Action("Edit/Undo")->trigger();
+    EXPECT_TRUE(l->Bitmap == original);
+    EXPECT_EQ(LiveRecipe(*l)->Steps[0].Frame.Percent, 10);
 }

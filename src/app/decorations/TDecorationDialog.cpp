@@ -47,10 +47,22 @@ void TDecorationDialog::showEvent(QShowEvent* event)
     m_closeBox = false;
     m_backup.Take(m_doc);
     Activated();
+    if (m_preset) {
+        const std::function<void()> preset = std::move(m_preset);
+        m_preset = {};
+        preset();
+        DrawFromBackup(true, true);
+    }
     if (!m_watching) {
         m_watching = true;
         m_live->Watch();
     }
+}
+
+void TDecorationDialog::PrepareNextShow(std::function<void()> preset, bool recordsUndo)
+{
+    m_preset = std::move(preset);
+    m_recordsUndo = recordsUndo;
 }
 
 bool TDecorationDialog::DrawFromBackup(bool restoreFirst, bool quiet)
@@ -94,7 +106,9 @@ void TDecorationDialog::accept()
     const THistoryMark before = MarkHistory(m_doc);
     NameNextStep(m_doc, windowTitle().toStdString());
     const bool layer = AsBitmapLayer(m_doc.SelectedLayer()) != nullptr;
-    if (m_undo == TUndo::Geometry || (m_undo == TUndo::GeometryOrEffect && layer))
+    if (!m_recordsUndo)
+        ; // the caller recorded the step this is part of
+    else if (m_undo == TUndo::Geometry || (m_undo == TUndo::GeometryOrEffect && layer))
         RecordGeometryUndo(m_doc);
     else if (m_undo == TUndo::GeometryOrEffect)
         RecordEffectUndo(m_doc);
@@ -103,6 +117,7 @@ void TDecorationDialog::accept()
         return;
     }
     m_backup.Clear();
+    m_recordsUndo = true;
     QDialog::accept();
 }
 
@@ -112,6 +127,7 @@ void TDecorationDialog::reject()
     if (!m_closeBox)
         m_backup.Restore(m_doc);
     m_backup.Clear();
+    m_recordsUndo = true;
     if (m_afterDrawing)
         m_afterDrawing();
     QDialog::reject();

@@ -30,6 +30,10 @@ public:
     void reject() override; // "Cancel" and Esc
     // Run after every drawing (the window fits the view, refreshes the status bar, ...).
     void SetAfterDrawing(std::function<void()> f) { m_afterDrawing = std::move(f); }
+    // For the next showing only: `preset` sets the controls once the dialog has taken its backup
+    // (and set what follows the target), and a preview follows; with `recordsUndo` false, OK
+    // records no snapshot (the caller has).
+    void PrepareNextShow(std::function<void()> preset, bool recordsUndo);
 
 protected:
     // Draws the decoration on the document with the dialog's settings; may throw Error.
@@ -55,6 +59,8 @@ private:
     bool m_watching = false;
     TDocument& m_doc;
     TUndo m_undo;
+    std::function<void()> m_preset;
+    bool m_recordsUndo = true;
     TTargetBackup m_backup;
     QVBoxLayout* m_body;
     bool m_closeBox = false;

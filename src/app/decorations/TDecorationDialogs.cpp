@@ -8,6 +8,7 @@
 #include "widgets/TClampingSpinBox.h"
 #include "widgets/TThumbnailGrid.h"
 
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QFrame>
@@ -102,6 +103,16 @@ QFrame* AddColourRow(QVBoxLayout* layout, const QString& caption, QColor colour,
     row->addStretch();
     layout->addLayout(row);
     return panel;
+}
+
+// A colour panel showing a Windows colour value, as its button leaves it.
+void ShowPanelColour(QFrame* panel, uint32_t win)
+{
+    const QColor c(int(win & 0xFF), int((win >> 8) & 0xFF), int((win >> 16) & 0xFF));
+    QPalette p = panel->palette();
+    p.setColor(QPalette::Window, c);
+    panel->setPalette(p);
+    panel->setProperty("colour", c);
 }
 
 uint32_t PanelColour(const QFrame* panel)
@@ -306,5 +317,52 @@ int TPovor::Angle() const
 }
 
 void TPovor::Draw() { RotateLayerShown(Doc(), Angle(), m_bilinear->isChecked()); }
+
+} // namespace tessaria
+
+namespace tessaria {
+
+void TFrama::ShowSettings(const TFrameSettings& settings, const QString& tile)
+{
+    m_size->setValue(settings.Percent);
+    for (int i = 0; i < m_gallery->count(); ++i)
+        if (m_gallery->item(i)->data(Qt::UserRole).toString() == tile)
+            m_gallery->setCurrentRow(i);
+}
+
+void TNadSha::ShowSettings(const TShadowSettings& settings)
+{
+    m_size->setValue(settings.Size);
+    m_blur->setValue(settings.Blur);
+}
+
+void TSVCH::ShowSettings(const THaloSettings& settings)
+{
+    m_size->setValue(settings.Size);
+    ShowPanelColour(m_panel, settings.Color);
+}
+
+void TSbor::ShowSettings(const TBorderSettings& settings)
+{
+    m_width->setValue(settings.Width);
+    m_inner->setMaximum(settings.Width - 1);
+    m_inner->setValue(settings.Inner);
+    ShowPanelColour(m_mainPanel, settings.MainColor);
+    ShowPanelColour(m_innerPanel, settings.InnerColor);
+    m_ornament->setChecked(settings.UseOrnament);
+    // "…/patK.bmp": row K - 1.
+    const QString name = QFileInfo(QString::fromStdString(settings.PatternFile)).completeBaseName();
+    bool ok = false;
+    const int k = name.startsWith(QStringLiteral("pat")) ? name.mid(3).toInt(&ok) : 0;
+    if (ok && k >= 1 && k <= m_patterns->count())
+        m_patterns->setCurrentRow(k - 1);
+}
+
+void TEButos::ShowSettings(const TButtonSettings& settings)
+{
+    m_width->setValue(settings.WidthPercent);
+    m_depth->setValue(settings.Depth);
+    m_relief->setChecked(settings.Relief);
+}
 
 } // namespace tessaria

@@ -42,6 +42,8 @@ public:
     TThumbnailGrid* Gallery() const { return m_gallery; }
     QSpinBox* SizeBox() const { return m_size; }
     TFrameSettings Settings() const;
+    // Shows a step's settings: the thickness, and the tile when the gallery holds it.
+    void ShowSettings(const TFrameSettings& settings, const QString& tile);
     // Frames the target with the tile chosen in the gallery, at the chosen thickness.
     void BuildFrame();
 
@@ -62,6 +64,7 @@ public:
     QSlider* SizeGauge() const { return m_size; }
     QSlider* BlurGauge() const { return m_blur; }
     TShadowSettings Settings() const;
+    void ShowSettings(const TShadowSettings& settings);
 
 protected:
     void Draw() override;
@@ -80,6 +83,7 @@ public:
     QSlider* SizeGauge() const { return m_size; }
     QFrame* ColourPanel() const { return m_panel; }
     THaloSettings Settings() const;
+    void ShowSettings(const THaloSettings& settings);
 
 protected:
     void Draw() override;
@@ -103,6 +107,7 @@ public:
     QFrame* MainPanel() const { return m_mainPanel; }
     QFrame* InnerPanel() const { return m_innerPanel; }
     TBorderSettings Settings() const;
+    void ShowSettings(const TBorderSettings& settings);
 
 protected:
     void Draw() override;
@@ -126,6 +131,7 @@ public:
     QSpinBox* DepthBox() const { return m_depth; }
     QCheckBox* Relief() const { return m_relief; }
     TButtonSettings Settings() const;
+    void ShowSettings(const TButtonSettings& settings);
 
 protected:
     void Draw() override;

@@ -478,6 +478,8 @@ void TMainForm::BuildMenus()
     DocumentCommand(m_layerPopup, "Popup/Delete Layer", "Delete Layer", {}, remove);
     // A live photo's decorations, each of which can be taken off again.
     m_layerPopup->addSeparator();
+    m_changeStepMenu = m_layerPopup->addMenu(QStringLiteral("Change Step"));
+    m_changeStepMenu->menuAction()->setVisible(false);
     m_removeStepMenu = m_layerPopup->addMenu(QStringLiteral("Remove Step"));
     m_removeStepMenu->menuAction()->setVisible(false);
     connect(m_layerPopup, &QMenu::aboutToShow, this, &TMainForm::FillRemoveStepMenu);

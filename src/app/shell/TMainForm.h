@@ -389,10 +389,15 @@ public:
     // The layer pop-up's "Remove Step": takes a live photo's step `index` off, one undo step.
     void RemoveStepCommand(int index);
     QMenu* RemoveStepMenu() const { return m_removeStepMenu; }
+    // "Change Step": the step's dialog with its settings, on the photo as it was before the step;
+    // OK puts the changed step in its place (the later steps follow again), one undo step.
+    void ChangeStepCommand(int index);
+    QMenu* ChangeStepMenu() const { return m_changeStepMenu; }
     // Fills "Remove Step" with the selected live photo's steps (hidden without any).
     void FillRemoveStepMenu();
 private:
     QMenu* m_removeStepMenu = nullptr;
+    QMenu* m_changeStepMenu = nullptr;
     class TBrid* m_brid = nullptr;
     class TGamma* m_gamma = nullptr;
     class TRasm* m_rasm = nullptr;

@@ -9,6 +9,7 @@
 #include "decorations/Geometry.h"
 #include "decorations/Masks.h"
 #include "decorations/TCropLa.h"
+#include "decorations/TDecorationDialog.h"
 #include "decorations/TDecorationDialogs.h"
 #include "decorations/TMaski.h"
 #include "decorations/TProGeomo.h"
@@ -278,18 +279,110 @@ void TMainForm::RemoveStepCommand(int index)
     m_status[0]->setText(QStringLiteral("Removed: ") + QString::fromStdString(caption));
 }
 
+void TMainForm::ChangeStepCommand(int index)
+{
+    TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
+    const TLayerRecipe* live = layer ? LiveRecipe(*layer) : nullptr;
+    if (!live || live->Kind != TRecipeKind::Photo || index < 0 || index >= int(live->Steps.size()))
+        return;
+    const std::vector<TRecipeStep> steps = live->Steps;
+    const TRecipeStep step = steps[size_t(index)];
+    // The dialog that made the step, showing its settings.
+    TDecorationDialog* dialog = nullptr;
+    std::function<void()> preset;
+    switch (step.Kind) {
+    case TStepKind::Frame:
+        dialog = FramesDialog();
+        preset = [this, step] { m_frama->ShowSettings(step.Frame, QString::fromStdString(step.FrameFile)); };
+        break;
+    case TStepKind::Shadow:
+        dialog = ShadowDialog();
+        preset = [this, step] { m_nadSha->ShowSettings(step.Shadow); };
+        break;
+    case TStepKind::Halo:
+        dialog = HaloDialog();
+        preset = [this, step] { m_svch->ShowSettings(step.Halo); };
+        break;
+    case TStepKind::Border:
+        dialog = BordersDialog();
+        preset = [this, step] { m_sbor->ShowSettings(step.Border); };
+        break;
+    case TStepKind::Button:
+        dialog = ButtonDialog();
+        preset = [this, step] { m_eButos->ShowSettings(step.Button); };
+        break;
+    }
+    // One undo step from the photo as it is to the photo with the step changed. The dialog works
+    // on the photo as it was before the step; the steps after it follow again on OK.
+    const TBitmap32 bitmap = layer->Bitmap;
+    const TFloatRect place = layer->Location;
+    const std::shared_ptr<const TLayerRecipe> recipe = layer->Recipe;
+    const THistoryMark mark = MarkHistory(m_doc);
+    NameNextStep(m_doc, "Change " + StepCaption(step));
+    RecordGeometryUndo(m_doc);
+    auto putBack = [&] {
+        layer->Bitmap = bitmap;
+        layer->Location = place;
+        layer->Recipe = recipe;
+        RollBackHistory(m_doc, mark);
+        m_doc.SelectLayer(nullptr);
+        m_doc.SelectLayer(layer);
+        m_doc.Changed();
+    };
+    try {
+        const TBusyCursor busy;
+        RemakeWithSteps(m_doc, *layer, std::vector<TRecipeStep>(steps.begin(), steps.begin() + index));
+        m_doc.SelectLayer(nullptr);
+        m_doc.SelectLayer(layer);
+    } catch (const std::exception& e) {
+        putBack();
+        ShowError(this, e);
+        return;
+    }
+    dialog->PrepareNextShow(preset, false);
+    ShowDecoration(dialog);
+    const TLayerRecipe* changed = LiveRecipe(*layer);
+    if (dialog->result() != QDialog::Accepted || !changed || changed->Steps.size() != size_t(index) + 1) {
+        putBack(); // cancelled: the photo as it was
+        UpdateMenus();
+        m_view->viewport()->update();
+        return;
+    }
+    std::vector<TRecipeStep> all = changed->Steps; // `changed` goes with the remake below
+    const std::string caption = StepCaption(all[size_t(index)]);
+    all.insert(all.end(), steps.begin() + index + 1, steps.end());
+    try {
+        const TBusyCursor busy;
+        RemakeWithSteps(m_doc, *layer, std::move(all));
+        m_doc.SelectLayer(nullptr);
+        m_doc.SelectLayer(layer);
+    } catch (const std::exception& e) {
+        putBack();
+        ShowError(this, e);
+        return;
+    }
+    m_status[0]->setText(QStringLiteral("Changed: ") + QString::fromStdString(caption));
+    UpdateMenus();
+    m_view->viewport()->update();
+}
+
 void TMainForm::FillRemoveStepMenu()
 {
     m_removeStepMenu->clear();
+    m_changeStepMenu->clear();
     const TBitmapLayer* layer = AsBitmapLayer(m_doc.SelectedLayer());
     const TLayerRecipe* live = layer ? LiveRecipe(*layer) : nullptr;
     const bool steps = live && live->Kind == TRecipeKind::Photo && !live->Steps.empty();
     m_removeStepMenu->menuAction()->setVisible(steps);
+    m_changeStepMenu->menuAction()->setVisible(steps);
     if (!steps)
         return;
-    for (int i = 0; i < int(live->Steps.size()); ++i)
-        connect(m_removeStepMenu->addAction(QString::fromStdString(StepCaption(live->Steps[size_t(i)]))), &QAction::triggered, this,
-                [this, i] { RemoveStepCommand(i); });
+    for (int i = 0; i < int(live->Steps.size()); ++i) {
+        const QString caption = QString::fromStdString(StepCaption(live->Steps[size_t(i)]));
+        connect(m_changeStepMenu->addAction(caption + QStringLiteral("\u2026")), &QAction::triggered, this,
+                [this, i] { ChangeStepCommand(i); });
+        connect(m_removeStepMenu->addAction(caption), &QAction::triggered, this, [this, i] { RemoveStepCommand(i); });
+    }
 }
 
 } // namespace tessaria

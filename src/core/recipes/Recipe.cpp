@@ -266,6 +266,14 @@ void RemoveRecipeStep(TDocument& doc, TBitmapLayer& layer, int index)
         return;
     std::vector<TRecipeStep> steps = live->Steps;
     steps.erase(steps.begin() + index);
+    RemakeWithSteps(doc, layer, std::move(steps));
+}
+
+void RemakeWithSteps(TDocument& doc, TBitmapLayer& layer, std::vector<TRecipeStep> steps)
+{
+    const TLayerRecipe* live = LiveRecipe(layer);
+    if (!live || live->Kind != TRecipeKind::Photo)
+        return;
     TRemade made = RemakePhoto(*live, steps, doc.Canvas.Width(), doc.Canvas.Height(), layer.Location);
     auto r = std::make_shared<TLayerRecipe>(*live);
     r->Steps = std::move(steps);

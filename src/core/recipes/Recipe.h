@@ -125,6 +125,8 @@ void ForgetDecodedSources();
 // Takes step `index` out of a live photo's recipe and makes the layer again without it. No undo
 // snapshot (the caller records the geometry snapshot first). Throws Error as the steps do.
 void RemoveRecipeStep(TDocument& doc, TBitmapLayer& layer, int index);
+// Makes a live photo again with `steps` in place of its own (where it is now). No undo snapshot.
+void RemakeWithSteps(TDocument& doc, TBitmapLayer& layer, std::vector<TRecipeStep> steps);
 
 // --- the editing block of a project file -------------------------------------------------
 // Written before the project's first picture stream, where the project's reader never reads:
