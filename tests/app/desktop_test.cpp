@@ -2,7 +2,9 @@
 // title with the document's name and modified mark.
 #include "AppTestUtil.h"
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "files/ProjectFile.h"
+#include "recipes/Recipe.h"
 #include "shell/TMainForm.h"
 #include "view/TImgView32.h"
 #include "widgets/Contrast.h"
@@ -100,6 +102,16 @@ TEST(Desktop, AddNewPhotoLaysSeveralFilesInAGrid)
     const TFloatRect& wide = f.Doc().Layer(2)->Location;
     EXPECT_NEAR((wide.Right - wide.Left) / (wide.Bottom - wide.Top), 3.0, 0.01) << "each keeps its proportions";
     EXPECT_EQ(f.Doc().SelectedLayer(), f.Doc().Layer(4)) << "the last one is selected";
+    // Each is a live photo of its own file, at its place in the grid.
+    for (int i = 0; i < 5; ++i) {
+        const TBitmapLayer* l = AsBitmapLayer(f.Doc().Layer(i));
+        const TLayerRecipe* r = l ? LiveRecipe(*l) : nullptr;
+        ASSERT_NE(r, nullptr) << i;
+        EXPECT_EQ(r->Kind, TRecipeKind::Photo);
+        EXPECT_EQ(r->BaseLocation, l->Location);
+        EXPECT_TRUE(r->Source->Bytes == ReadWholeFile(r->Source->Name));
+    }
+    EXPECT_EQ(AsBitmapLayer(f.Doc().Layer(2))->Recipe->Source->Name, f.Path("c.png"));
     // One photo: the centre of the view, as before.
     test::AnswerNextModal([&f](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);

@@ -275,12 +275,16 @@ bool TMainForm::AddPhotosInGrid(const QStringList& paths)
     const TFloatRect area = m_view->VisibleCanvas();
     // Loaded first: a picture that fails is told and left out, the others take the grid.
     std::vector<TBitmap32> pictures;
+    std::vector<std::shared_ptr<const TRecipeSource>> sources; // each photo stays live
     std::vector<std::pair<int, int>> sizes;
     {
         const TBusyCursor busy;
         for (const QString& path : paths)
             RunCommand([&] {
-                pictures.push_back(LoadPicture(path.toStdString()));
+                const std::string file = path.toStdString();
+                auto source = MakeSource(file, ReadWholeFile(file, kMaxPictureFileBytes));
+                pictures.push_back(DecodePicture(source->Bytes, source->Name));
+                sources.push_back(std::move(source));
                 sizes.emplace_back(pictures.back().Width(), pictures.back().Height());
             });
     }
@@ -296,6 +300,7 @@ bool TMainForm::AddPhotosInGrid(const QStringList& paths)
             const TFloatRect& p = places[i];
             last = AddPhotoLayerUnselected(m_doc, std::move(pictures[i]), (p.Left + p.Right) / 2.0, (p.Top + p.Bottom) / 2.0);
             last->Location = p;
+            AttachPhotoRecipe(*last, sources[i]);
             added.push_back(last);
         }
         m_doc.Changed();

@@ -165,13 +165,18 @@ std::string StepCaption(const TRecipeStep& step)
 TBitmapLayer* AddLivePhoto(TDocument& doc, std::shared_ptr<const TRecipeSource> source, double cx, double cy)
 {
     TBitmapLayer* l = AddPhotoLayer(doc, DecodePicture(source->Bytes, source->Name), cx, cy);
+    AttachPhotoRecipe(*l, std::move(source));
+    return l;
+}
+
+void AttachPhotoRecipe(TBitmapLayer& layer, std::shared_ptr<const TRecipeSource> source)
+{
     auto r = std::make_shared<TLayerRecipe>();
     r->Kind = TRecipeKind::Photo;
     r->Source = std::move(source);
-    r->BaseLocation = r->MadeLocation = l->Location;
-    r->Fingerprint = PixelFingerprint(l->Bitmap);
-    l->Recipe = std::move(r);
-    return l;
+    r->BaseLocation = r->MadeLocation = layer.Location;
+    r->Fingerprint = PixelFingerprint(layer.Bitmap);
+    layer.Recipe = std::move(r);
 }
 
 void ApplyStep(TDocument& doc, const TRecipeStep& step)

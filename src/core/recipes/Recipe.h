@@ -103,6 +103,8 @@ void RemakeCaptionLayer(TDocument& doc, TBitmapLayer& layer, ITextEngine& engine
 // Adds a photo from a picture file's bytes (AddPhotoLayer, centred on (cx, cy)) as a live layer.
 // Throws Error as the picture's reader does.
 TBitmapLayer* AddLivePhoto(TDocument& doc, std::shared_ptr<const TRecipeSource> source, double cx, double cy);
+// Makes a photo layer live: its picture is `source`'s as AddPhotoLayer makes it, where it is now.
+void AttachPhotoRecipe(TBitmapLayer& layer, std::shared_ptr<const TRecipeSource> source);
 // Applies a step to the selected layer as its dialog does (the same core function). No undo.
 void ApplyStep(TDocument& doc, const TRecipeStep& step);
 // After `step` was applied to a live photo: its recipe with the step added. `before` is the
