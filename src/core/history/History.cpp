@@ -89,6 +89,18 @@ void PutPicture(TDocument& doc, TBitmapLayer& l, const TSnapshot& s)
     }
 }
 
+// The layer takes `from`'s picture and recipe; `to` takes the ones it has now.
+void ExchangePicture(TDocument& doc, TBitmapLayer& l, const TSnapshot& from, TSnapshot& to)
+{
+    TSnapshot now;
+    TakePicture(now, l);
+    PutPicture(doc, l, from);
+    l.Recipe = from.Recipe;
+    to.Bitmap = std::move(now.Bitmap);
+    to.Recipe = std::move(now.Recipe);
+    to.FromRecipe = now.FromRecipe;
+}
+
 uint64_t LayerBytes(const TBitmapLayer& l) { return ByRecipe(l) ? 0 : l.Bitmap.Pixels().size_bytes(); }
 
 void SetCanvas(TDocument& doc, const TBitmap32& bitmap)
@@ -262,14 +274,7 @@ void OneStepUndo(TDocument& doc)
             r.FromRecipe = false;
             SetCanvas(doc, u.Bitmap);
         } else {
-            TBitmapLayer& l = *ContentLayerAt(doc, u.LayerIndex);
-            TSnapshot now;
-            TakePicture(now, l);
-            PutPicture(doc, l, u);
-            l.Recipe = u.Recipe;
-            r.Bitmap = std::move(now.Bitmap);
-            r.Recipe = std::move(now.Recipe);
-            r.FromRecipe = now.FromRecipe;
+            ExchangePicture(doc, *ContentLayerAt(doc, u.LayerIndex), u, r);
         }
         break;
     }
@@ -292,15 +297,9 @@ void OneStepUndo(TDocument& doc)
             break;
         r.Kind = TUndoKind::Geom;
         r.LayerIndex = u.LayerIndex;
-        TSnapshot now;
-        TakePicture(now, *l);
         r.Location = l->Location;
-        PutPicture(doc, *l, u);
+        ExchangePicture(doc, *l, u, r);
         l->Location = u.Location;
-        l->Recipe = u.Recipe;
-        r.Bitmap = std::move(now.Bitmap);
-        r.Recipe = std::move(now.Recipe);
-        r.FromRecipe = now.FromRecipe;
         ReselectIfSelected(doc, l);
         break;
     }
@@ -335,14 +334,7 @@ void OneStepRedo(TDocument& doc)
             u.FromRecipe = false;
             SetCanvas(doc, r.Bitmap);
         } else {
-            TBitmapLayer& l = *ContentLayerAt(doc, r.LayerIndex);
-            TSnapshot now;
-            TakePicture(now, l);
-            PutPicture(doc, l, r);
-            l.Recipe = r.Recipe;
-            u.Bitmap = std::move(now.Bitmap);
-            u.Recipe = std::move(now.Recipe);
-            u.FromRecipe = now.FromRecipe;
+            ExchangePicture(doc, *ContentLayerAt(doc, r.LayerIndex), r, u);
         }
         break;
     }
@@ -363,15 +355,9 @@ void OneStepRedo(TDocument& doc)
             break;
         u.Kind = TUndoKind::Geom;
         u.LayerIndex = r.LayerIndex;
-        TSnapshot now;
-        TakePicture(now, *l);
         u.Location = l->Location;
-        PutPicture(doc, *l, r);
+        ExchangePicture(doc, *l, r, u);
         l->Location = r.Location;
-        l->Recipe = r.Recipe;
-        u.Bitmap = std::move(now.Bitmap);
-        u.Recipe = std::move(now.Recipe);
-        u.FromRecipe = now.FromRecipe;
         ReselectIfSelected(doc, l);
         break;
     }
