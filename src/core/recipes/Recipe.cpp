@@ -550,20 +550,19 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
         anyRecipe = anyRecipe || l->Recipe;
     if (!anyRecipe)
         return {}; // no fingerprints to take: the project file as it always was
-    // The fingerprints of the pictures with a recipe, side by side: a recipe is kept only while
-    // its picture's is its own. A layer without one is 0 (its picture is not looked at).
-    std::vector<uint64_t> prints(layers.size(), 0);
+    // Whether each recipe still makes its layer's picture, side by side (a picture unchanged
+    // since it was last looked at is not looked at again): a recipe is kept only then.
+    std::vector<const TLayerRecipe*> live(layers.size(), nullptr);
     ParallelFor(int(layers.size()), 1, [&](int begin, int end) {
         for (int i = begin; i < end; ++i)
-            if (layers[size_t(i)]->Recipe)
-                prints[size_t(i)] = PixelFingerprint(layers[size_t(i)]->Bitmap);
+            live[size_t(i)] = LiveRecipe(*layers[size_t(i)]);
     });
+    std::vector<uint64_t> prints(layers.size(), 0);
+    for (size_t k = 0; k < layers.size(); ++k)
+        prints[k] = live[k] ? live[k]->Fingerprint : 0;
     // Each source once, in the order the layers first use it.
-    std::vector<const TLayerRecipe*> live(layers.size(), nullptr);
     std::vector<const TRecipeSource*> sources;
     for (size_t k = 0; k < layers.size(); ++k) {
-        const TBitmapLayer* l = layers[k];
-        live[k] = l->Recipe && l->Recipe->Fingerprint == prints[k] ? l->Recipe.get() : nullptr;
         if (live[k] && (live[k]->Kind == TRecipeKind::ClipArt || live[k]->Kind == TRecipeKind::Photo) && live[k]->Source &&
             std::find(sources.begin(), sources.end(), live[k]->Source.get()) == sources.end())
             sources.push_back(live[k]->Source.get());
@@ -746,9 +745,15 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
             if (!matches[i])
                 throw TBadBlock("layer " + std::to_string(i + 1) + " is not the picture it was made for");
         for (uint32_t i = 0; i < count; ++i) {
-            if (recipes[i])
-                layers[i]->Kind = LayerKindOf(*recipes[i]); // the project file itself keeps no kind
-            layers[i]->Recipe = std::move(recipes[i]);
+            TBitmapLayer& l = *layers[i];
+            if (recipes[i]) {
+                l.Kind = LayerKindOf(*recipes[i]); // the project file itself keeps no kind
+                // Just looked at: the picture is its recipe's.
+                l.RecipeLooked = recipes[i].get();
+                l.RecipeLookedStamp = l.Bitmap.ChangeStamp();
+                l.RecipeMatched = true;
+            }
+            l.Recipe = std::move(recipes[i]);
         }
         return {};
     } catch (const TBadBlock& e) {
