@@ -349,6 +349,18 @@ TEST(LiveCaption, ADoubleClickAfterReopeningEditsTheTextAndUndoRedoFollow)
     EXPECT_TRUE(std::equal(before.Pixels().begin(), before.Pixels().end(), caption->Bitmap.Pixels().begin()) &&
                 before.Width() == caption->Bitmap.Width());
     EXPECT_EQ(LiveCaption(*caption)->Lines[0].Text, "New, longer text");
+    // The title bar's close box puts an edited caption back too (a kept preview would have no undo step).
+    test::AnswerNextModal([&](QWidget* w) {
+        auto* t = qobject_cast<TTexter*>(w);
+        ASSERT_NE(t, nullptr);
+        t->findChild<QTextEdit*>("Rtf")->setPlainText(QStringLiteral("closed"));
+        t->findChild<QPushButton*>("Button3")->click();
+        t->close();
+    });
+    f.form->LayerDoubleClicked(caption);
+    EXPECT_TRUE(std::equal(before.Pixels().begin(), before.Pixels().end(), caption->Bitmap.Pixels().begin()) &&
+                before.Width() == caption->Bitmap.Width());
+    EXPECT_EQ(LiveCaption(*caption)->Lines[0].Text, "New, longer text");
     // The photo has no double-click action.
     f.form->LayerDoubleClicked(f.Doc().Layer(0));
     EXPECT_EQ(f.Doc().UserLayerCount(), 2);

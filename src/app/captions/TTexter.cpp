@@ -462,6 +462,15 @@ void TTexter::Cancel()
     QDialog::reject();
 }
 
+void TTexter::reject()
+{
+    if (m_editing) {
+        Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
 void TTexter::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

@@ -1,6 +1,7 @@
 // "Caption": the caption editor. The text, its base font, colours, alignment, background and
 // opacity become a caption layer on "Preview" or "OK"; each preview replaces the one before it,
-// "Cancel" removes it, the title bar's close box keeps it.
+// "Cancel" removes it, the title bar's close box keeps it. It also edits a live caption again:
+// then the previews remake that layer and "OK" is one undo step.
 #pragma once
 #include "captions/Captions.h"
 #include "captions/QtTextEngine.h"
@@ -55,6 +56,9 @@ public:
     static constexpr int kLivePreviewDelayMs = 150;
     void accept() override; // "OK"
     void Cancel();          // "Cancel" and Esc
+    // The title bar's close box: keeps a new caption's preview; an edited caption is put back as
+    // it was (its change would otherwise have no undo step).
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -44,7 +44,7 @@ struct TRecipeStep {
     TBorderSettings Border;
     TButtonSettings Button;
 };
-// How a step reads in the step list: "Picture Frame: 10 %", "Shadow: 8, blur 15", ...
+// How a step reads in the pop-up's step menus: "Picture Frame: 10 %", "Shadow: 8, blur 15", ...
 std::string StepCaption(const TRecipeStep& step);
 
 // A picture file's bytes as they were read, shared by every recipe made from the same file.
@@ -64,7 +64,7 @@ struct TSelectorRecipe {
 struct TLayerRecipe {
     TRecipeKind Kind = TRecipeKind::Caption;
     TCaptionSettings Caption;                    // Kind == Caption
-    std::shared_ptr<const TRecipeSource> Source; // Kind == ClipArt
+    std::shared_ptr<const TRecipeSource> Source; // Kind == ClipArt or Photo
     TSelectorRecipe Selector;                    // Kind == Selector
     // Kind == Photo: the picture of Source placed at BaseLocation, then Steps in order, which
     // left the layer at MadeLocation (where the user may have moved it since).
