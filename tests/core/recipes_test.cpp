@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -739,4 +740,47 @@ TEST(LivePhoto, TheHistoryKeepsRecipesInPlaceOfPictures)
     RecordGeometryUndo(doc);
     EXPECT_FALSE(doc.Undo.FromRecipe);
     EXPECT_EQ(doc.Undo.Bitmap.Width(), l->Bitmap.Width());
+}
+
+// A frame step that keeps its tile's bytes needs no file: after the tile file is gone the photo is
+// still made again exactly, the history keeps its recipe, and a save keeps the tile once.
+TEST(LivePhoto, AFrameKeepsItsTile)
+{
+    const TExtrasScope extras;
+    const test::TempDir dir;
+    const std::string tile = dir.File("gold.bmp");
+    TBitmap32 art(18, 18);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 18; ++x)
+            art.SetPixel(x, y, Color32(uint32_t(x * 13), uint32_t(y * 11), 77));
+    WriteFileAtomically(tile, EncodeBmp32(art));
+    TDocument doc;
+    doc.ResetCanvas(300, 200, Color32(255, 255, 255));
+    TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 120, 90);
+    TRecipeStep frame = AllSteps(tile)[0];
+    frame.Tile = MakeSource(tile, ReadWholeFile(tile));
+    for (int i = 0; i < 2; ++i) { // the same tile twice: one source
+        doc.SelectLayer(l);
+        const TFloatRect before = l->Location;
+        const auto recipe = l->Recipe;
+        ApplyStep(doc, frame);
+        l = AsBitmapLayer(doc.SelectedLayer());
+        l->Recipe = RecipeWithStep(*recipe, before, frame, *l);
+    }
+    const TBitmap32 framed = l->Bitmap;
+    std::filesystem::remove(tile);
+    const TRemade again = RemakePhoto(*l->Recipe, l->Recipe->Steps, 300, 200, l->Location);
+    EXPECT_TRUE(SamePixels(again.Bitmap, framed)) << "made again without the file";
+    RecordGeometryUndo(doc);
+    EXPECT_TRUE(doc.Undo.FromRecipe);
+    TDocument back;
+    ReadProject(EncodeProject(doc), "tile.tsa", back);
+    ASSERT_EQ(back.OpenNote, "");
+    const TLayerRecipe* r = LiveRecipe(*ContentLayer(back, 0));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Steps.size(), 2u);
+    ASSERT_NE(r->Steps[0].Tile, nullptr);
+    EXPECT_EQ(r->Steps[0].Tile, r->Steps[1].Tile) << "one source for both frames";
+    EXPECT_TRUE(r->Steps[0].Tile->Bytes == EncodeBmp32(art));
+    EXPECT_TRUE(SamePixels(RemakePhoto(*r, r->Steps, 300, 200, ContentLayer(back, 0)->Location).Bitmap, framed));
 }

@@ -2,6 +2,7 @@
 // free rotation, crop and perspective, each showing its dialog where it belongs.
 #include "captions/TTexter.h"
 #include "codecs/Picture.h"
+#include "common/AtomicFile.h"
 #include "common/Error.h"
 #include "create/AutoCollage.h"
 #include "create/TAddSome.h"
@@ -226,6 +227,10 @@ void TMainForm::ShowDecoration(QDialog* dialog)
             step->Kind = TStepKind::Frame;
             step->Frame = m_frama->Settings();
             step->FrameFile = m_frama->Gallery()->CurrentPath().toStdString();
+            try { // the tile's bytes go with the step: taken off or changed later, it needs no file
+                step->Tile = MakeSource(step->FrameFile, ReadWholeFile(step->FrameFile, kMaxPictureFileBytes));
+            } catch (const Error&) {
+            }
         } else if (dialog == m_nadSha) {
             step.emplace();
             step->Kind = TStepKind::Shadow;

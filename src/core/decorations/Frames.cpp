@@ -64,9 +64,10 @@ void Corner(TBitmap32& s, int ox, int oy, const TBitmap32& tile, Rule takes)
 
 } // namespace
 
-TBitmap32 LoadFrameTile(const std::string& path)
+TBitmap32 LoadFrameTile(const std::string& path) { return FrameTileFromBytes(ReadWholeFile(path, kMaxPictureFileBytes), path); }
+
+TBitmap32 FrameTileFromBytes(std::span<const uint8_t> bytes, const std::string& path)
 {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path, kMaxPictureFileBytes);
     TBitmap32 tile = DecodePicture(bytes, path);
     // Only a 32-bit BMP brings its own alpha.
     const bool bmp32 = DetectPictureFormat(bytes) == TPictureFormat::Bmp && bytes.size() > 29 && bytes[28] == 32 &&
@@ -141,10 +142,16 @@ TBitmap32 FramedBitmap(const TBitmap32& target, const TBitmap32& f, int percent,
 
 void BuildFrameFromFile(TDocument& doc, const std::string& path, const TFrameSettings& settings)
 {
+    if (DecorationTarget(doc).Bitmap->Empty())
+        return;
+    BuildFrame(doc, LoadFrameTile(path), settings);
+}
+
+void BuildFrame(TDocument& doc, const TBitmap32& tile, const TFrameSettings& settings)
+{
     const TDecorationTarget target = DecorationTarget(doc);
     if (target.Bitmap->Empty())
         return;
-    const TBitmap32 tile = LoadFrameTile(path);
     const TBitmap32& b = *target.Bitmap;
     TBitmap32 out = FramedBitmap(b, tile, settings.Percent, target.Layer == nullptr);
     if (!target.Layer) {

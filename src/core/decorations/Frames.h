@@ -4,6 +4,7 @@
 #include "common/Setting.h"
 #include "document/Document.h"
 
+#include <span>
 #include <string>
 
 namespace tessaria {
@@ -18,6 +19,8 @@ struct TFrameSettings {
 // Loads a frame tile: every pixel opaque, except that a 32-bit BMP keeps its alpha. Throws
 // Error (naming the file) when it cannot be read or is not square.
 TBitmap32 LoadFrameTile(const std::string& path);
+// The same from a tile file's bytes (`path` names it in messages).
+TBitmap32 FrameTileFromBytes(std::span<const uint8_t> bytes, const std::string& path);
 
 // The sizes a frame is built with: thickness C, outer size OW x OH, the work frame SW x SH at
 // tile scale with its inner lengths iw, ih and the tile counts nx, ny along the sides.
@@ -41,5 +44,7 @@ int FrameThickness(int targetWidth, int percent);
 // Frames the selected content layer (growing right and down at its display scale, selected
 // afresh) or, with none selected, the canvas, with the tile in `path`. No undo snapshot.
 void BuildFrameFromFile(TDocument& doc, const std::string& path, const TFrameSettings& settings);
+// The same with a tile already read (LoadFrameTile, FrameTileFromBytes).
+void BuildFrame(TDocument& doc, const TBitmap32& tile, const TFrameSettings& settings);
 
 } // namespace tessaria

@@ -182,7 +182,12 @@ void AttachPhotoRecipe(TBitmapLayer& layer, std::shared_ptr<const TRecipeSource>
 void ApplyStep(TDocument& doc, const TRecipeStep& step)
 {
     switch (step.Kind) {
-    case TStepKind::Frame: BuildFrameFromFile(doc, step.FrameFile, step.Frame); break;
+    case TStepKind::Frame:
+        if (step.Tile)
+            BuildFrame(doc, FrameTileFromBytes(step.Tile->Bytes, step.Tile->Name), step.Frame);
+        else
+            BuildFrameFromFile(doc, step.FrameFile, step.Frame);
+        break;
     case TStepKind::Shadow: DrawLayerShadow(doc, step.Shadow); break;
     case TStepKind::Halo: DrawLayerHalo(doc, step.Halo, step.Halo.Color, true); break;
     case TStepKind::Border: DrawSimpleBorder(doc, step.Border); break;
@@ -562,11 +567,21 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
         prints[k] = live[k] ? live[k]->Fingerprint : 0;
     // Each source once, in the order the layers first use it.
     std::vector<const TRecipeSource*> sources;
+    auto keep = [&sources](const TRecipeSource* src) {
+        if (src && std::find(sources.begin(), sources.end(), src) == sources.end())
+            sources.push_back(src);
+    };
     for (size_t k = 0; k < layers.size(); ++k) {
-        if (live[k] && (live[k]->Kind == TRecipeKind::ClipArt || live[k]->Kind == TRecipeKind::Photo) && live[k]->Source &&
-            std::find(sources.begin(), sources.end(), live[k]->Source.get()) == sources.end())
-            sources.push_back(live[k]->Source.get());
+        if (live[k] && (live[k]->Kind == TRecipeKind::ClipArt || live[k]->Kind == TRecipeKind::Photo))
+            keep(live[k]->Source.get());
+        if (live[k] && live[k]->Kind == TRecipeKind::Photo)
+            for (const TRecipeStep& step : live[k]->Steps)
+                keep(step.Tile.get());
     }
+    auto number = [&sources](const TRecipeSource* src) {
+        const auto it = std::find(sources.begin(), sources.end(), src);
+        return it == sources.end() ? uint32_t(0xFFFFFFFFu) : uint32_t(it - sources.begin());
+    };
     TWriter payload;
     payload.U32(uint32_t(sources.size()));
     for (const TRecipeSource* src : sources) {
@@ -596,8 +611,11 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
                     payload.U32(bits);
                 }
             payload.U32(uint32_t(r->Steps.size()));
-            for (const TRecipeStep& step : r->Steps)
+            for (const TRecipeStep& step : r->Steps) {
                 WriteStep(payload, step);
+                if (step.Kind == TStepKind::Frame)
+                    payload.U32(number(step.Tile.get()));
+            }
         }
         if (r && r->Kind == TRecipeKind::Selector) {
             payload.U8(uint8_t(r->Selector.Fill));
@@ -707,8 +725,16 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
                 const uint32_t steps = r.U32();
                 if (steps > kMaxRecipeSteps)
                     throw TBadBlock("a photo has too many steps");
-                for (uint32_t k = 0; k < steps; ++k)
+                for (uint32_t k = 0; k < steps; ++k) {
                     recipe->Steps.push_back(ReadStep(r));
+                    if (recipe->Steps.back().Kind == TStepKind::Frame) {
+                        const uint32_t tile = r.U32();
+                        if (tile != 0xFFFFFFFFu && tile >= sources.size())
+                            throw TBadBlock("a frame names a tile that is not there");
+                        if (tile != 0xFFFFFFFFu)
+                            recipe->Steps.back().Tile = sources[tile];
+                    }
+                }
                 break;
             }
             case uint8_t(TRecipeKind::Selector): {
@@ -777,7 +803,7 @@ bool MakeableForHistory(const TBitmapLayer& layer)
     if (r->Kind != TRecipeKind::Photo || !r->Source)
         return false;
     return std::none_of(r->Steps.begin(), r->Steps.end(), [](const TRecipeStep& s) {
-        return s.Kind == TStepKind::Frame || (s.Kind == TStepKind::Border && s.Border.UseOrnament);
+        return (s.Kind == TStepKind::Frame && !s.Tile) || (s.Kind == TStepKind::Border && s.Border.UseOrnament);
     });
 }
 

@@ -35,10 +35,12 @@ enum class TRecipeKind : uint8_t {
 enum class TStepKind : uint8_t { Frame = 1, Shadow = 2, Halo = 3, Border = 4, Button = 5 };
 
 // A decoration applied to a live photo, with the settings its dialog used.
+struct TRecipeSource;
 struct TRecipeStep {
     TStepKind Kind = TStepKind::Frame;
     TFrameSettings Frame;
-    std::string FrameFile; // the frame's tile
+    std::string FrameFile;                     // the frame's tile
+    std::shared_ptr<const TRecipeSource> Tile; // its bytes, when kept (then the file is not read)
     TShadowSettings Shadow;
     THaloSettings Halo;
     TBorderSettings Border;
@@ -144,7 +146,7 @@ void RemakeWithSteps(TDocument& doc, TBitmapLayer& layer, std::vector<TRecipeSte
 //   photo: its source's number (u32), its base and its made location (4 floats each, left, top,
 //   right, bottom, as their bits in u32), the number of steps (u32, at most 1000) and each step:
 //   its kind (u8: 1 frame, 2 shadow, 3 halo, 4 border, 5 button) and its settings (frame: the
-//   size i32 and the tile's file; shadow: size and blur i32; halo: size i32 and colour u32;
+//   size i32, the tile's file and its source's number, u32, 0xFFFFFFFF for none; shadow: size and blur i32; halo: size i32 and colour u32;
 //   border: width and inner width i32, main and inner colour u32, ornament u8 and the pattern's
 //   file; button: width and depth i32 and relief u8), each whole number within its setting's range. A
 //   selector: its fill (u8: 0 solid, 1 horizontal, 2 vertical gradient), its three colours (u32
