@@ -784,3 +784,48 @@ TEST(LivePhoto, AFrameKeepsItsTile)
     EXPECT_TRUE(r->Steps[0].Tile->Bytes == EncodeBmp32(art));
     EXPECT_TRUE(SamePixels(RemakePhoto(*r, r->Steps, 300, 200, ContentLayer(back, 0)->Location).Bitmap, framed));
 }
+
+// A border's ornament kept with its step, as a frame's tile: made again without the file, and
+// saved once.
+TEST(LivePhoto, AnOrnamentKeepsItsPattern)
+{
+    const TExtrasScope extras;
+    const test::TempDir dir;
+    const std::string pattern = dir.File("pat7.bmp");
+    TBitmap32 art(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            art.SetPixel(x, y, Color32(uint32_t(40 * x), uint32_t(80 * y), 200));
+    WriteFileAtomically(pattern, EncodeBmp32(art));
+    TDocument doc;
+    doc.ResetCanvas(300, 200, Color32(255, 255, 255));
+    TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 120, 90);
+    TRecipeStep border;
+    border.Kind = TStepKind::Border;
+    border.Border.Width = 7;
+    border.Border.Inner = 2;
+    border.Border.UseOrnament = true;
+    border.Border.PatternFile = pattern;
+    // By hand, with the file there.
+    TDocument hand;
+    hand.ResetCanvas(300, 200, Color32(255, 255, 255));
+    AddPhotoLayer(hand, DecodePicture(PhotoFile(), "p.bmp"), 120, 90);
+    DrawSimpleBorder(hand, border.Border);
+    border.Pattern = MakeSource(pattern, ReadWholeFile(pattern));
+    const TFloatRect before = l->Location;
+    const auto recipe = l->Recipe;
+    ApplyStep(doc, border);
+    l = AsBitmapLayer(doc.SelectedLayer());
+    l->Recipe = RecipeWithStep(*recipe, before, border, *l);
+    EXPECT_TRUE(SamePixels(l->Bitmap, AsBitmapLayer(hand.SelectedLayer())->Bitmap)) << "the kept pattern draws as the file";
+    std::filesystem::remove(pattern);
+    EXPECT_TRUE(SamePixels(RemakePhoto(*l->Recipe, l->Recipe->Steps, 300, 200, l->Location).Bitmap, l->Bitmap));
+    RecordGeometryUndo(doc);
+    EXPECT_TRUE(doc.Undo.FromRecipe);
+    TDocument back;
+    ReadProject(EncodeProject(doc), "ornament.tsa", back);
+    const TLayerRecipe* r = LiveRecipe(*ContentLayer(back, 0));
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->Steps[0].Pattern, nullptr);
+    EXPECT_TRUE(r->Steps[0].Pattern->Bytes == EncodeBmp32(art));
+}

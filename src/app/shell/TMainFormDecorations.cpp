@@ -243,6 +243,12 @@ void TMainForm::ShowDecoration(QDialog* dialog)
             step.emplace();
             step->Kind = TStepKind::Border;
             step->Border = m_sbor->Settings();
+            if (step->Border.UseOrnament) {
+                try { // the ornament's bytes go with the step, as a frame's tile does
+                    step->Pattern = MakeSource(step->Border.PatternFile, ReadWholeFile(step->Border.PatternFile, kMaxPictureFileBytes));
+                } catch (const Error&) {
+                }
+            }
         } else if (dialog == m_eButos) {
             step.emplace();
             step->Kind = TStepKind::Button;

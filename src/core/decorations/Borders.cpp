@@ -15,7 +15,9 @@ TBitmap32 BorderedBitmap(const TBitmap32& target, const TBorderSettings& s, bool
     const int w = std::max(0, s.Width), c = std::clamp(s.Inner, 0, std::max(0, w - 1));
     RequireDecoratedSize(int64_t(W) + 2 * int64_t(w), int64_t(H) + 2 * int64_t(w));
     TBitmap32 p(W + 2 * w, H + 2 * w, 0);
-    if (s.UseOrnament)
+    if (s.UseOrnament && s.Pattern)
+        TileBitmap(*s.Pattern, p);
+    else if (s.UseOrnament)
         TilePictureFile(s.PatternFile, p); // a missing pattern leaves the band transparent
     else
         p.Clear(Color32FromWinColor(s.MainColor));

@@ -4,6 +4,7 @@
 #include "common/Setting.h"
 #include "document/Document.h"
 
+#include <memory>
 #include <string>
 
 namespace tessaria {
@@ -18,6 +19,7 @@ struct TBorderSettings {
     uint32_t InnerColor = 0x00FFFFFFu; // white
     bool UseOrnament = false;
     std::string PatternFile;           // the ornament tiled over the main band (when used)
+    std::shared_ptr<const TBitmap32> Pattern; // the ornament already read (PatternFile is then not read)
 };
 
 // The bordered picture: (W + 2w) x (H + 2w), the main band (colour, or the pattern tiled from

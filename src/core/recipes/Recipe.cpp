@@ -190,7 +190,15 @@ void ApplyStep(TDocument& doc, const TRecipeStep& step)
         break;
     case TStepKind::Shadow: DrawLayerShadow(doc, step.Shadow); break;
     case TStepKind::Halo: DrawLayerHalo(doc, step.Halo, step.Halo.Color, true); break;
-    case TStepKind::Border: DrawSimpleBorder(doc, step.Border); break;
+    case TStepKind::Border:
+        if (step.Pattern && step.Border.UseOrnament) {
+            TBorderSettings s = step.Border;
+            s.Pattern = std::make_shared<const TBitmap32>(DecodePicture(step.Pattern->Bytes, step.Pattern->Name));
+            DrawSimpleBorder(doc, s);
+        } else {
+            DrawSimpleBorder(doc, step.Border);
+        }
+        break;
     case TStepKind::Button: DrawButtonEffect(doc, step.Button); break;
     }
 }
@@ -575,8 +583,10 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
         if (live[k] && (live[k]->Kind == TRecipeKind::ClipArt || live[k]->Kind == TRecipeKind::Photo))
             keep(live[k]->Source.get());
         if (live[k] && live[k]->Kind == TRecipeKind::Photo)
-            for (const TRecipeStep& step : live[k]->Steps)
+            for (const TRecipeStep& step : live[k]->Steps) {
                 keep(step.Tile.get());
+                keep(step.Pattern.get());
+            }
     }
     auto number = [&sources](const TRecipeSource* src) {
         const auto it = std::find(sources.begin(), sources.end(), src);
@@ -615,6 +625,8 @@ std::vector<uint8_t> EncodeEditingBlock(const TDocument& doc)
                 WriteStep(payload, step);
                 if (step.Kind == TStepKind::Frame)
                     payload.U32(number(step.Tile.get()));
+                if (step.Kind == TStepKind::Border)
+                    payload.U32(number(step.Pattern.get()));
             }
         }
         if (r && r->Kind == TRecipeKind::Selector) {
@@ -727,12 +739,13 @@ std::string ReadEditingBlock(std::span<const uint8_t> leading, TDocument& doc)
                     throw TBadBlock("a photo has too many steps");
                 for (uint32_t k = 0; k < steps; ++k) {
                     recipe->Steps.push_back(ReadStep(r));
-                    if (recipe->Steps.back().Kind == TStepKind::Frame) {
-                        const uint32_t tile = r.U32();
-                        if (tile != 0xFFFFFFFFu && tile >= sources.size())
-                            throw TBadBlock("a frame names a tile that is not there");
-                        if (tile != 0xFFFFFFFFu)
-                            recipe->Steps.back().Tile = sources[tile];
+                    TRecipeStep& step = recipe->Steps.back();
+                    if (step.Kind == TStepKind::Frame || step.Kind == TStepKind::Border) {
+                        const uint32_t number = r.U32();
+                        if (number != 0xFFFFFFFFu && number >= sources.size())
+                            throw TBadBlock("a step names a picture that is not there");
+                        if (number != 0xFFFFFFFFu)
+                            (step.Kind == TStepKind::Frame ? step.Tile : step.Pattern) = sources[number];
                     }
                 }
                 break;
@@ -803,7 +816,7 @@ bool MakeableForHistory(const TBitmapLayer& layer)
     if (r->Kind != TRecipeKind::Photo || !r->Source)
         return false;
     return std::none_of(r->Steps.begin(), r->Steps.end(), [](const TRecipeStep& s) {
-        return (s.Kind == TStepKind::Frame && !s.Tile) || (s.Kind == TStepKind::Border && s.Border.UseOrnament);
+        return (s.Kind == TStepKind::Frame && !s.Tile) || (s.Kind == TStepKind::Border && s.Border.UseOrnament && !s.Pattern);
     });
 }
 

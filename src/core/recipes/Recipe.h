@@ -41,6 +41,7 @@ struct TRecipeStep {
     TFrameSettings Frame;
     std::string FrameFile;                     // the frame's tile
     std::shared_ptr<const TRecipeSource> Tile; // its bytes, when kept (then the file is not read)
+    std::shared_ptr<const TRecipeSource> Pattern; // a border ornament's bytes, when kept
     TShadowSettings Shadow;
     THaloSettings Halo;
     TBorderSettings Border;
@@ -147,8 +148,8 @@ void RemakeWithSteps(TDocument& doc, TBitmapLayer& layer, std::vector<TRecipeSte
 //   right, bottom, as their bits in u32), the number of steps (u32, at most 1000) and each step:
 //   its kind (u8: 1 frame, 2 shadow, 3 halo, 4 border, 5 button) and its settings (frame: the
 //   size i32, the tile's file and its source's number, u32, 0xFFFFFFFF for none; shadow: size and blur i32; halo: size i32 and colour u32;
-//   border: width and inner width i32, main and inner colour u32, ornament u8 and the pattern's
-//   file; button: width and depth i32 and relief u8), each whole number within its setting's range. A
+//   border: width and inner width i32, main and inner colour u32, ornament u8, the pattern's
+//   file and its source's number, u32, 0xFFFFFFFF for none; button: width and depth i32 and relief u8), each whole number within its setting's range. A
 //   selector: its fill (u8: 0 solid, 1 horizontal, 2 vertical gradient), its three colours (u32
 //   each) and the canvas's width and height (i32 each). A text is its length (u32) and its UTF-8
 //   bytes.
