@@ -724,7 +724,8 @@ TEST(LivePhoto, TheHistoryKeepsRecipesInPlaceOfPictures)
         EXPECT_TRUE(SamePixels(l->Bitmap, pictures[1]));
         EXPECT_EQ(l->Recipe->Steps.size(), 1u);
     }
-    // With a frame (its tile is a file that could be gone by then) the picture is kept.
+    // A frame step that did not keep its tile's bytes needs the file, which could be gone by then:
+    // the picture is kept.
     const test::TempDir dir;
     const std::string tile = dir.File("t.bmp");
     WriteFileAtomically(tile, EncodeBmp32(TBitmap32(16, 16, Color32(90, 60, 30))));
