@@ -133,6 +133,7 @@ bool TMainForm::OpenDocument(const std::string& path)
     m_status[0]->setFixedWidth(std::max(100, statusBar()->width() - 400));
     // A note of the opening (an editing block that was ignored) in place of the name.
     m_status[0]->setText(QString::fromStdString(note.empty() ? path : note));
+    m_status[0]->setToolTip(note.empty() ? QString() : QString::fromStdString(note)); // whole, however narrow the bar
     UpdateStatusSize();
     m_start->setVisible(false);
     m_view->Relayout();
