@@ -1,5 +1,5 @@
-// The Perspective tab of the side panel's "Collage Properties": the gallery of ready
-// distortions, "Apply effect" and "Round corners".
+// A side-panel tab that bends the selected layer into one of a few fixed shapes: the shapes'
+// thumbnails, a button that applies the chosen one and a box that rounds its corners too.
 #pragma once
 #include <QtWidgets/QWidget>
 
@@ -12,7 +12,7 @@ namespace tessaria {
 class TPerspectiveTab : public QWidget {
     Q_OBJECT
 public:
-    // `gallery`: the window's gallery of distortion thumbnails, placed in the tab.
+    // `gallery`: the window's list of shape thumbnails (the window fills it), shown in the tab.
     explicit TPerspectiveTab(QListWidget* gallery, QWidget* parent = nullptr);
     QPushButton* ApplyButton() const { return m_apply; }
     QCheckBox* RoundCorners() const { return m_round; }
