@@ -156,18 +156,12 @@ void BM_RemakeLivePhoto24MP(benchmark::State& state)
         auto doc = std::make_unique<TDocument>();
         doc->ResetCanvas(100, 100, 0xFFFFFFFFu);
         TBitmapLayer* l = AddLivePhoto(*doc, source, 50, 50);
-        for (const TRecipeStep& step : steps) {
-            doc->SelectLayer(l);
-            const TFloatRect before = l->Location;
-            const auto recipe = l->Recipe;
-            ApplyStep(*doc, step);
-            l = AsBitmapLayer(doc->SelectedLayer());
-            l->Recipe = RecipeWithStep(*recipe, before, step, *l);
-        }
+        for (const TRecipeStep& step : steps)
+            l = ApplyLiveStep(*doc, *l, step);
         if (state.range(1) == 0)
             ForgetDecodedSources(); // the first change after the photo was added: its file is decoded
         else
-            RemakePhoto(*l->Recipe, {}, 100, 100, l->Location); // a change before this one
+            RemakePhoto(*l->Recipe, {}, l->Location); // a change before this one
         state.ResumeTiming();
         RemoveRecipeStep(*doc, *l, 2);
         benchmark::DoNotOptimize(l->Bitmap.Bits());

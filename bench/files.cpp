@@ -169,11 +169,7 @@ void BM_Memory100StepsLive24MP(benchmark::State& state)
             if (i % 10 == 9) {
                 TRecipeStep step;
                 step.Kind = TStepKind::Button;
-                const TFloatRect place = l->Location;
-                const auto recipe = l->Recipe;
-                ApplyStep(doc, step);
-                l = AsBitmapLayer(doc.SelectedLayer());
-                l->Recipe = RecipeWithStep(*recipe, place, step, *l);
+                l = ApplyLiveStep(doc, *l, step);
             } else {
                 l->Location.Left += 3;
                 l->Location.Right += 3;

@@ -491,12 +491,7 @@ TEST_F(CliTool, InfoListsALiveCaptionAndNamesAnIgnoredBlock)
         for (int k = 0; k < 2; ++k) {
             TRecipeStep step;
             step.Kind = k == 0 ? TStepKind::Shadow : TStepKind::Button;
-            const TFloatRect before = photo->Location;
-            const auto recipe = photo->Recipe;
-            more.SelectLayer(photo);
-            ApplyStep(more, step);
-            photo = AsBitmapLayer(more.SelectedLayer());
-            photo->Recipe = RecipeWithStep(*recipe, before, step, *photo);
+            photo = ApplyLiveStep(more, *photo, step);
         }
         WriteProject((dir / "kinds.tsa").string(), more);
         r = Run("info " + P("kinds.tsa"));

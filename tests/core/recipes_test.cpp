@@ -606,7 +606,7 @@ TEST(LivePhoto, StepsAreMadeAgainAsByHandAndOneCanBeTakenOut)
             l->Recipe = RecipeWithStep(*recipe, before, all[size_t(k)], *l);
         }
         ASSERT_NE(LiveRecipe(*l), nullptr);
-        const TRemade again = RemakePhoto(*l->Recipe, l->Recipe->Steps, 401, 299, l->Location);
+        const TRemade again = RemakePhoto(*l->Recipe, l->Recipe->Steps, l->Location);
         EXPECT_TRUE(SamePixels(again.Bitmap, h->Bitmap));
         // The place within a float's rounding: the moves are applied to the result, not between
         // the steps (the sides are some hundreds of units, a unit in the last place is 1/32768).
@@ -654,14 +654,8 @@ TEST(LivePhoto, ItsStepsSurviveASaveAndReadAsTheListShowsThem)
     TDocument doc;
     doc.ResetCanvas(300, 200, Color32(255, 255, 255));
     TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 100, 80);
-    for (const TRecipeStep& step : all) {
-        doc.SelectLayer(l);
-        const TFloatRect before = l->Location;
-        const auto recipe = l->Recipe;
-        ApplyStep(doc, step);
-        l = AsBitmapLayer(doc.SelectedLayer());
-        l->Recipe = RecipeWithStep(*recipe, before, step, *l);
-    }
+    for (const TRecipeStep& step : all)
+        l = ApplyLiveStep(doc, *l, step);
     const TExtrasScope extras;
     TDocument back;
     ReadProject(EncodeProject(doc), "photo.tsa", back);
@@ -676,7 +670,7 @@ TEST(LivePhoto, ItsStepsSurviveASaveAndReadAsTheListShowsThem)
     EXPECT_TRUE(r->Source->Bytes == PhotoFile());
     EXPECT_EQ(r->MadeLocation, ContentLayer(back, 0)->Location);
     // Made again after the reopen: the same picture.
-    EXPECT_EQ(PixelFingerprint(RemakePhoto(*r, r->Steps, 300, 200, ContentLayer(back, 0)->Location).Bitmap), r->Fingerprint);
+    EXPECT_EQ(PixelFingerprint(RemakePhoto(*r, r->Steps, ContentLayer(back, 0)->Location).Bitmap), r->Fingerprint);
 }
 
 // The history keeps a live photo's recipe in place of its picture when the recipe makes it again
@@ -700,14 +694,10 @@ TEST(LivePhoto, TheHistoryKeepsRecipesInPlaceOfPictures)
             step.Kind = i % 2 == 0 ? TStepKind::Button : TStepKind::Shadow;
             step.Button = TButtonSettings{1 + i % 9, 1 + i % 16, i % 4 == 0};
             step.Shadow = TShadowSettings{1 + i % 25, (i * 7) % 101};
-            const TFloatRect before = l->Location;
-            const auto recipe = l->Recipe;
             RecordGeometryUndo(doc);
             EXPECT_TRUE(doc.Undo.FromRecipe) << "the snapshot holds the recipe";
             EXPECT_EQ(doc.Undo.Bitmap.Pixels().size(), 0u);
-            ApplyStep(doc, step);
-            l = AsBitmapLayer(doc.SelectedLayer());
-            l->Recipe = RecipeWithStep(*recipe, before, step, *l);
+            l = ApplyLiveStep(doc, *l, step);
             pictures.push_back(l->Bitmap);
             places.push_back(l->Location);
         }
@@ -732,12 +722,7 @@ TEST(LivePhoto, TheHistoryKeepsRecipesInPlaceOfPictures)
     TDocument doc;
     doc.ResetCanvas(300, 200, Color32(255, 255, 255));
     TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 120, 90);
-    TRecipeStep frame = AllSteps(tile)[0];
-    const auto recipe = l->Recipe;
-    const TFloatRect before = l->Location;
-    ApplyStep(doc, frame);
-    l = AsBitmapLayer(doc.SelectedLayer());
-    l->Recipe = RecipeWithStep(*recipe, before, frame, *l);
+    l = ApplyLiveStep(doc, *l, AllSteps(tile)[0]);
     RecordGeometryUndo(doc);
     EXPECT_FALSE(doc.Undo.FromRecipe);
     EXPECT_EQ(doc.Undo.Bitmap.Width(), l->Bitmap.Width());
@@ -760,17 +745,11 @@ TEST(LivePhoto, AFrameKeepsItsTile)
     TBitmapLayer* l = AddLivePhoto(doc, MakeSource("p.bmp", PhotoFile()), 120, 90);
     TRecipeStep frame = AllSteps(tile)[0];
     frame.Tile = MakeSource(tile, ReadWholeFile(tile));
-    for (int i = 0; i < 2; ++i) { // the same tile twice: one source
-        doc.SelectLayer(l);
-        const TFloatRect before = l->Location;
-        const auto recipe = l->Recipe;
-        ApplyStep(doc, frame);
-        l = AsBitmapLayer(doc.SelectedLayer());
-        l->Recipe = RecipeWithStep(*recipe, before, frame, *l);
-    }
+    for (int i = 0; i < 2; ++i) // the same tile twice: one source
+        l = ApplyLiveStep(doc, *l, frame);
     const TBitmap32 framed = l->Bitmap;
     std::filesystem::remove(tile);
-    const TRemade again = RemakePhoto(*l->Recipe, l->Recipe->Steps, 300, 200, l->Location);
+    const TRemade again = RemakePhoto(*l->Recipe, l->Recipe->Steps, l->Location);
     EXPECT_TRUE(SamePixels(again.Bitmap, framed)) << "made again without the file";
     RecordGeometryUndo(doc);
     EXPECT_TRUE(doc.Undo.FromRecipe);
@@ -783,7 +762,7 @@ TEST(LivePhoto, AFrameKeepsItsTile)
     ASSERT_NE(r->Steps[0].Tile, nullptr);
     EXPECT_EQ(r->Steps[0].Tile, r->Steps[1].Tile) << "one source for both frames";
     EXPECT_TRUE(r->Steps[0].Tile->Bytes == EncodeBmp32(art));
-    EXPECT_TRUE(SamePixels(RemakePhoto(*r, r->Steps, 300, 200, ContentLayer(back, 0)->Location).Bitmap, framed));
+    EXPECT_TRUE(SamePixels(RemakePhoto(*r, r->Steps, ContentLayer(back, 0)->Location).Bitmap, framed));
 }
 
 // A border's ornament kept with its step, as a frame's tile: made again without the file, and
@@ -813,14 +792,10 @@ TEST(LivePhoto, AnOrnamentKeepsItsPattern)
     AddPhotoLayer(hand, DecodePicture(PhotoFile(), "p.bmp"), 120, 90);
     DrawSimpleBorder(hand, border.Border);
     border.Pattern = MakeSource(pattern, ReadWholeFile(pattern));
-    const TFloatRect before = l->Location;
-    const auto recipe = l->Recipe;
-    ApplyStep(doc, border);
-    l = AsBitmapLayer(doc.SelectedLayer());
-    l->Recipe = RecipeWithStep(*recipe, before, border, *l);
+    l = ApplyLiveStep(doc, *l, border);
     EXPECT_TRUE(SamePixels(l->Bitmap, AsBitmapLayer(hand.SelectedLayer())->Bitmap)) << "the kept pattern draws as the file";
     std::filesystem::remove(pattern);
-    EXPECT_TRUE(SamePixels(RemakePhoto(*l->Recipe, l->Recipe->Steps, 300, 200, l->Location).Bitmap, l->Bitmap));
+    EXPECT_TRUE(SamePixels(RemakePhoto(*l->Recipe, l->Recipe->Steps, l->Location).Bitmap, l->Bitmap));
     RecordGeometryUndo(doc);
     EXPECT_TRUE(doc.Undo.FromRecipe);
     TDocument back;

@@ -16,13 +16,11 @@ void SelectorGeometry(int W, int H, int& bw, int& bh, TFloatRect& location)
     location = TFloatRect{m, m, float(W) - m, float(H) - m};
 }
 
-TBitmapLayer* AddSelectorLayer(TDocument& doc, TSelectorFill fill, uint32_t solid, uint32_t start, uint32_t end)
+TBitmap32 SelectorBitmap(int canvasWidth, int canvasHeight, TSelectorFill fill, uint32_t solid, uint32_t start, uint32_t end)
 {
-    if (!doc.HasDocument())
-        return nullptr;
     int bw, bh;
     TFloatRect location;
-    SelectorGeometry(doc.Canvas.Width(), doc.Canvas.Height(), bw, bh, location);
+    SelectorGeometry(canvasWidth, canvasHeight, bw, bh, location);
     TBitmap32 s(bw, bh, Color32FromWinColor(solid));
     if (fill == TSelectorFill::GradientHorizontal)
         Gradient(start, end, s);
@@ -30,6 +28,17 @@ TBitmapLayer* AddSelectorLayer(TDocument& doc, TSelectorFill fill, uint32_t soli
         GradientDown(start, end, s);
     s.DrawMode = TDrawMode::Blend;
     s.StretchFilter = TStretchFilter::Linear;
+    return s;
+}
+
+TBitmapLayer* AddSelectorLayer(TDocument& doc, TSelectorFill fill, uint32_t solid, uint32_t start, uint32_t end)
+{
+    if (!doc.HasDocument())
+        return nullptr;
+    int bw, bh;
+    TFloatRect location;
+    SelectorGeometry(doc.Canvas.Width(), doc.Canvas.Height(), bw, bh, location);
+    TBitmap32 s = SelectorBitmap(doc.Canvas.Width(), doc.Canvas.Height(), fill, solid, start, end);
     TBitmapLayer* l = doc.AddBitmapLayer();
     l->Kind = TLayerKind::Selector;
     l->Bitmap = std::move(s);

@@ -53,6 +53,14 @@ TRecipePictures& RecipePictures()
 
 bool ByRecipe(const TBitmapLayer& l) { return RecipePictures().Makeable && l.Recipe && RecipePictures().Makeable(l); }
 
+// A picture's drawing settings (its pixels aside).
+void CopyDrawSettings(const TBitmap32& from, TBitmap32& to)
+{
+    to.MasterAlpha = from.MasterAlpha;
+    to.StretchFilter = from.StretchFilter;
+    to.DrawMode = from.DrawMode;
+}
+
 // The layer's picture into a snapshot: its recipe alone where the recipe can make it again.
 void TakePicture(TSnapshot& s, const TBitmapLayer& l)
 {
@@ -60,29 +68,23 @@ void TakePicture(TSnapshot& s, const TBitmapLayer& l)
     s.FromRecipe = ByRecipe(l);
     if (s.FromRecipe) {
         s.Bitmap = TBitmap32();
-        s.Bitmap.MasterAlpha = l.Bitmap.MasterAlpha;
-        s.Bitmap.StretchFilter = l.Bitmap.StretchFilter;
-        s.Bitmap.DrawMode = l.Bitmap.DrawMode;
+        CopyDrawSettings(l.Bitmap, s.Bitmap);
     } else {
         s.Bitmap = l.Bitmap;
     }
 }
 
 // A snapshot's picture onto the layer, made again from its recipe when it kept none.
-void PutPicture(TDocument& doc, TBitmapLayer& l, const TSnapshot& s)
+void PutPicture(TBitmapLayer& l, const TSnapshot& s)
 {
     if (s.FromRecipe && s.Recipe == l.Recipe && ByRecipe(l)) {
         // The layer shows that recipe's picture already (a move, say): only its settings change.
-        l.Bitmap.MasterAlpha = s.Bitmap.MasterAlpha;
-        l.Bitmap.StretchFilter = s.Bitmap.StretchFilter;
-        l.Bitmap.DrawMode = s.Bitmap.DrawMode;
+        CopyDrawSettings(s.Bitmap, l.Bitmap);
         return;
     }
     if (s.FromRecipe && s.Recipe && RecipePictures().Make) {
-        TBitmap32 b = RecipePictures().Make(*s.Recipe, doc.Canvas.Width(), doc.Canvas.Height());
-        b.MasterAlpha = s.Bitmap.MasterAlpha;
-        b.StretchFilter = s.Bitmap.StretchFilter;
-        b.DrawMode = s.Bitmap.DrawMode;
+        TBitmap32 b = RecipePictures().Make(*s.Recipe);
+        CopyDrawSettings(s.Bitmap, b);
         l.Bitmap = std::move(b);
     } else {
         l.Bitmap = s.Bitmap;
@@ -90,11 +92,11 @@ void PutPicture(TDocument& doc, TBitmapLayer& l, const TSnapshot& s)
 }
 
 // The layer takes `from`'s picture and recipe; `to` takes the ones it has now.
-void ExchangePicture(TDocument& doc, TBitmapLayer& l, const TSnapshot& from, TSnapshot& to)
+void ExchangePicture(TBitmapLayer& l, const TSnapshot& from, TSnapshot& to)
 {
     TSnapshot now;
     TakePicture(now, l);
-    PutPicture(doc, l, from);
+    PutPicture(l, from);
     l.Recipe = from.Recipe;
     to.Bitmap = std::move(now.Bitmap);
     to.Recipe = std::move(now.Recipe);
@@ -274,7 +276,7 @@ void OneStepUndo(TDocument& doc)
             r.FromRecipe = false;
             SetCanvas(doc, u.Bitmap);
         } else {
-            ExchangePicture(doc, *ContentLayerAt(doc, u.LayerIndex), u, r);
+            ExchangePicture(*ContentLayerAt(doc, u.LayerIndex), u, r);
         }
         break;
     }
@@ -298,7 +300,7 @@ void OneStepUndo(TDocument& doc)
         r.Kind = TUndoKind::Geom;
         r.LayerIndex = u.LayerIndex;
         r.Location = l->Location;
-        ExchangePicture(doc, *l, u, r);
+        ExchangePicture(*l, u, r);
         l->Location = u.Location;
         ReselectIfSelected(doc, l);
         break;
@@ -334,7 +336,7 @@ void OneStepRedo(TDocument& doc)
             u.FromRecipe = false;
             SetCanvas(doc, r.Bitmap);
         } else {
-            ExchangePicture(doc, *ContentLayerAt(doc, r.LayerIndex), r, u);
+            ExchangePicture(*ContentLayerAt(doc, r.LayerIndex), r, u);
         }
         break;
     }
@@ -356,7 +358,7 @@ void OneStepRedo(TDocument& doc)
         u.Kind = TUndoKind::Geom;
         u.LayerIndex = r.LayerIndex;
         u.Location = l->Location;
-        ExchangePicture(doc, *l, r, u);
+        ExchangePicture(*l, r, u);
         l->Location = r.Location;
         ReselectIfSelected(doc, l);
         break;

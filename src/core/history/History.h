@@ -31,8 +31,8 @@ void RestoreLayerBitmap(TDocument& doc, const TBitmap32& bitmap, int index, cons
 struct TRecipePictures {
     // Whether the layer's picture can be made again from its recipe alone, surely.
     bool (*Makeable)(const TBitmapLayer& layer) = nullptr;
-    // The picture `recipe` makes, for a layer of a canvas this size.
-    TBitmap32 (*Make)(const TLayerRecipe& recipe, int canvasWidth, int canvasHeight) = nullptr;
+    // The picture `recipe` makes.
+    TBitmap32 (*Make)(const TLayerRecipe& recipe) = nullptr;
 };
 void SetRecipePictures(const TRecipePictures& pictures);
 

@@ -116,10 +116,7 @@ TBitmapLayer* AddLiveClipArt(TDocument& doc, std::shared_ptr<const TRecipeSource
 
 TBitmap32 SelectorPicture(const TSelectorRecipe& recipe)
 {
-    TDocument scratch;
-    scratch.ResetCanvas(recipe.CanvasWidth, recipe.CanvasHeight, Color32(0, 0, 0));
-    TBitmapLayer* l = AddSelectorLayer(scratch, recipe.Fill, recipe.Solid, recipe.Start, recipe.End);
-    return l ? std::move(l->Bitmap) : TBitmap32();
+    return SelectorBitmap(recipe.CanvasWidth, recipe.CanvasHeight, recipe.Fill, recipe.Solid, recipe.Start, recipe.End);
 }
 
 TBitmapLayer* AddLiveSelector(TDocument& doc, TSelectorFill fill, uint32_t solid, uint32_t start, uint32_t end)
@@ -203,6 +200,19 @@ void ApplyStep(TDocument& doc, const TRecipeStep& step)
     }
 }
 
+TBitmapLayer* ApplyLiveStep(TDocument& doc, TBitmapLayer& layer, const TRecipeStep& step)
+{
+    doc.SelectLayer(&layer);
+    const TLayerRecipe* live = LiveRecipe(layer);
+    const std::shared_ptr<const TLayerRecipe> before = live && live->Kind == TRecipeKind::Photo ? layer.Recipe : nullptr;
+    const TFloatRect placeBefore = layer.Location;
+    ApplyStep(doc, step);
+    TBitmapLayer* after = AsBitmapLayer(doc.SelectedLayer());
+    if (before && after)
+        after->Recipe = RecipeWithStep(*before, placeBefore, step, *after);
+    return after;
+}
+
 std::shared_ptr<const TLayerRecipe> RecipeWithStep(const TLayerRecipe& before, const TFloatRect& placeBefore,
                                                    TRecipeStep step, const TBitmapLayer& after)
 {
@@ -255,11 +265,12 @@ void ForgetDecodedSources()
     c.Picture.reset();
 }
 
-TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, int canvasWidth,
-                    int canvasHeight, const TFloatRect& now)
+TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, const TFloatRect& now)
 {
+    // The steps work on the selected layer alone, never on the canvas: a canvas of one pixel
+    // serves (one of the document's size would be a whole picture filled for nothing).
     TDocument scratch;
-    scratch.ResetCanvas(std::max(1, canvasWidth), std::max(1, canvasHeight), Color32(0, 0, 0));
+    scratch.ResetCanvas(1, 1, Color32(0, 0, 0));
     TBitmapLayer* l = AddPhotoLayer(scratch, DecodedSource(recipe.Source), 0, 0);
     l->Location = recipe.BaseLocation;
     scratch.SelectLayer(nullptr);
@@ -292,7 +303,7 @@ void RemakeWithSteps(TDocument& doc, TBitmapLayer& layer, std::vector<TRecipeSte
     const TLayerRecipe* live = LiveRecipe(layer);
     if (!live || live->Kind != TRecipeKind::Photo)
         return;
-    TRemade made = RemakePhoto(*live, steps, doc.Canvas.Width(), doc.Canvas.Height(), layer.Location);
+    TRemade made = RemakePhoto(*live, steps, layer.Location);
     auto r = std::make_shared<TLayerRecipe>(*live);
     r->Steps = std::move(steps);
     r->MadeLocation = made.Location;
@@ -820,10 +831,10 @@ bool MakeableForHistory(const TBitmapLayer& layer)
     });
 }
 
-TBitmap32 MakeForHistory(const TLayerRecipe& r, int canvasWidth, int canvasHeight)
+TBitmap32 MakeForHistory(const TLayerRecipe& r)
 {
     switch (r.Kind) {
-    case TRecipeKind::Photo: return RemakePhoto(r, r.Steps, canvasWidth, canvasHeight, r.MadeLocation).Bitmap;
+    case TRecipeKind::Photo: return RemakePhoto(r, r.Steps, r.MadeLocation).Bitmap;
     case TRecipeKind::ClipArt: return ClipArtPicture(*r.Source);
     case TRecipeKind::Selector: return SelectorPicture(r.Selector);
     case TRecipeKind::Caption: break;

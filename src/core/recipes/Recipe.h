@@ -110,20 +110,22 @@ TBitmapLayer* AddLivePhoto(TDocument& doc, std::shared_ptr<const TRecipeSource> 
 void AttachPhotoRecipe(TBitmapLayer& layer, std::shared_ptr<const TRecipeSource> source);
 // Applies a step to the selected layer as its dialog does (the same core function). No undo.
 void ApplyStep(TDocument& doc, const TRecipeStep& step);
+// Applies `step` to the layer as its dialog does and, when the layer is a live photo, adds the
+// step to its recipe. Returns the layer, selected. No undo snapshot.
+TBitmapLayer* ApplyLiveStep(TDocument& doc, TBitmapLayer& layer, const TRecipeStep& step);
 // After `step` was applied to a live photo: its recipe with the step added. `before` is the
 // layer's recipe before the step (a live photo's), `placeBefore` its location then.
 std::shared_ptr<const TLayerRecipe> RecipeWithStep(const TLayerRecipe& before, const TFloatRect& placeBefore,
                                                    TRecipeStep step, const TBitmapLayer& after);
 // The picture and location a photo recipe makes with `steps` in place of its own: the source's
-// picture at the base location, then each step as its dialog applies it, on a document of its own
-// with the canvas's size. The location then follows the layer's moves since (from MadeLocation
-// to `now`, each side scaled and shifted alike).
+// picture at the base location, then each step as its dialog applies it, on a document of its
+// own. The location then follows the layer's moves since (from MadeLocation to `now`, each side
+// scaled and shifted alike).
 struct TRemade {
     TBitmap32 Bitmap;
     TFloatRect Location;
 };
-TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, int canvasWidth,
-                    int canvasHeight, const TFloatRect& now);
+TRemade RemakePhoto(const TLayerRecipe& recipe, const std::vector<TRecipeStep>& steps, const TFloatRect& now);
 // The picture of the photo made again last is kept, so that the next change of the same photo
 // need not read its file again; this lets it go (the window does when it is idle).
 void ForgetDecodedSources();
